@@ -1,0 +1,25 @@
+#include "wait_loop.h"
+
+namespace blendgrid {
+
+EventPump sdlEventPump() { return {&SDL_PollEvent, &SDL_Delay}; }
+
+bool endsWait(const SDL_Event& event) {
+  return event.type == SDL_KEYDOWN || event.type == SDL_QUIT;
+}
+
+unsigned waitForKeyOrQuit(const EventPump& pump) {
+  // A poll that finds nothing leaves the record as it was, so it only ever
+  // holds the event received last; until one arrives, the loop goes on.
+  SDL_Event event{};
+  bool received = false;
+  unsigned turns = 0;
+  for (;;) {
+    if (pump.poll(&event) != 0) received = true;
+    pump.sleep(kTurnMilliseconds);
+    ++turns;
+    if (received && endsWait(event)) return turns;
+  }
+}
+
+}  // namespace blendgrid
