@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace blendgrid {
@@ -42,6 +43,8 @@ struct Case {
   std::optional<unsigned> turns;  // none: the loop does not end
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class WaitLoopTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WaitLoopTest, TakesOneEventAndOneSecondPerTurn) {
@@ -57,8 +60,6 @@ TEST_P(WaitLoopTest, TakesOneEventAndOneSecondPerTurn) {
   }
   for (Uint32 ms : script.sleeps) EXPECT_EQ(ms, 1000u);
 }
-
-const std::vector<Uint8> kThreeMotions(3, SDL_MOUSEMOTION);
 
 INSTANTIATE_TEST_SUITE_P(
     Sequences, WaitLoopTest,

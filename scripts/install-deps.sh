@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a make target needs, where any is missing.
+#
+#   install-deps.sh PURPOSE...     (PURPOSE: run, test or bench)
+#
+# As root it calls apt-get directly, otherwise through sudo. Nothing is done
+# when every package is already installed.
+set -euo pipefail
+
+build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev)
+packages=()
+for purpose in "$@"; do
+  case "$purpose" in
+    run) packages+=("${build[@]}") ;;
+    test) packages+=("${build[@]}" googletest libgtest-dev libx11-dev xvfb xdotool x11-apps
+                     imagemagick clang-format) ;;
+    bench) packages+=("${build[@]}" libbenchmark-dev) ;;
+    *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;
+  esac
+done
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+[ "${#missing[@]}" -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=()
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=(sudo)
+else
+  echo "install-deps.sh: these packages are missing and I am neither root nor have sudo:" >&2
+  echo "  ${missing[*]}" >&2
+  exit 1
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
