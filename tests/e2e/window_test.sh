@@ -104,16 +104,22 @@ check_window_against_headless_render() {
   [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
 }
 
+# blendgrid up, with the pointer in its window and its queue empty; sets
+# window.
+start_and_settle() {
+  start
+  wait_for_legend
+  window=$(window_of_program)
+  point_into_and_settle "$window"
+}
+
 # An ending event taken by the next poll ends the program one sleep later:
 # between one and two seconds after it was sent, allowing for a slow machine.
 check_ends_about_a_second_after() {
-  start
-  wait_for_legend
-  local window t0 took
-  window=$(window_of_program)
-  point_into_and_settle "$window"
+  local t0 took
+  start_and_settle
   t0=$(now)
-  "$@" "$window"
+  "$@"
   wait_for_exit 15
   took=$(since "$t0")
   between "$took" 0.95 3.5 || fail "ended $took s after the event, not between 1 and 2"
@@ -121,7 +127,7 @@ check_ends_about_a_second_after() {
 }
 
 press_key() { xdotool key --clearmodifiers space; }
-close_window() { "$WM_CLOSE" "$1"; }
+close_window() { "$WM_CLOSE" "$window"; }
 
 case_window_matches_headless_render() { check_window_against_headless_render; }
 case_arguments_change_nothing() { check_window_against_headless_render --help -x "two words" 7; }
@@ -131,11 +137,8 @@ case_window_close_ends() { check_ends_about_a_second_after close_window; }
 # Three clicks (six button events) and two moves queued ahead of the key
 # press: none of them ends the program, and each costs one more second.
 case_queued_events_each_cost_a_second() {
-  start
-  wait_for_legend
-  local window t0 took
-  window=$(window_of_program)
-  point_into_and_settle "$window"
+  local t0 took
+  start_and_settle
   t0=$(now)
   xdotool click --repeat 3 --delay 30 1
   xdotool mousemove_relative 10 10
