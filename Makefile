@@ -26,9 +26,10 @@ run: $(BUILD)/release/blendgrid
 	$(BUILD)/release/blendgrid
 
 # The tests open windows and move the pointer: they get an X server of their own.
+# The plain tree also builds the benchmarks, so that they keep compiling.
 test:
 	scripts/install-deps.sh test
-	$(call build_tree,$(BUILD)/test,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_BENCHMARKS=OFF)
+	$(call build_tree,$(BUILD)/test,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_BENCHMARKS=ON)
 	$(call build_tree,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug -DBLENDGRID_SANITIZE=ON -DBLENDGRID_BENCHMARKS=OFF)
 	scripts/with-xvfb.sh sh -c 'ctest --test-dir $(BUILD)/test -j $(JOBS) --output-on-failure && \
 	  ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure'

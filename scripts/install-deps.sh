@@ -12,7 +12,7 @@ packages=()
 for purpose in "$@"; do
   case "$purpose" in
     run) packages+=("${build[@]}") ;;
-    test) packages+=("${build[@]}" googletest libgtest-dev libx11-dev xvfb xdotool x11-apps
+    test) packages+=("${build[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-apps
                      imagemagick clang-format) ;;
     bench) packages+=("${build[@]}" libbenchmark-dev) ;;
     *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;
