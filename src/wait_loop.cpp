@@ -2,11 +2,16 @@
 
 namespace blendgrid {
 
-EventPump sdlEventPump() { return {&SDL_PollEvent, &SDL_Delay}; }
+namespace {
 
+// Only a key press or a quit request (closing the window) ends the wait.
 bool endsWait(const SDL_Event& event) {
   return event.type == SDL_KEYDOWN || event.type == SDL_QUIT;
 }
+
+}  // namespace
+
+EventPump sdlEventPump() { return {&SDL_PollEvent, &SDL_Delay}; }
 
 unsigned waitForKeyOrQuit(const EventPump& pump) {
   // A poll that finds nothing leaves the record as it was, so it only ever

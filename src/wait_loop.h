@@ -23,9 +23,6 @@ struct EventPump {
 // SDL_PollEvent and SDL_Delay.
 EventPump sdlEventPump();
 
-// True for the events that end the wait: a key press or a quit request.
-bool endsWait(const SDL_Event& event);
-
 // Runs turns until the event taken is a key press or a quit request, testing
 // it after the turn's sleep. Returns the number of turns taken. With no event
 // at all it never returns.
