@@ -65,16 +65,16 @@ point_into_and_settle() {
   sleep 5.5
 }
 
-# Waits at most $1 seconds for blendgrid to end by itself; sets status.
+# Waits at most $1 seconds for blendgrid to end by itself. Its exit status
+# after a normal end carries no meaning, so it is not looked at.
 wait_for_exit() {
-  local deadline
-  deadline=$(awk -v t="$(now)" -v d="$1" 'BEGIN { printf "%.2f", t + d }')
+  local started
+  started=$(now)
   while kill -0 "$pid" 2>/dev/null; do
-    between "$(now)" 0 "$deadline" || fail "blendgrid did not end within $1 s"
+    between "$(since "$started")" 0 "$1" || fail "blendgrid did not end within $1 s"
     sleep 0.01
   done
-  status=0
-  wait "$pid" || status=$?
+  wait "$pid" || true
   pid=""
 }
 
@@ -155,7 +155,7 @@ case_queued_events_each_cost_a_second() {
 # When video cannot start: one line naming what failed, exit status 1, no
 # legend, and no hang.
 case_video_failure_exits_1() {
-  local how
+  local how status
   for how in "SDL_VIDEODRIVER=no_such_driver" "-u DISPLAY SDL_VIDEODRIVER=x11"; do
     status=0
     # shellcheck disable=SC2086
