@@ -3,12 +3,9 @@
 #include <SDL_gfxPrimitives.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace blendgrid {
 namespace {
-
-using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
 
 constexpr int kStripeSpacing = 20;
 constexpr int kStripeHeight = 10;  // corners are inclusive: 11 rows are filled
@@ -32,20 +29,32 @@ void drawStripedBackdrop() {
   }
 }
 
-bool drawCell(const Cell& cell) {
+SurfacePtr drawCellSurface(const Cell& cell) {
   SurfacePtr surface = createCellSurface(cell.layout);
   if (!surface) {
     std::fprintf(stderr, "blendgrid: cannot create the cell surface at (%d, %d): %s\n", cell.x,
                  cell.y, SDL_GetError());
-    return false;
+    return surface;
   }
   // Centred on the surface's top-left pixel, so only the quarter disc inside
   // the surface lands on it.
   filledEllipseRGBA(surface.get(), 0, 0, kDiscRadius, kDiscRadius, cell.r, cell.g, cell.b, cell.a);
-  // Only the position is read; the blit clips at the screen's edges and
+  return surface;
+}
+
+void blitCell(SDL_Surface* cellSurface, const Cell& cell, SDL_Surface* target) {
+  // Only the position is read; the blit clips at the target's edges and
   // writes the clipped size back.
   SDL_Rect destination{cell.x, cell.y, 0, 0};
-  SDL_UpperBlit(surface.get(), nullptr, SDL_GetVideoSurface(), &destination);
+  SDL_UpperBlit(cellSurface, nullptr, target, &destination);
+}
+
+bool drawCell(const Cell& cell) {
+  SurfacePtr surface = drawCellSurface(cell);
+  if (!surface) {
+    return false;
+  }
+  blitCell(surface.get(), cell, SDL_GetVideoSurface());
   return true;
 }
 

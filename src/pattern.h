@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace blendgrid {
 
@@ -64,9 +65,19 @@ constexpr std::array<Cell, 16> kCells{{
 // rows between them keep the black of a new video mode.
 void drawStripedBackdrop();
 
-// Draws one cell's quarter disc into a fresh surface of its layout and blits
-// that surface onto the screen at the cell's position. Returns false, after
-// one line on standard error, if the surface could not be created.
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+// A fresh 200 x 200 surface of the cell's layout with the cell's quarter disc
+// drawn into it. Null, after one line on standard error, if the surface could
+// not be created.
+SurfacePtr drawCellSurface(const Cell& cell);
+
+// Composites a drawn cell surface onto target with its top-left corner at the
+// cell's position; the blit clips at the target's edges.
+void blitCell(SDL_Surface* cellSurface, const Cell& cell, SDL_Surface* target);
+
+// drawCellSurface, then blitCell onto the screen. Returns false if the
+// surface could not be created.
 bool drawCell(const Cell& cell);
 
 // The whole image: the backdrop, then every cell in table order. A cell whose

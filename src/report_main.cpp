@@ -1,0 +1,146 @@
+// blendgrid-report: draws the comparison image headless, on SDL's offscreen
+// video driver, and reports what the two channel orders made of each pair of
+// twin cells. Exit status: 0 all pairs identical, 1 some differ, 2 error.
+#include <SDL.h>
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "image_file.h"
+#include "pattern.h"
+#include "report.h"
+
+namespace {
+
+constexpr const char* kProgram = "blendgrid-report";
+constexpr int kExitError = 2;
+
+struct Options {
+  bool json = false;
+  std::optional<std::string> imagePath;
+};
+
+void printUsage(FILE* to) {
+  std::fprintf(to,
+               "Usage: %s [OPTION]...\n"
+               "Draw the blendgrid comparison image without a display and report, for each\n"
+               "pair of twin cells, whether the RGBA and ABGR channel orders give the same\n"
+               "pixels, and how far the composite is from ideal straight alpha.\n"
+               "\n"
+               "  -i, --image=FILE  also write the 400 x 400 image to FILE (.png or .bmp)\n"
+               "  -j, --json        print the report as one JSON document\n"
+               "      --help        display this help and exit\n"
+               "      --version     output version information and exit\n"
+               "\n"
+               "Exit status:\n"
+               " 0  if every pair is identical,\n"
+               " 1  if any pair differs,\n"
+               " 2  if trouble (a bad option, an image that cannot be written, no video).\n",
+               kProgram);
+}
+
+[[noreturn]] void failWithUsageHint() {
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+  std::exit(kExitError);
+}
+
+Options parseOptions(int argc, char* argv[]) {
+  enum { kHelp = 256, kVersion };
+  static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                       {"json", no_argument, nullptr, 'j'},
+                                       {"help", no_argument, nullptr, kHelp},
+                                       {"version", no_argument, nullptr, kVersion},
+                                       {nullptr, 0, nullptr, 0}};
+  Options options;
+  int option;
+  while ((option = getopt_long(argc, argv, "i:j", longOptions, nullptr)) != -1) {
+    switch (option) {
+      case 'i':
+        options.imagePath = optarg;
+        break;
+      case 'j':
+        options.json = true;
+        break;
+      case kHelp:
+        printUsage(stdout);
+        std::exit(EXIT_SUCCESS);
+      case kVersion:
+        std::printf("%s (blendgrid) %s\n", kProgram, BLENDGRID_VERSION);
+        std::exit(EXIT_SUCCESS);
+      default:  // getopt_long has said what is wrong
+        failWithUsageHint();
+    }
+  }
+  if (optind < argc) {
+    std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProgram, argv[optind]);
+    failWithUsageHint();
+  }
+  if (options.imagePath && !blendgrid::imageFormatFor(*options.imagePath)) {
+    std::fprintf(stderr, "%s: cannot write %s: the name must end in .png or .bmp\n", kProgram,
+                 options.imagePath->c_str());
+    failWithUsageHint();
+  }
+  return options;
+}
+
+[[noreturn]] void failVideo(const char* call) {
+  std::fprintf(stderr, "%s: %s failed: %s\n", kProgram, call, SDL_GetError());
+  std::exit(kExitError);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const Options options = parseOptions(argc, argv);
+
+  // Headless whatever the environment says: the image must not depend on a
+  // display, and there may be none.
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    failVideo("SDL_Init");
+  }
+  std::atexit(SDL_Quit);
+  // The offscreen driver paints its software cursor into the screen surface;
+  // the window shows no such thing.
+  SDL_ShowCursor(SDL_DISABLE);
+  if (SDL_SetVideoMode(blendgrid::kScreenWidth, blendgrid::kScreenHeight, blendgrid::kScreenDepth,
+                       0) == nullptr) {
+    failVideo("SDL_SetVideoMode");
+  }
+
+  blendgrid::Report report;
+  try {
+    report.libraries = blendgrid::detectLibraryVersions();
+    blendgrid::drawStripedBackdrop();
+    blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+    report.pairs = blendgrid::measureTwinPairs(backdrop.get());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    return kExitError;
+  }
+
+  // The full image, drawn exactly as the window program draws it.
+  blendgrid::drawComparisonPattern();
+  if (options.imagePath) {
+    const std::string error = blendgrid::writeImage(SDL_GetVideoSurface(), *options.imagePath);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      return kExitError;
+    }
+  }
+
+  if (options.json) {
+    std::puts(blendgrid::toJson(report).dump(2).c_str());
+  } else {
+    std::fputs(blendgrid::toText(report).c_str(), stdout);
+  }
+  if (std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "%s: cannot write the report\n", kProgram);
+    return kExitError;
+  }
+  return blendgrid::exitStatusFor(report);
+}
