@@ -1,0 +1,217 @@
+// blendgrid-report run as a person runs it, on whichever SDL implementation
+// the environment gives it. What is asserted is about the tool: its report is
+// well formed and agrees with its own exit status, its image file is the
+// screen surface, and its errors exit 2 and touch nothing. No library's
+// pixels are written down here.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "headless_screen.h"
+#include "image_reader.h"
+#include "pattern.h"
+#include "run_program.h"
+#include "scratch_directory.h"
+
+namespace blendgrid {
+namespace {
+
+using nlohmann::json;
+using testing::ProgramResult;
+using testing::runProgram;
+using testing::ScratchDirectory;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string reportProgram() { return environment("BLENDGRID_REPORT"); }
+
+ProgramResult runReport(std::vector<std::string> args, const testing::RunOptions& options = {}) {
+  args.insert(args.begin(), reportProgram());
+  return runProgram(args, options);
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ReportProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(reportProgram().empty()) << "BLENDGRID_REPORT is not set"; }
+};
+
+void expectDifferenceWellFormed(const json& d, const std::string& where) {
+  const long differing = d.at("differing_pixels").get<long>();
+  const int max = d.at("max_channel_difference").get<int>();
+  const json& first = d.at("first_difference");
+  if (differing == 0) {
+    EXPECT_EQ(max, 0) << where;
+    EXPECT_TRUE(first.is_null()) << where;
+    return;
+  }
+  EXPECT_GE(max, 1) << where;
+  EXPECT_LE(max, 255) << where;
+  ASSERT_TRUE(first.is_object()) << where;
+  EXPECT_NE(first.at("rgba"), first.at("abgr")) << where;
+  int largest = 0;
+  for (int i = 0; i < 4; ++i) {
+    largest = std::max(largest,
+                       std::abs(first.at("rgba")[i].get<int>() - first.at("abgr")[i].get<int>()));
+  }
+  EXPECT_LE(largest, max) << where;
+}
+
+TEST_F(ReportProgramTest, TheJsonHoldsEightPairsAndAgreesWithTheExitStatus) {
+  const ProgramResult run = runReport({"--json"});
+  ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << ": " << run.err;
+  EXPECT_EQ(run.err, "");
+  const json report = json::parse(run.out);  // throws, and fails the test, if malformed
+
+  const std::string expected = environment("EXPECTED_IMPLEMENTATION");
+  if (!expected.empty()) {
+    EXPECT_EQ(report.at("sdl").at("implementation"), expected);
+  }
+  EXPECT_TRUE(report.at("sdl").at("linked_version").get<std::string>().rfind("1.2.", 0) == 0);
+  EXPECT_TRUE(report.at("sdl_gfx").at("built_with").get<std::string>().rfind("2.0.", 0) == 0);
+
+  const json& pairs = report.at("pairs");
+  ASSERT_EQ(pairs.size(), 8u);
+  int identical = 0;
+  int largest = 0;
+  for (const json& p : pairs) {
+    const std::string where = "pair " + p.at("pair").dump();
+    expectDifferenceWellFormed(p.at("cell_surfaces"), where + " cells");
+    expectDifferenceWellFormed(p.at("composites"), where + " composites");
+    const bool same = p.at("cell_surfaces").at("differing_pixels") == 0 &&
+                      p.at("composites").at("differing_pixels") == 0;
+    EXPECT_EQ(p.at("identical").get<bool>(), same) << where;
+    identical += same;
+    largest = std::max({largest, p.at("cell_surfaces").at("max_channel_difference").get<int>(),
+                        p.at("composites").at("max_channel_difference").get<int>()});
+    ASSERT_EQ(p.at("ideal").size(), 2u) << where;
+    for (const json& check : p.at("ideal")) {
+      for (const char* twin : {"rgba", "abgr"}) {
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(check.at(twin).at("deviation")[i].get<int>(),
+                    check.at(twin).at("value")[i].get<int>() - check.at("ideal")[i].get<int>())
+              << where << ' ' << twin;
+        }
+      }
+    }
+  }
+  const json& summary = report.at("summary");
+  EXPECT_EQ(summary.at("pairs"), 8);
+  EXPECT_EQ(summary.at("identical_pairs"), identical);
+  EXPECT_EQ(summary.at("largest_difference"), largest);
+  EXPECT_EQ(run.exitStatus, identical == 8 ? 0 : 1);
+}
+
+TEST_F(ReportProgramTest, TheTableSaysWhatTheJsonSays) {
+  const ProgramResult text = runReport({});
+  const ProgramResult jsonRun = runReport({"--json"});
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.exitStatus, jsonRun.exitStatus);
+  const json report = json::parse(jsonRun.out);
+
+  const std::vector<std::string> lines = linesOf(text.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(report.at("sdl").at("linked_version").get<std::string>()),
+            std::string::npos)
+      << lines.front();
+  const std::regex pairRow(R"(^ +([1-8])  (red|green|blue|white) .* (identical|differ)$)");
+  int rows = 0;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (!std::regex_match(line, m, pairRow)) continue;
+    const json& p = report.at("pairs")[std::stoi(m[1]) - 1];
+    EXPECT_EQ(m[3] == "identical", p.at("identical").get<bool>()) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 8);
+  const json& s = report.at("summary");
+  EXPECT_EQ(lines.back(),
+            s.at("identical_pairs").dump() + " of 8 pairs identical; largest " +
+                "difference between twins: " + s.at("largest_difference").dump() +
+                "; largest deviation from ideal: " + s.at("largest_ideal_deviation").dump());
+}
+
+TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
+  testing::HeadlessScreen screen;
+  ASSERT_EQ(screen.error(), "");
+  drawComparisonPattern();
+  const ProgramResult plain = runReport({});
+
+  ScratchDirectory dir;
+  for (const auto& [name, read] : {std::pair{"blendgrid.png", &testing::readPng},
+                                   std::pair{"blendgrid.bmp", &testing::readBmp}}) {
+    // A name relative to the working directory, as make run passes it.
+    const ProgramResult run = runReport({"--image", name}, {dir.path().string(), -1});
+    EXPECT_EQ(run.exitStatus, plain.exitStatus) << run.err;
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(testing::pixelsDiffering(read(dir / name), SDL_GetVideoSurface()), 0) << name;
+  }
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"blendgrid.bmp", "blendgrid.png"}));
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::vector<std::string> messages;  // each must be on standard error
+  long fileSizeLimit = -1;
+};
+
+TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
+  const std::string tryHelp = "Try 'blendgrid-report --help' for more information.";
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {{"--frobnicate"}, {"unrecognized option '--frobnicate'", tryHelp}},
+           {{"--image"}, {"option '--image' requires an argument", tryHelp}},
+           {{"-i"}, {"option requires an argument -- 'i'", tryHelp}},
+           {{"--json", "extra"}, {"unexpected argument 'extra'", tryHelp}},
+           {{"--image", "keep.jpg"}, {"keep.jpg: the name must end in .png or .bmp", tryHelp}},
+           {{"--image", "missing/out.png"}, {"cannot write missing/out.png", "No such file"}},
+           {{"--image", "/proc/blendgrid.png"}, {"cannot write /proc/blendgrid.png"}},
+           {{"--image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
+       }) {
+    ScratchDirectory dir;
+    testing::writeText(dir / "keep.jpg", "precious");
+    testing::writeText(dir / "keep.png", "precious");
+    const ProgramResult run = runReport(c.args, {dir.path().string(), c.fileSizeLimit});
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.exitStatus, 2) << what;
+    EXPECT_EQ(run.out, "") << what;
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(run.err.find(message), std::string::npos) << what << " said: " << run.err;
+    }
+    EXPECT_LE(linesOf(run.err).size(), 2u) << what << " said: " << run.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.jpg", "keep.png"})) << what;
+    EXPECT_EQ(testing::readText(dir / "keep.jpg"), "precious") << what;
+    EXPECT_EQ(testing::readText(dir / "keep.png"), "precious") << what;
+  }
+}
+
+TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
+  const ProgramResult help = runReport({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: blendgrid-report [OPTION]...\n", 0), 0u) << help.out;
+  for (const char* option : {"--image=FILE", "--json", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  const ProgramResult version = runReport({"--version", "--json"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(linesOf(version.out).front(), "blendgrid-report (blendgrid) " BLENDGRID_VERSION);
+}
+
+}  // namespace
+}  // namespace blendgrid
