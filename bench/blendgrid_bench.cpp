@@ -1,6 +1,7 @@
-// What the program costs: one full draw of the comparison pattern on the
-// offscreen video driver, its two halves, and the CPU the wait loop uses while
-// it sleeps through real one-second turns.
+// What the programs cost: one full draw of the comparison pattern on the
+// offscreen video driver, its two halves, the CPU the wait loop uses while it
+// sleeps through real one-second turns, and the report's comparison and
+// measurement.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,8 @@
 
 #include "headless_screen.h"
 #include "pattern.h"
+#include "report.h"
+#include "surface_compare.h"
 #include "wait_loop.h"
 
 namespace {
@@ -76,6 +79,74 @@ void BM_WaitLoopIdle(benchmark::State& state) {
   state.counters["cpu_percent"] = 100 * cpuSeconds / wallSeconds;
 }
 BENCHMARK(BM_WaitLoopIdle)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two surfaces of the two layouts, N x N pixels, holding the same colours, so
+// that every pixel of both is read. Second argument 0: one colour throughout,
+// as in a drawn cell; 1: a new colour at every pixel, the worst case.
+void BM_CompareSurfaces(benchmark::State& state) {
+  HeadlessScreen screen;
+  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const int side = static_cast<int>(state.range(0));
+  const bool varied = state.range(1) != 0;
+  auto make = [side, varied](blendgrid::ChannelLayout layout) {
+    const blendgrid::ChannelMasks m = blendgrid::masksOf(layout);
+    blendgrid::SurfacePtr s(SDL_CreateRGBSurface(0, side, side, 32, m.r, m.g, m.b, m.a),
+                            &SDL_FreeSurface);
+    for (int y = 0; y < side; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+      for (int x = 0; x < side; ++x) {
+        row[x] = varied ? SDL_MapRGBA(s->format, x, y, x ^ y, x + y)
+                        : SDL_MapRGBA(s->format, 10, 20, 30, 200);
+      }
+    }
+    return s;
+  };
+  blendgrid::SurfacePtr rgba = make(blendgrid::ChannelLayout::RGBA);
+  blendgrid::SurfacePtr abgr = make(blendgrid::ChannelLayout::ABGR);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(blendgrid::compareSurfaces(rgba.get(), abgr.get()));
+  }
+  state.SetComplexityN(state.range(0) * state.range(0));
+  state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_CompareSurfaces)
+    ->ArgsProduct({{50, 100, 200, 400, 800}, {0}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_CompareSurfaces)
+    ->ArgsProduct({{50, 100, 200, 400, 800}, {1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+// Everything the report measures: 16 cell surfaces drawn, 16 composites on
+// fresh backdrop copies, 16 comparisons and the ideal points.
+void BM_MeasureTwinPairs(benchmark::State& state) {
+  HeadlessScreen screen;
+  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  blendgrid::drawStripedBackdrop();
+  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(blendgrid::measureTwinPairs(backdrop.get()));
+  }
+}
+BENCHMARK(BM_MeasureTwinPairs)->Unit(benchmark::kMicrosecond);
+
+// A whole report as blendgrid-report makes it, short of the image file:
+// backdrop, measurement, the full image and the table.
+void BM_WholeReport(benchmark::State& state) {
+  HeadlessScreen screen;
+  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  for (auto _ : state) {
+    blendgrid::Report report;
+    report.libraries = blendgrid::detectLibraryVersions();
+    blendgrid::drawStripedBackdrop();
+    blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+    report.pairs = blendgrid::measureTwinPairs(backdrop.get());
+    blendgrid::drawComparisonPattern();
+    benchmark::DoNotOptimize(blendgrid::toText(report));
+  }
+}
+BENCHMARK(BM_WholeReport)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -39,6 +39,32 @@ Rgba decode(Uint32 value, const SDL_PixelFormat* format) {
   return c;
 }
 
+// Decodes the pixels of one surface, remembering the last one: drawn surfaces
+// hold long runs of one value, and SDL_GetRGBA is a call per pixel.
+class Decoder {
+ public:
+  explicit Decoder(const SDL_PixelFormat* format) : format_(format) {}
+  const Rgba& operator()(Uint32 value) {
+    if (!valid_ || value != lastValue_) {
+      lastValue_ = value;
+      last_ = decode(value, format_);
+      valid_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  const SDL_PixelFormat* format_;
+  bool valid_ = false;
+  Uint32 lastValue_ = 0;
+  Rgba last_{};
+};
+
+bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
+  return p->Rmask == q->Rmask && p->Gmask == q->Gmask && p->Bmask == q->Bmask &&
+         p->Amask == q->Amask;
+}
+
 int channelDistance(std::uint8_t p, std::uint8_t q) { return std::abs(int{p} - int{q}); }
 
 int largestChannelDistance(const Rgba& p, const Rgba& q) {
@@ -61,13 +87,20 @@ SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second) {
   }
   PixelAccess firstAccess(first);
   PixelAccess secondAccess(second);
+  // Two values stored the same way are the same colour: no need to decode.
+  const bool sameStorage = sameEncoding(first->format, second->format);
+  Decoder decodeFirst(first->format);
+  Decoder decodeSecond(second->format);
   SurfaceDifference difference;
   for (int y = 0; y < first->h; ++y) {
     const Uint32* firstRow = rowOf(first, y);
     const Uint32* secondRow = rowOf(second, y);
     for (int x = 0; x < first->w; ++x) {
-      const Rgba p = decode(firstRow[x], first->format);
-      const Rgba q = decode(secondRow[x], second->format);
+      if (sameStorage && firstRow[x] == secondRow[x]) {
+        continue;
+      }
+      const Rgba p = decodeFirst(firstRow[x]);
+      const Rgba q = decodeSecond(secondRow[x]);
       if (p == q) {
         continue;
       }

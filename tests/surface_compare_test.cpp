@@ -118,6 +118,22 @@ TEST_F(SurfaceCompareTest, FirstDifferenceIsInRowOrderAndTheLargestIsKept) {
   EXPECT_EQ(d.maxChannelDifference, 201);  // the blue of (5, 1), neither first nor last
 }
 
+TEST_F(SurfaceCompareTest, AChangeInARunOfOneColourIsFoundAndTheRunGoesOn) {
+  const Rgba run{10, 20, 30, 200};
+  for (SDL_Surface* s : {rgba_.get(), abgr_.get()}) {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) setPixel(s, x, y, run);
+    }
+  }
+  setPixel(abgr_.get(), 3, 2, Rgba{10, 20, 31, 200});
+  setPixel(abgr_.get(), 5, 2, Rgba{10, 20, 31, 200});
+  const SurfaceDifference d = compareSurfaces(rgba_.get(), abgr_.get());
+  EXPECT_EQ(d.differingPixels, 2);
+  ASSERT_TRUE(d.firstDifference);
+  EXPECT_EQ(d.firstDifference->x, 3);
+  EXPECT_EQ(d.firstDifference->second, (Rgba{10, 20, 31, 200}));
+}
+
 TEST_F(SurfaceCompareTest, SurfacesOfOtherSizesOrDepthsAreRefused) {
   SurfacePtr wider = makeSurface(ChannelLayout::ABGR, kWidth + 1, kHeight);
   SurfacePtr taller = makeSurface(ChannelLayout::ABGR, kWidth, kHeight + 1);
