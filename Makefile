@@ -1,5 +1,6 @@
 # Two commands do everything on a fresh Debian or Ubuntu machine:
-#   make run    build blendgrid and open its window
+#   make run    build blendgrid and open its window; with no display, write
+#               the report and blendgrid.png instead
 #   make test   build and run every test, plain and under the sanitizers
 # Each installs the Debian packages it needs first (as root or through sudo).
 
@@ -8,9 +9,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
-.PHONY: all run test bench screenshot install clean
+RELEASE = $(BUILD)/release
 
-all: $(BUILD)/release/blendgrid
+.PHONY: all release run compare test bench screenshot report-image package install clean
+
+all: release
 
 # Configure and build one tree: $(call build_tree,DIR,EXTRA-FLAGS)
 define build_tree
@@ -18,12 +21,23 @@ define build_tree
 	cmake --build $(1) -j $(JOBS)
 endef
 
-$(BUILD)/release/blendgrid: FORCE
+release:
 	scripts/install-deps.sh run
-	$(call build_tree,$(BUILD)/release,-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
+	$(call build_tree,$(RELEASE),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
 
-run: $(BUILD)/release/blendgrid
-	$(BUILD)/release/blendgrid
+# Pairs that differ (exit status 1) are the report's finding, not an error.
+run: release
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(RELEASE)/blendgrid; \
+	else \
+	  status=0; $(RELEASE)/blendgrid-report --image blendgrid.png || status=$$?; \
+	  [ $$status -le 1 ] || exit $$status; \
+	  echo; echo "No display, so no window: the image is in $(CURDIR)/blendgrid.png"; \
+	fi
+
+# The report on every SDL 1.2 implementation installed, one after the other.
+compare: release
+	scripts/compare.sh $(RELEASE)/blendgrid-report
 
 # The tests open windows and move the pointer: they get an X server of their own.
 # The plain tree also builds the benchmarks, so that they keep compiling.
@@ -40,14 +54,21 @@ bench:
 	$(BUILD)/bench/bench/blendgrid_bench
 
 # A real screenshot of the window, for the README.
-screenshot: $(BUILD)/release/blendgrid
+screenshot: release
 	scripts/install-deps.sh test
-	scripts/with-xvfb.sh scripts/screenshot.sh $(BUILD)/release/blendgrid docs/blendgrid-window.png
+	scripts/with-xvfb.sh scripts/screenshot.sh $(RELEASE)/blendgrid docs/blendgrid-window.png
 
-install: $(BUILD)/release/blendgrid
-	cmake --install $(BUILD)/release --prefix $(PREFIX)
+# The image that blendgrid-report writes, for the README.
+report-image: release
+	$(RELEASE)/blendgrid-report --image docs/blendgrid.png >/dev/null || [ $$? -eq 1 ]
+
+# The Debian package of both programs and their manual pages.
+package: release
+	scripts/install-deps.sh package
+	cd $(RELEASE) && cpack -G DEB
+
+install: release
+	cmake --install $(RELEASE) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD)
-
-FORCE:

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a configured build tree and checks that it
+# holds both programs and both manual pages, nothing else, that it names the
+# libraries they need, and that what it installs runs.
+#
+#   check_package.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log" >&2; fail "cpack failed"; }
+debs=("$work"/*.deb)
+[ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb, found: ${debs[*]}"
+deb=${debs[0]}
+
+[ "$(dpkg-deb -f "$deb" Package)" = blendgrid ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version is not $version"
+
+files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
+expected=$(printf '%s\n' ./usr/bin/blendgrid ./usr/bin/blendgrid-report \
+  ./usr/share/man/man1/blendgrid-report.1.gz ./usr/share/man/man1/blendgrid.1.gz | sort)
+[ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl1.2debian libsdl-gfx1.2-5 libpng16-16; do
+  [[ "$depends" == *"$library"* ]] || fail "Depends does not name $library: $depends"
+done
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+"$root/usr/bin/blendgrid-report" --version | grep -qx "blendgrid-report (blendgrid) $version" ||
+  fail "the packaged blendgrid-report does not run"
+status=0
+"$root/usr/bin/blendgrid-report" --image "$work/image.png" >/dev/null || status=$?
+[ "$status" -le 1 ] && [ -s "$work/image.png" ] || fail "the packaged report failed ($status)"
+
+for page in blendgrid blendgrid-report; do
+  warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z -Tutf8 2>&1)
+  [ -z "$warnings" ] || fail "$page.1: $warnings"
+  zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1 .*blendgrid $version" ||
+    fail "$page.1 has no title line with version $version"
+done
+echo "package ok: $(basename "$deb")"
