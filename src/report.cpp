@@ -110,15 +110,15 @@ std::string deviationText(const Rgba& produced, const Rgba& ideal) {
 }
 
 // null for an empty string: a value that could not be found out.
-nlohmann::json textOrNull(const std::string& text) {
-  return text.empty() ? nlohmann::json() : nlohmann::json(text);
+nlohmann::ordered_json textOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(text);
 }
 
-nlohmann::json rgbJson(const Rgba& c) { return {c.r, c.g, c.b}; }
-nlohmann::json rgbaJson(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
+nlohmann::ordered_json rgbJson(const Rgba& c) { return {c.r, c.g, c.b}; }
+nlohmann::ordered_json rgbaJson(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
 
-nlohmann::json differenceJson(const SurfaceDifference& d) {
-  nlohmann::json first = nullptr;
+nlohmann::ordered_json differenceJson(const SurfaceDifference& d) {
+  nlohmann::ordered_json first = nullptr;
   if (d.firstDifference) {
     const PixelPair& p = *d.firstDifference;
     first = {{"x", p.x}, {"y", p.y}, {"rgba", rgbaJson(p.first)}, {"abgr", rgbaJson(p.second)}};
@@ -128,7 +128,7 @@ nlohmann::json differenceJson(const SurfaceDifference& d) {
           {"first_difference", first}};
 }
 
-nlohmann::json producedJson(const Rgba& produced, const Rgba& ideal) {
+nlohmann::ordered_json producedJson(const Rgba& produced, const Rgba& ideal) {
   const auto d = deviation(produced, ideal);
   return {{"value", rgbJson(produced)}, {"deviation", {d[0], d[1], d[2]}}};
 }
@@ -296,16 +296,16 @@ std::string toText(const Report& report) {
   return out;
 }
 
-nlohmann::json toJson(const Report& report) {
+nlohmann::ordered_json toJson(const Report& report) {
   const LibraryVersions& lib = report.libraries;
-  nlohmann::json sdl = {{"linked_version", lib.sdlLinked},
-                        {"implementation", implementationName(lib.implementation)},
-                        {"library", textOrNull(lib.sdlLibrary)},
-                        {"sdl2_version", textOrNull(lib.sdl2)}};
-  nlohmann::json pairs = nlohmann::json::array();
+  nlohmann::ordered_json sdl = {{"linked_version", lib.sdlLinked},
+                                {"implementation", implementationName(lib.implementation)},
+                                {"library", textOrNull(lib.sdlLibrary)},
+                                {"sdl2_version", textOrNull(lib.sdl2)}};
+  nlohmann::ordered_json pairs = nlohmann::ordered_json::array();
   for (std::size_t i = 0; i < report.pairs.size(); ++i) {
     const PairReport& p = report.pairs[i];
-    nlohmann::json ideal = nlohmann::json::array();
+    nlohmann::ordered_json ideal = nlohmann::ordered_json::array();
     for (const IdealCheck& c : p.ideal) {
       ideal.push_back({{"backdrop", c.backdropName},
                        {"x", c.x},

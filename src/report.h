@@ -105,6 +105,6 @@ SurfacePtr copySurface(SDL_Surface* surface);
 int exitStatusFor(const Report& report);
 
 std::string toText(const Report& report);
-nlohmann::json toJson(const Report& report);
+nlohmann::ordered_json toJson(const Report& report);
 
 }  // namespace blendgrid
