@@ -198,6 +198,18 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
   }
 }
 
+TEST_F(ReportProgramTest, VideoThatCannotStartExitsTwoAndWritesNoImage) {
+  const std::string program = environment("REPORT_WITHOUT_VIDEO");
+  ASSERT_FALSE(program.empty()) << "REPORT_WITHOUT_VIDEO is not set";
+  ScratchDirectory dir;
+  const ProgramResult run =
+      runProgram({program, "--image", "blendgrid.png"}, {dir.path().string(), -1});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "blendgrid-report: SDL_SetVideoMode failed: No video mode for this test\n");
+  EXPECT_TRUE(dir.names().empty());
+}
+
 TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   const ProgramResult help = runReport({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
