@@ -50,9 +50,15 @@ std::vector<png_byte> rgbRows(SDL_Surface* surface) {
   return rgb;
 }
 
+// The caller says what failed, in one line of its own; libpng's own words
+// would be a second line.
+[[noreturn]] void quietPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void quietPngWarning(png_structp, png_const_charp) {}
+
 // libpng reports errors by longjmp, so nothing here may need a destructor.
 bool writePngRows(FILE* file, png_uint_32 width, png_uint_32 height, png_byte* rgb) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, quietPngError, quietPngWarning);
   if (png == nullptr) {
     return false;
   }

@@ -235,7 +235,8 @@ std::string toText(const Report& report) {
   if (!lib.sdlLibrary.empty()) {
     out += formatted(" (%s)", lib.sdlLibrary.c_str());
   }
-  out += formatted("\nSDL_gfx  %s, as built with\n\n", lib.sdlGfxBuilt.c_str());
+  out += formatted("\nSDL_gfx  %s, the headers this program was built with\n\n",
+                   lib.sdlGfxBuilt.c_str());
 
   out +=
       "Twin cells, RGBA against ABGR, every pixel decoded through its own surface's format\n"

@@ -165,7 +165,7 @@ TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
 
 struct ErrorCase {
   std::vector<std::string> args;
-  std::vector<std::string> messages;  // each must be on standard error
+  std::vector<std::string> messages;  // each must be on standard error, and nothing else
   long fileSizeLimit = -1;
 };
 
@@ -177,7 +177,8 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
            {{"-i"}, {"option requires an argument -- 'i'", tryHelp}},
            {{"--json", "extra"}, {"unexpected argument 'extra'", tryHelp}},
            {{"--image", "keep.jpg"}, {"keep.jpg: the name must end in .png or .bmp", tryHelp}},
-           {{"--image", "missing/out.png"}, {"cannot write missing/out.png", "No such file"}},
+           {{"--image", "missing/out.png"},
+            {"cannot write missing/out.png: cannot create a file in its directory: No such file"}},
            {{"--image", "/proc/blendgrid.png"}, {"cannot write /proc/blendgrid.png"}},
            {{"--image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
        }) {
@@ -191,7 +192,7 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
     for (const std::string& message : c.messages) {
       EXPECT_NE(run.err.find(message), std::string::npos) << what << " said: " << run.err;
     }
-    EXPECT_LE(linesOf(run.err).size(), 2u) << what << " said: " << run.err;
+    EXPECT_EQ(linesOf(run.err).size(), c.messages.size()) << what << " said: " << run.err;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.jpg", "keep.png"})) << what;
     EXPECT_EQ(testing::readText(dir / "keep.jpg"), "precious") << what;
     EXPECT_EQ(testing::readText(dir / "keep.png"), "precious") << what;
