@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "surface_compare.h"
+
 namespace blendgrid {
 namespace {
 
@@ -27,21 +29,18 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The surface as rows of 8-bit r, g, b, each pixel decoded through its format.
+// The surface as rows of 8-bit r, g, b, each pixel decoded through its format
+// as the comparison decodes it.
 std::vector<png_byte> rgbRows(SDL_Surface* surface) {
-  std::vector<png_byte> rgb(static_cast<std::size_t>(surface->w) * surface->h * 3);
+  std::vector<png_byte> rgb;
+  rgb.reserve(static_cast<std::size_t>(surface->w) * surface->h * 3);
   if (SDL_MUSTLOCK(surface)) {
     SDL_LockSurface(surface);
   }
-  const int bytesPerPixel = surface->format->BytesPerPixel;
-  png_byte* out = rgb.data();
   for (int y = 0; y < surface->h; ++y) {
-    const Uint8* row = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch;
     for (int x = 0; x < surface->w; ++x) {
-      Uint32 value = 0;
-      std::memcpy(&value, row + x * bytesPerPixel, bytesPerPixel);
-      SDL_GetRGB(value, surface->format, &out[0], &out[1], &out[2]);
-      out += 3;
+      const Rgba c = pixelAt(surface, x, y);
+      rgb.insert(rgb.end(), {c.r, c.g, c.b});
     }
   }
   if (SDL_MUSTLOCK(surface)) {

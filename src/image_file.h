@@ -16,8 +16,9 @@ enum class ImageFormat { PNG, BMP };
 // By the extension, ignoring case: ".png" or ".bmp"; none for any other.
 std::optional<ImageFormat> imageFormatFor(const std::string& path);
 
-// Returns an empty string on success, otherwise what went wrong, naming the
-// path. PNG is 8-bit RGB; BMP is what SDL_SaveBMP writes.
+// Writes a 32-bit surface. Returns an empty string on success, otherwise what
+// went wrong, naming the path. PNG is 8-bit RGB; BMP is what SDL_SaveBMP
+// writes.
 std::string writeImage(SDL_Surface* surface, const std::string& path);
 
 }  // namespace blendgrid
