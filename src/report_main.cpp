@@ -138,7 +138,9 @@ int main(int argc, char* argv[]) {
   } else {
     std::fputs(blendgrid::toText(report).c_str(), stdout);
   }
-  if (std::fflush(stdout) != 0) {
+  // A write that failed early leaves the error flag set and the buffer empty,
+  // so the flush alone can report success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: cannot write the report\n", kProgram);
     return kExitError;
   }

@@ -38,6 +38,14 @@ ProgramResult runReport(std::vector<std::string> args, const testing::RunOptions
   return runProgram(args, options);
 }
 
+// Run in dir, under a file size limit in bytes unless it is -1.
+testing::RunOptions inDirectory(const ScratchDirectory& dir, long fileSizeLimit = -1) {
+  testing::RunOptions options;
+  options.workingDirectory = dir.path().string();
+  options.fileSizeLimit = fileSizeLimit;
+  return options;
+}
+
 std::vector<std::string> linesOf(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -155,7 +163,7 @@ TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
   for (const auto& [name, read] : {std::pair{"blendgrid.png", &testing::readPng},
                                    std::pair{"blendgrid.bmp", &testing::readBmp}}) {
     // A name relative to the working directory, as make run passes it.
-    const ProgramResult run = runReport({"--image", name}, {dir.path().string(), -1});
+    const ProgramResult run = runReport({"--image", name}, inDirectory(dir));
     EXPECT_EQ(run.exitStatus, plain.exitStatus) << run.err;
     EXPECT_EQ(run.out, plain.out);
     EXPECT_EQ(testing::pixelsDiffering(read(dir / name), SDL_GetVideoSurface()), 0) << name;
@@ -185,7 +193,7 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.jpg", "precious");
     testing::writeText(dir / "keep.png", "precious");
-    const ProgramResult run = runReport(c.args, {dir.path().string(), c.fileSizeLimit});
+    const ProgramResult run = runReport(c.args, inDirectory(dir, c.fileSizeLimit));
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(run.exitStatus, 2) << what;
     EXPECT_EQ(run.out, "") << what;
@@ -203,12 +211,22 @@ TEST_F(ReportProgramTest, VideoThatCannotStartExitsTwoAndWritesNoImage) {
   const std::string program = environment("REPORT_WITHOUT_VIDEO");
   ASSERT_FALSE(program.empty()) << "REPORT_WITHOUT_VIDEO is not set";
   ScratchDirectory dir;
-  const ProgramResult run =
-      runProgram({program, "--image", "blendgrid.png"}, {dir.path().string(), -1});
+  const ProgramResult run = runProgram({program, "--image", "blendgrid.png"}, inDirectory(dir));
   EXPECT_EQ(run.exitStatus, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "blendgrid-report: SDL_SetVideoMode failed: No video mode for this test\n");
   EXPECT_TRUE(dir.names().empty());
+}
+
+TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+    testing::RunOptions toFullDisk;
+    toFullDisk.standardOutput = "/dev/full";
+    const ProgramResult run = runReport(args, toFullDisk);
+    EXPECT_EQ(run.exitStatus, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(run.err, "blendgrid-report: cannot write the report\n");
+  }
 }
 
 TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {

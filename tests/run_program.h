@@ -23,6 +23,7 @@ struct ProgramResult {
 struct RunOptions {
   std::string workingDirectory;  // empty: the test's own
   long fileSizeLimit = -1;       // bytes; -1: none
+  std::string standardOutput;    // a file to write to; empty: collected in out
 };
 
 inline ProgramResult runProgram(const std::vector<std::string>& argv,
@@ -32,7 +33,9 @@ inline ProgramResult runProgram(const std::vector<std::string>& argv,
   const std::string errPath = capture / "err";
   const pid_t pid = fork();
   if (pid == 0) {
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int out = options.standardOutput.empty()
+                        ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                        : open(options.standardOutput.c_str(), O_WRONLY);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0) {
