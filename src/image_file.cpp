@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "surface_compare.h"
@@ -92,6 +93,19 @@ bool writeBmp(SDL_Surface* surface, FILE* file) {
   return SDL_SaveBMP_RW(surface, rw, 1) == 0;
 }
 
+enum class ImageFormat { PNG, BMP };
+
+// By the extension, ignoring case: ".png" or ".bmp"; none for any other.
+std::optional<ImageFormat> imageFormatFor(const std::string& path) {
+  if (endsWithIgnoringCase(path, ".png")) {
+    return ImageFormat::PNG;
+  }
+  if (endsWithIgnoringCase(path, ".bmp")) {
+    return ImageFormat::BMP;
+  }
+  return std::nullopt;
+}
+
 // Removes the temporary file unless it was renamed into place.
 class TemporaryFile {
  public:
@@ -121,20 +135,15 @@ mode_t newFileMode() {
 
 }  // namespace
 
-std::optional<ImageFormat> imageFormatFor(const std::string& path) {
-  if (endsWithIgnoringCase(path, ".png")) {
-    return ImageFormat::PNG;
-  }
-  if (endsWithIgnoringCase(path, ".bmp")) {
-    return ImageFormat::BMP;
-  }
-  return std::nullopt;
+std::string imagePathError(const std::string& path) {
+  return imageFormatFor(path) ? std::string()
+                              : "cannot write " + path + ": the name must end in .png or .bmp";
 }
 
 std::string writeImage(SDL_Surface* surface, const std::string& path) {
   const std::optional<ImageFormat> format = imageFormatFor(path);
   if (!format) {
-    return "cannot write " + path + ": the name must end in .png or .bmp";
+    return imagePathError(path);
   }
   const auto failed = [&path](const char* what, int error) {
     return "cannot write " + path + ": " + what + ": " + std::strerror(error);

@@ -6,19 +6,18 @@
 
 #include <SDL.h>
 
-#include <optional>
 #include <string>
 
 namespace blendgrid {
 
-enum class ImageFormat { PNG, BMP };
-
-// By the extension, ignoring case: ".png" or ".bmp"; none for any other.
-std::optional<ImageFormat> imageFormatFor(const std::string& path);
+// Empty when the path's extension names a format this writes (".png" or
+// ".bmp", in any case); otherwise what is wrong, naming the path. Lets a
+// caller refuse a name before doing any work.
+std::string imagePathError(const std::string& path);
 
 // Writes a 32-bit surface. Returns an empty string on success, otherwise what
-// went wrong, naming the path. PNG is 8-bit RGB; BMP is what SDL_SaveBMP
-// writes.
+// went wrong, naming the path: imagePathError's message for a bad extension. PNG is 8-bit RGB; BMP
+// is what SDL_SaveBMP writes.
 std::string writeImage(SDL_Surface* surface, const std::string& path);
 
 }  // namespace blendgrid

@@ -79,10 +79,12 @@ Options parseOptions(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProgram, argv[optind]);
     failWithUsageHint();
   }
-  if (options.imagePath && !blendgrid::imageFormatFor(*options.imagePath)) {
-    std::fprintf(stderr, "%s: cannot write %s: the name must end in .png or .bmp\n", kProgram,
-                 options.imagePath->c_str());
-    failWithUsageHint();
+  if (options.imagePath) {
+    const std::string error = blendgrid::imagePathError(*options.imagePath);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      failWithUsageHint();
+    }
   }
   return options;
 }
