@@ -17,25 +17,19 @@ namespace {
 
 using blendgrid::testing::HeadlessScreen;
 
-void BM_DrawComparisonPattern(benchmark::State& state) {
+// A whole drawing call on the screen: the full image, or the backdrop alone.
+void BM_Draw(benchmark::State& state, void (*draw)()) {
   HeadlessScreen screen;
   if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
   for (auto _ : state) {
-    blendgrid::drawComparisonPattern();
+    draw();
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_DrawComparisonPattern)->Unit(benchmark::kMicrosecond);
-
-void BM_DrawStripedBackdrop(benchmark::State& state) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
-  for (auto _ : state) {
-    blendgrid::drawStripedBackdrop();
-    benchmark::ClobberMemory();
-  }
-}
-BENCHMARK(BM_DrawStripedBackdrop)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Draw, ComparisonPattern, &blendgrid::drawComparisonPattern)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_Draw, StripedBackdrop, &blendgrid::drawStripedBackdrop)
+    ->Unit(benchmark::kMicrosecond);
 
 // One cell: surface created, disc drawn, blitted, surface freed. Argument:
 // the cell's row in the table (an opaque one and a translucent one).
