@@ -37,6 +37,7 @@ run: release
 
 # The report on every SDL 1.2 implementation installed, one after the other.
 compare: release
+	scripts/install-deps.sh compare
 	scripts/compare.sh $(RELEASE)/blendgrid-report
 
 # The tests open windows and move the pointer: they get an X server of their own.

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, where any is missing.
 #
-#   install-deps.sh PURPOSE...     (PURPOSE: run, test, bench or package)
+#   install-deps.sh PURPOSE...     (PURPOSE: run, compare, test, bench or package)
 #
 # As root it calls apt-get directly, otherwise through sudo. Nothing is done
 # when every package is already installed.
 set -euo pipefail
 
 build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev nlohmann-json3-dev)
+# CPack's DEB generator: dpkg-shlibdeps (in dpkg-dev) reads the library
+# dependencies off the binaries, and it needs file to find them.
+package=(dpkg-dev file)
 packages=()
 for purpose in "$@"; do
   case "$purpose" in
     run) packages+=("${build[@]}") ;;
-    # The tests run the report on both SDL 1.2 implementations and build the
-    # package (dpkg-shlibdeps is in dpkg-dev; groff checks the manual pages).
-    test) packages+=("${build[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev xvfb xdotool x11-apps
-                     imagemagick clang-format libsdl1.2-compat dpkg-dev groff-base) ;;
+    compare) packages+=("${build[@]}" libsdl1.2-compat) ;;
+    # The tests run the report on both SDL 1.2 implementations and build and
+    # check the package (groff reads the manual pages, lintian the package).
+    test) packages+=("${build[@]}" "${package[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev
+                     xvfb xdotool x11-apps imagemagick clang-format libsdl1.2-compat groff-base lintian) ;;
     bench) packages+=("${build[@]}" libbenchmark-dev) ;;
-    package) packages+=("${build[@]}" dpkg-dev) ;;
+    package) packages+=("${build[@]}" "${package[@]}") ;;
     *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;
   esac
 done

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build tree and checks that it
-# holds both programs and both manual pages, nothing else, that it names the
-# libraries they need, and that what it installs runs.
+# holds both programs, both manual pages, the copyright file and the
+# changelog, nothing else, that it names the libraries they need, that what
+# it installs runs, and that lintian finds no error, no warning and no
+# missing hardening in it.
 #
 #   check_package.sh BUILD_DIR VERSION
 set -euo pipefail
@@ -24,6 +26,7 @@ deb=${debs[0]}
 
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected=$(printf '%s\n' ./usr/bin/blendgrid ./usr/bin/blendgrid-report \
+  ./usr/share/doc/blendgrid/changelog.gz ./usr/share/doc/blendgrid/copyright \
   ./usr/share/man/man1/blendgrid-report.1.gz ./usr/share/man/man1/blendgrid.1.gz | sort)
 [ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
 
@@ -46,4 +49,16 @@ for page in blendgrid blendgrid-report; do
   zcat "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} 1 .*blendgrid $version" ||
     fail "$page.1 has no title line with version $version"
 done
+# -I shows the informational tags too, which is where lintian reports missing
+# hardening; it warns on standard error that it runs as root.
+lintian -I --fail-on none "$deb" >"$work/lintian.log" 2>"$work/lintian.err" ||
+  { cat "$work/lintian.err" >&2; fail "lintian did not run"; }
+if grep -E '^[EW]: |hardening' "$work/lintian.log" >&2; then
+  fail "lintian objects to the package"
+fi
+[ "$(zcat "$root/usr/share/doc/blendgrid/changelog.gz" | head -n 1)" = "blendgrid ($version) unstable; urgency=medium" ] ||
+  fail "the changelog has no entry for $version on top"
+cmp -s <(sed -n '/^License: Zlib$/,$p' "$root/usr/share/doc/blendgrid/copyright" | tail -n +2 | sed 's/^ //; s/^\.$//') \
+  <(tail -n +3 "$(dirname "$0")/../../LICENSE") ||
+  fail "the copyright file does not carry the terms of LICENSE"
 echo "package ok: $(basename "$deb")"
