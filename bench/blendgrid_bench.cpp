@@ -7,10 +7,15 @@
 #include <chrono>
 #include <ctime>
 
+#include "composite.h"
 #include "headless_screen.h"
+#include "library_versions.h"
 #include "pattern.h"
-#include "report.h"
+#include "report_json.h"
+#include "report_text.h"
 #include "surface_compare.h"
+#include "sweep.h"
+#include "twin_pairs.h"
 #include "wait_loop.h"
 
 namespace {
@@ -131,7 +136,7 @@ void BM_WholeReport(benchmark::State& state) {
   HeadlessScreen screen;
   if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
   for (auto _ : state) {
-    blendgrid::Report report;
+    blendgrid::TwinReport report;
     report.libraries = blendgrid::detectLibraryVersions();
     blendgrid::drawStripedBackdrop();
     blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
@@ -141,6 +146,49 @@ void BM_WholeReport(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WholeReport)->Unit(benchmark::kMicrosecond);
+
+// The floor under the sweep: its 4096 cell surfaces drawn and each blitted
+// once, with nothing copied, compared or recorded. The sweep blits onto the
+// disc's corner of the backdrop only; the window blits the whole cell.
+void BM_SweepFloor(benchmark::State& state, int targetSize) {
+  HeadlessScreen screen;
+  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  blendgrid::drawStripedBackdrop();
+  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+  const SDL_Rect region{0, 0, static_cast<Uint16>(targetSize), static_cast<Uint16>(targetSize)};
+  blendgrid::SurfacePtr target = blendgrid::compositeSurfaceFor(backdrop.get(), region);
+  SDL_BlitSurface(backdrop.get(), nullptr, target.get(), nullptr);
+  for (auto _ : state) {
+    for (const blendgrid::NamedColour& c : blendgrid::kColours) {
+      for (int alpha = 0; alpha < blendgrid::kAlphaLevels; ++alpha) {
+        for (const blendgrid::ChannelLayoutInfo& layout : blendgrid::kChannelLayouts) {
+          const blendgrid::Cell cell{
+              layout.layout, c.r, c.g, c.b, static_cast<std::uint8_t>(alpha), 0, 0};
+          blendgrid::SurfacePtr surface = blendgrid::drawCellSurface(cell);
+          blendgrid::blitCell(surface.get(), cell, target.get());
+        }
+      }
+    }
+  }
+}
+BENCHMARK_CAPTURE(BM_SweepFloor, DiscCorner, blendgrid::kDiscCorner)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SweepFloor, WholeCell, blendgrid::kCellSurfaceSize)
+    ->Unit(benchmark::kMillisecond);
+
+// The whole sweep as blendgrid-report --sweep --json makes it: the
+// measurement and the JSON text.
+void BM_Sweep(benchmark::State& state) {
+  HeadlessScreen screen;
+  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  blendgrid::drawStripedBackdrop();
+  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+  for (auto _ : state) {
+    blendgrid::SweepReport report{blendgrid::detectLibraryVersions(),
+                                  blendgrid::measureSweep(backdrop.get())};
+    benchmark::DoNotOptimize(blendgrid::jsonText(blendgrid::toJson(report)));
+  }
+}
+BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

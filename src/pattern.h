@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -18,18 +19,42 @@ constexpr int kScreenWidth = 400;
 constexpr int kScreenHeight = 400;
 constexpr int kScreenDepth = 32;
 
-// Channel order of a cell surface, named most significant byte first.
-enum class ChannelLayout { RGBA, ABGR };
+// Channel order of a cell surface, named most significant byte first. The
+// window uses RGBA and ABGR; the sweep measures every 32-bit order with an
+// 8-bit alpha channel.
+enum class ChannelLayout { RGBA, ABGR, ARGB, BGRA };
 
 struct ChannelMasks {
   Uint32 r, g, b, a;
 };
 
-constexpr ChannelMasks masksOf(ChannelLayout layout) {
-  return layout == ChannelLayout::RGBA
-             ? ChannelMasks{0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu}
-             : ChannelMasks{0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0xff000000u};
+struct ChannelLayoutInfo {
+  ChannelLayout layout;
+  const char* name;
+  ChannelMasks masks;  // as SDL_CreateRGBSurface takes them
+};
+
+// In the order of the enumeration, so a layout indexes its own row.
+constexpr std::array<ChannelLayoutInfo, 4> kChannelLayouts{{
+    {ChannelLayout::RGBA, "RGBA", {0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu}},
+    {ChannelLayout::ABGR, "ABGR", {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0xff000000u}},
+    {ChannelLayout::ARGB, "ARGB", {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}},
+    {ChannelLayout::BGRA, "BGRA", {0x0000ff00u, 0x00ff0000u, 0xff000000u, 0x000000ffu}},
+}};
+
+constexpr bool layoutsIndexTheirOwnRows() {
+  for (std::size_t i = 0; i < kChannelLayouts.size(); ++i) {
+    if (static_cast<std::size_t>(kChannelLayouts[i].layout) != i) return false;
+  }
+  return true;
 }
+static_assert(layoutsIndexTheirOwnRows(), "kChannelLayouts must follow the order of ChannelLayout");
+
+constexpr const ChannelLayoutInfo& layoutInfo(ChannelLayout layout) {
+  return kChannelLayouts[static_cast<std::size_t>(layout)];
+}
+constexpr ChannelMasks masksOf(ChannelLayout layout) { return layoutInfo(layout).masks; }
+constexpr const char* layoutName(ChannelLayout layout) { return layoutInfo(layout).name; }
 
 struct Cell {
   ChannelLayout layout;
@@ -60,6 +85,40 @@ constexpr std::array<Cell, 16> kCells{{
     {ChannelLayout::ABGR, 0, 0, 255, 200, 300, 200},
     {ChannelLayout::ABGR, 255, 255, 255, 200, 300, 300},
 }};
+
+// The window's four colours, by name. Every cell is drawn in one of them.
+struct NamedColour {
+  const char* name;
+  std::uint8_t r, g, b;
+};
+constexpr std::array<NamedColour, 4> kColours{{
+    {"red", 255, 0, 0},
+    {"green", 0, 255, 0},
+    {"blue", 0, 0, 255},
+    {"white", 255, 255, 255},
+}};
+
+// The row of r, g, b in kColours, or kColours.size() for another colour.
+constexpr std::size_t colourIndexOf(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  std::size_t i = 0;
+  while (i < kColours.size() && !(kColours[i].r == r && kColours[i].g == g && kColours[i].b == b)) {
+    ++i;
+  }
+  return i;
+}
+
+constexpr const char* colourName(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  const std::size_t i = colourIndexOf(r, g, b);
+  return i < kColours.size() ? kColours[i].name : "other";
+}
+
+constexpr bool everyCellHasANamedColour() {
+  for (const Cell& cell : kCells) {
+    if (colourIndexOf(cell.r, cell.g, cell.b) == kColours.size()) return false;
+  }
+  return true;
+}
+static_assert(everyCellHasANamedColour(), "every cell must be drawn in one of kColours");
 
 // Twenty opaque white stripes, 11 rows each, every 20 rows from the top; the
 // rows between them keep the black of a new video mode.

@@ -1,6 +1,7 @@
 // blendgrid-report: draws the comparison image headless, on SDL's offscreen
 // video driver, and reports what the two channel orders made of each pair of
-// twin cells. Exit status: 0 all pairs identical, 1 some differ, 2 error.
+// twin cells, or with --sweep what every order makes of every colour and
+// alpha. Exit status: 0 all identical, 1 some differ, 2 error.
 #include <SDL.h>
 #include <getopt.h>
 
@@ -10,9 +11,14 @@
 #include <optional>
 #include <string>
 
+#include "composite.h"
 #include "image_file.h"
+#include "library_versions.h"
 #include "pattern.h"
-#include "report.h"
+#include "report_json.h"
+#include "report_text.h"
+#include "sweep.h"
+#include "twin_pairs.h"
 
 namespace {
 
@@ -21,6 +27,7 @@ constexpr int kExitError = 2;
 
 struct Options {
   bool json = false;
+  bool sweep = false;
   std::optional<std::string> imagePath;
 };
 
@@ -33,12 +40,14 @@ void printUsage(FILE* to) {
                "\n"
                "  -i, --image=FILE  also write the 400 x 400 image to FILE (.png or .bmp)\n"
                "  -j, --json        print the report as one JSON document\n"
+               "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n"
+               "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255\n"
                "      --help        display this help and exit\n"
                "      --version     output version information and exit\n"
                "\n"
                "Exit status:\n"
-               " 0  if every pair is identical,\n"
-               " 1  if any pair differs,\n"
+               " 0  if every pair is identical (with --sweep: every order matches RGBA),\n"
+               " 1  if any pair differs (with --sweep: any case differs from RGBA),\n"
                " 2  if trouble (a bad option, an image that cannot be written, no video).\n",
                kProgram);
 }
@@ -50,20 +59,22 @@ void printUsage(FILE* to) {
 
 Options parseOptions(int argc, char* argv[]) {
   enum { kHelp = 256, kVersion };
-  static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                       {"json", no_argument, nullptr, 'j'},
-                                       {"help", no_argument, nullptr, kHelp},
-                                       {"version", no_argument, nullptr, kVersion},
-                                       {nullptr, 0, nullptr, 0}};
+  static const option longOptions[] = {
+      {"image", required_argument, nullptr, 'i'},  {"json", no_argument, nullptr, 'j'},
+      {"sweep", no_argument, nullptr, 's'},        {"help", no_argument, nullptr, kHelp},
+      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
   Options options;
   int option;
-  while ((option = getopt_long(argc, argv, "i:j", longOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, argv, "i:js", longOptions, nullptr)) != -1) {
     switch (option) {
       case 'i':
         options.imagePath = optarg;
         break;
       case 'j':
         options.json = true;
+        break;
+      case 's':
+        options.sweep = true;
         break;
       case kHelp:
         printUsage(stdout);
@@ -114,12 +125,25 @@ int main(int argc, char* argv[]) {
     failVideo("SDL_SetVideoMode");
   }
 
-  blendgrid::Report report;
+  // Measured first, on the backdrop alone; printed last, after the image
+  // file, so that an error leaves nothing on standard output.
+  std::string printed;
+  int status = 0;
   try {
-    report.libraries = blendgrid::detectLibraryVersions();
+    const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
     blendgrid::drawStripedBackdrop();
     blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
-    report.pairs = blendgrid::measureTwinPairs(backdrop.get());
+    if (options.sweep) {
+      blendgrid::SweepReport report{libraries, blendgrid::measureSweep(backdrop.get())};
+      status = blendgrid::exitStatusFor(blendgrid::summarize(report.cases));
+      printed =
+          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
+    } else {
+      blendgrid::TwinReport report{libraries, blendgrid::measureTwinPairs(backdrop.get())};
+      status = blendgrid::exitStatusFor(report);
+      printed =
+          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
     return kExitError;
@@ -136,15 +160,14 @@ int main(int argc, char* argv[]) {
   }
 
   if (options.json) {
-    std::puts(blendgrid::toJson(report).dump(2).c_str());
-  } else {
-    std::fputs(blendgrid::toText(report).c_str(), stdout);
+    printed += '\n';
   }
+  std::fputs(printed.c_str(), stdout);
   // A write that failed early leaves the error flag set and the buffer empty,
   // so the flush alone can report success.
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "%s: cannot write the report\n", kProgram);
     return kExitError;
   }
-  return blendgrid::exitStatusFor(report);
+  return status;
 }

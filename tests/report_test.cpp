@@ -1,13 +1,12 @@
 // The measurement on the real pattern: a twin composited alone onto a copy of
 // the backdrop is what the screen shows of it, and the ideal is taken where
 // the backdrop is what its name says.
-#include "report.h"
-
 #include <gtest/gtest.h>
 
 #include "headless_screen.h"
 #include "pattern.h"
 #include "surface_compare.h"
+#include "twin_pairs.h"
 
 namespace blendgrid {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "headless_screen.h"
 #include "pattern.h"
-#include "report.h"
+#include "twin_pairs.h"
 
 namespace blendgrid {
 namespace {
@@ -89,7 +89,7 @@ TEST_P(OneLevelTest, IsReportedAtThatPixelWithDifferenceOne) {
   EXPECT_EQ(d.firstDifference->second, changed);
 
   // Either comparison makes its pair differ, and the report exit with 1.
-  Report report;
+  TwinReport report;
   report.pairs.resize(kTwinPairs.size());
   EXPECT_EQ(exitStatusFor(report), 0);
   report.pairs[3].composites = d;

@@ -1,17 +1,17 @@
-// The comparison measured: for each pair of twin cells (same colour and
-// alpha, one RGBA and one ABGR), what the drawing libraries make of the two
-// channel orders, and how far the composite is from ideal straight alpha.
-// Printed as a readable table or as one JSON document.
+// The twin report's measurement: for each pair of twin cells (the same
+// colour and alpha, one RGBA and one ABGR), what the drawing libraries make of
+// the two channel orders, and how far each composite is from ideal straight
+// alpha. Plain data; report_text.h and report_json.h present it.
 #pragma once
 
 #include <SDL.h>
 
 #include <array>
 #include <cstddef>
-#include <nlohmann/json.hpp>
-#include <string>
 #include <vector>
 
+#include "composite.h"
+#include "library_versions.h"
 #include "pattern.h"
 #include "surface_compare.h"
 
@@ -46,31 +46,8 @@ constexpr std::array<TwinPair, kCells.size() / 2> twinPairsOf(
 
 constexpr auto kTwinPairs = twinPairsOf(kCells);
 
-// Ideal straight-alpha compositing of one channel, rounded to the nearest
-// level: colour * alpha / 255 + backdrop * (255 - alpha) / 255.
-constexpr int idealChannel(int colour, int backdrop, int alpha) {
-  return (colour * alpha + backdrop * (255 - alpha) + 127) / 255;
-}
-
-enum class SdlImplementation { Classic, Sdl2Based };
-
-struct LibraryVersions {
-  std::string sdlLinked;  // SDL_Linked_Version
-  SdlImplementation implementation = SdlImplementation::Classic;
-  std::string sdlLibrary;   // the file SDL was loaded from, when known
-  std::string sdl2;         // the SDL 2 underneath an SDL2-based one, when known
-  std::string sdlGfxBuilt;  // SDL_gfx headers this program was built with
-};
-
-// Call with SDL initialised.
-LibraryVersions detectLibraryVersions();
-
-// One point of a twin's composite against the ideal value there.
-struct IdealCheck {
-  std::string backdropName;  // "white stripe" or "black gap"
-  int x, y;                  // on the composite
-  Rgba backdrop;             // the backdrop's pixel there
-  Rgba ideal;
+// One sample point of both twins' composites against the ideal there.
+struct IdealCheck : IdealPoint {
   Rgba rgba, abgr;  // what each twin's composite holds there
 };
 
@@ -84,7 +61,7 @@ struct PairReport {
   bool identical() const { return cellSurfaces.identical() && composites.identical(); }
 };
 
-struct Report {
+struct TwinReport {
   LibraryVersions libraries;
   std::vector<PairReport> pairs;
 
@@ -98,13 +75,7 @@ struct Report {
 // std::runtime_error if a surface cannot be made.
 std::vector<PairReport> measureTwinPairs(SDL_Surface* backdrop);
 
-// A copy of surface in its own format. Throws std::runtime_error on failure.
-SurfacePtr copySurface(SDL_Surface* surface);
-
 // 0 when every pair is identical, 1 otherwise.
-int exitStatusFor(const Report& report);
-
-std::string toText(const Report& report);
-nlohmann::ordered_json toJson(const Report& report);
+int exitStatusFor(const TwinReport& report);
 
 }  // namespace blendgrid

@@ -1,0 +1,26 @@
+// Which SDL 1.2 this process runs on, classic or SDL2-based, and which
+// SDL_gfx it was built with.
+#pragma once
+
+#include <string>
+
+namespace blendgrid {
+
+enum class SdlImplementation { Classic, Sdl2Based };
+
+constexpr const char* implementationName(SdlImplementation implementation) {
+  return implementation == SdlImplementation::Classic ? "classic" : "SDL2-based";
+}
+
+struct LibraryVersions {
+  std::string sdlLinked;  // SDL_Linked_Version
+  SdlImplementation implementation = SdlImplementation::Classic;
+  std::string sdlLibrary;   // the file SDL was loaded from, when known
+  std::string sdl2;         // the SDL 2 underneath an SDL2-based one, when known
+  std::string sdlGfxBuilt;  // SDL_gfx headers this program was built with
+};
+
+// Call with SDL initialised.
+LibraryVersions detectLibraryVersions();
+
+}  // namespace blendgrid
