@@ -120,10 +120,15 @@ int main(int argc, char* argv[]) {
   // The offscreen driver paints its software cursor into the screen surface;
   // the window shows no such thing.
   SDL_ShowCursor(SDL_DISABLE);
-  if (SDL_SetVideoMode(blendgrid::kScreenWidth, blendgrid::kScreenHeight, blendgrid::kScreenDepth,
-                       0) == nullptr) {
+  SDL_Surface* screen = SDL_SetVideoMode(blendgrid::kScreenWidth, blendgrid::kScreenHeight,
+                                         blendgrid::kScreenDepth, 0);
+  if (screen == nullptr) {
     failVideo("SDL_SetVideoMode");
   }
+  // The image relies on a new mode starting black. The classic SDL clears
+  // it; the SDL2-based one leaves the screen's memory as the allocator gave
+  // it, which is black only while the heap is fresh.
+  SDL_FillRect(screen, nullptr, 0);
 
   // Measured first, on the backdrop alone; printed last, after the image
   // file, so that an error leaves nothing on standard output.

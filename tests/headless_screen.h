@@ -29,9 +29,13 @@ class HeadlessScreen {
     }
     // The offscreen driver paints its cursor into the screen surface.
     SDL_ShowCursor(SDL_DISABLE);
-    if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0) == nullptr) {
+    SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0);
+    if (screen == nullptr) {
       error_ = std::string("SDL_SetVideoMode: ") + SDL_GetError();
+      return;
     }
+    // As blendgrid-report does: the SDL2-based SDL does not clear a new mode.
+    SDL_FillRect(screen, nullptr, 0);
   }
   ~HeadlessScreen() { SDL_Quit(); }
   HeadlessScreen(const HeadlessScreen&) = delete;

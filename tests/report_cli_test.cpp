@@ -5,9 +5,12 @@
 // pixels are written down here.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +156,109 @@ TEST_F(ReportProgramTest, TheTableSaysWhatTheJsonSays) {
                 "; largest deviation from ideal: " + s.at("largest_ideal_deviation").dump());
 }
 
+TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) {
+  const ProgramResult run = runReport({"--sweep", "--json"});
+  ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << ": " << run.err;
+  EXPECT_EQ(run.err, "");
+  const json sweep = json::parse(run.out);
+  const std::string expected = environment("EXPECTED_IMPLEMENTATION");
+  if (!expected.empty()) {
+    EXPECT_EQ(sweep.at("sdl").at("implementation"), expected);
+  }
+
+  std::vector<std::string> orders;
+  for (const json& o : sweep.at("orders")) orders.push_back(o.at("order"));
+  EXPECT_EQ(orders, (std::vector<std::string>{"RGBA", "ABGR", "ARGB", "BGRA"}));
+
+  const json& cases = sweep.at("cases");
+  ASSERT_EQ(cases.size(), 4096u);
+  std::set<std::string> seen;
+  std::map<std::string, int> differing;
+  std::map<std::string, std::set<int>> differingAlphas;
+  int largest = 0;
+  for (const json& c : cases) {
+    const std::string order = c.at("order");
+    const std::string where =
+        order + ' ' + c.at("colour").dump() + " alpha " + c.at("alpha").dump();
+    seen.insert(where);
+    ASSERT_EQ(c.at("points").size(), 2u) << where;
+    for (const json& p : c.at("points")) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.at("deviation")[i].get<int>(),
+                  p.at("value")[i].get<int>() - p.at("ideal")[i].get<int>())
+            << where;
+      }
+    }
+    const json& versus = c.at("versus_rgba");
+    if (order == "RGBA") {
+      EXPECT_TRUE(versus.is_null()) << where;
+      continue;
+    }
+    ASSERT_TRUE(versus.is_object()) << where;
+    const long pixels = versus.at("differing_pixels").get<long>();
+    const json& first = versus.at("first_difference");
+    EXPECT_EQ(first.is_null(), pixels == 0) << where;
+    if (pixels > 0) {
+      // Inside the disc's corner, and named by the order it was compared in.
+      EXPECT_LE(first.at("x").get<int>(), 100) << where;
+      EXPECT_LE(first.at("y").get<int>(), 100) << where;
+      std::string lower = order;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_NE(first.at("rgba"), first.at(lower)) << where;
+      ++differing[order];
+      differingAlphas[order].insert(c.at("alpha").get<int>());
+      largest = std::max(largest, versus.at("max_channel_difference").get<int>());
+    }
+  }
+  EXPECT_EQ(seen.size(), 4096u) << "every case once";
+
+  const json& summary = sweep.at("summary");
+  int total = 0;
+  for (const json& o : summary.at("orders")) {
+    const std::string order = o.at("order");
+    if (order == "RGBA") continue;
+    EXPECT_EQ(o.at("cases_differing_from_rgba").get<int>(), differing[order]) << order;
+    std::set<int> alphas;
+    for (const json& range : o.at("differing_alphas")) {
+      for (int a = range[0].get<int>(); a <= range[1].get<int>(); ++a) alphas.insert(a);
+    }
+    EXPECT_EQ(alphas, differingAlphas[order]) << order;
+    total += differing[order];
+  }
+  EXPECT_EQ(summary.at("cases_differing_from_rgba").get<int>(), total);
+  EXPECT_EQ(summary.at("largest_difference").get<int>(), largest);
+  EXPECT_EQ(run.exitStatus, total == 0 ? 0 : 1);
+}
+
+TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
+  const ProgramResult text = runReport({"--sweep"});
+  const ProgramResult jsonRun = runReport({"--sweep", "--json"});
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.exitStatus, jsonRun.exitStatus);
+  const json summary = json::parse(jsonRun.out).at("summary");
+
+  const std::vector<std::string> lines = linesOf(text.out);
+  EXPECT_LE(lines.size(), 60u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {  // the first names the library's file
+    EXPECT_LE(lines[i].size(), 80u) << lines[i];
+  }
+  const std::regex orderRow(R"(^(ABGR|ARGB|BGRA) +([0-9]+) of 1024 +([0-9]+)  .*$)");
+  int rows = 0;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (!std::regex_match(line, m, orderRow)) continue;
+    for (const json& o : summary.at("orders")) {
+      if (o.at("order") != m[1].str()) continue;
+      EXPECT_EQ(std::stoi(m[2]), o.at("cases_differing_from_rgba").get<int>()) << line;
+      EXPECT_EQ(std::stoi(m[3]), o.at("largest_difference").get<int>()) << line;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(lines.back(),
+            "Largest deviation from ideal: " + summary.at("largest_ideal_deviation").dump());
+}
+
 TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
   testing::HeadlessScreen screen;
   ASSERT_EQ(screen.error(), "");
@@ -168,7 +274,12 @@ TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
     EXPECT_EQ(run.out, plain.out);
     EXPECT_EQ(testing::pixelsDiffering(read(dir / name), SDL_GetVideoSurface()), 0) << name;
   }
-  EXPECT_EQ(dir.names(), (std::vector<std::string>{"blendgrid.bmp", "blendgrid.png"}));
+  // The sweep draws 4096 cells of its own; the image is still the window's.
+  const ProgramResult sweep = runReport({"--sweep", "--image", "sweep.png"}, inDirectory(dir));
+  EXPECT_LE(sweep.exitStatus, 1) << sweep.err;
+  EXPECT_EQ(testing::pixelsDiffering(testing::readPng(dir / "sweep.png"), SDL_GetVideoSurface()),
+            0);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"blendgrid.bmp", "blendgrid.png", "sweep.png"}));
 }
 
 struct ErrorCase {
@@ -220,7 +331,8 @@ TEST_F(ReportProgramTest, VideoThatCannotStartExitsTwoAndWritesNoImage) {
 
 TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, std::vector<std::string>{"--json"}}) {
+       {std::vector<std::string>{}, std::vector<std::string>{"--json"},
+        std::vector<std::string>{"--sweep"}, std::vector<std::string>{"--sweep", "--json"}}) {
     testing::RunOptions toFullDisk;
     toFullDisk.standardOutput = "/dev/full";
     const ProgramResult run = runReport(args, toFullDisk);
@@ -234,7 +346,7 @@ TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: blendgrid-report [OPTION]...\n", 0), 0u) << help.out;
-  for (const char* option : {"--image=FILE", "--json", "--help", "--version"}) {
+  for (const char* option : {"--image=FILE", "--json", "--sweep", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 
