@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 
 RELEASE = $(BUILD)/release
 
-.PHONY: all release run compare test bench screenshot report-image package install clean
+.PHONY: all release run compare samples test bench screenshot report-image package install clean
 
 all: release
 
@@ -35,10 +35,16 @@ run: release
 	  echo; echo "No display, so no window: the image is in $(CURDIR)/blendgrid.png"; \
 	fi
 
-# The report on every SDL 1.2 implementation installed, one after the other.
+# The twin report and the sweep on every SDL 1.2 implementation, one after
+# the other.
 compare: release
 	scripts/install-deps.sh compare
 	scripts/compare.sh $(RELEASE)/blendgrid-report
+
+# The same, each output in a file under docs/, for the README to link.
+samples: release
+	scripts/install-deps.sh compare
+	scripts/compare.sh --samples docs $(RELEASE)/blendgrid-report
 
 # The tests open windows and move the pointer: they get an X server of their own.
 # The plain tree also builds the benchmarks, so that they keep compiling.

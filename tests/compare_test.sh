@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# make compare's script: one labelled report for each SDL 1.2 implementation
-# installed, each run to its end, and differing pairs are not a failure.
+# make compare's script: a labelled twin report and sweep for each SDL 1.2
+# implementation installed, each run to its end, and differences are not a
+# failure; with --samples, each of them in a file of its own.
 #
 #   compare_test.sh COMPARE.SH BLENDGRID-REPORT IMPLEMENTATIONS
 set -euo pipefail
@@ -14,17 +15,31 @@ status=0
 out=$(bash "$script" "$report") || status=$?
 [ "$status" -eq 0 ] || fail "compare.sh exited $status"$'\n'"$out"
 
-headings=$(grep -c '^=== .*SDL 1.2 (' <<<"$out" || true)
-[ "$headings" -eq "$expected" ] || fail "$headings headings, expected $expected"$'\n'"$out"
-grep -q '^=== classic SDL 1.2 (libsdl1.2debian) ===$' <<<"$out" || fail "no classic heading"
+headings=$(grep -c '^=== .*SDL 1.2 (.*): the \(report\|sweep\) ===$' <<<"$out" || true)
+[ "$headings" -eq $((2 * expected)) ] || fail "$headings headings, expected $((2 * expected))"$'\n'"$out"
+grep -q '^=== classic SDL 1.2 (libsdl1.2debian): the sweep ===$' <<<"$out" || fail "no classic sweep"
 if [ "$expected" -gt 1 ]; then
-  grep -q '^=== SDL2-based SDL 1.2 (libsdl1.2-compat, ' <<<"$out" || fail "no SDL2-based heading"
-  grep -q '^SDL      1\.2\.[0-9]*, SDL2-based' <<<"$out" || fail "the SDL2-based run did not run on it"
+  grep -q '^=== SDL2-based SDL 1.2 (libsdl1.2-compat, .*): the sweep ===$' <<<"$out" ||
+    fail "no SDL2-based sweep"
+  [ "$(grep -c '^SDL      1\.2\.[0-9]*, SDL2-based' <<<"$out")" -eq 2 ] ||
+    fail "the SDL2-based runs did not run on it"
 fi
-grep -q '^SDL      1\.2\.[0-9]*, classic' <<<"$out" || fail "the classic run did not run on it"
+[ "$(grep -c '^SDL      1\.2\.[0-9]*, classic' <<<"$out")" -eq 2 ] || fail "the classic runs did not run on it"
 
-closing=$(grep -cE '^[0-8] of 8 pairs identical; ' <<<"$out" || true)
+reports=$(grep -cE '^[0-8] of 8 pairs identical; ' <<<"$out" || true)
+sweeps=$(grep -cE '^Largest deviation from ideal: [0-9]+$' <<<"$out" || true)
 ends=$(grep -cE '^=== exit status [01] ===$' <<<"$out" || true)
-[ "$closing" -eq "$expected" ] && [ "$ends" -eq "$expected" ] ||
-  fail "$closing reports and $ends exit lines for $expected implementations"$'\n'"$out"
+[ "$reports" -eq "$expected" ] && [ "$sweeps" -eq "$expected" ] && [ "$ends" -eq $((2 * expected)) ] ||
+  fail "$reports reports, $sweeps sweeps and $ends exit lines for $expected implementations"$'\n'"$out"
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+bash "$script" --samples "$dir" "$report" >/dev/null || fail "compare.sh --samples exited $?"
+names=(report-classic.txt sweep-classic.txt)
+[ "$expected" -gt 1 ] && names+=(report-sdl2-based.txt sweep-sdl2-based.txt)
+[ "$(ls "$dir" | sort)" = "$(printf '%s\n' "${names[@]}" | sort)" ] || fail "samples: $(ls "$dir")"
+for name in "${names[@]}"; do
+  grep -q "^SDL      1\.2\.[0-9]*, $([[ $name == *classic* ]] && echo classic || echo SDL2-based)" \
+    "$dir/$name" || fail "$name is not a report of its implementation"
+done
 echo "compare ok: $expected implementations"
