@@ -140,6 +140,12 @@ std::string imagePathError(const std::string& path) {
                               : "cannot write " + path + ": the name must end in .png or .bmp";
 }
 
+std::string pngPathError(const std::string& path) {
+  return imageFormatFor(path) == ImageFormat::PNG
+             ? std::string()
+             : "cannot write " + path + ": the name must end in .png";
+}
+
 std::string writeImage(SDL_Surface* surface, const std::string& path) {
   const std::optional<ImageFormat> format = imageFormatFor(path);
   if (!format) {

@@ -15,6 +15,9 @@ namespace blendgrid {
 // caller refuse a name before doing any work.
 std::string imagePathError(const std::string& path);
 
+// The same for a file that must be PNG.
+std::string pngPathError(const std::string& path);
+
 // Writes a 32-bit surface. Returns an empty string on success, otherwise what
 // went wrong, naming the path: imagePathError's message for a bad extension. PNG is 8-bit RGB; BMP
 // is what SDL_SaveBMP writes.

@@ -10,11 +10,14 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "composite.h"
 #include "image_file.h"
 #include "library_versions.h"
 #include "pattern.h"
+#include "pictures.h"
 #include "report_json.h"
 #include "report_text.h"
 #include "sweep.h"
@@ -29,6 +32,8 @@ struct Options {
   bool json = false;
   bool sweep = false;
   std::optional<std::string> imagePath;
+  std::optional<std::string> diffImagePath;   // the twin pairs' picture
+  std::optional<std::string> sweepImagePath;  // the sweep's picture
 };
 
 void printUsage(FILE* to) {
@@ -42,6 +47,10 @@ void printUsage(FILE* to) {
                "  -j, --json        print the report as one JSON document\n"
                "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n"
                "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255\n"
+               "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
+               "                    amplified difference to FILE (.png)\n"
+               "      --sweep-image=FILE  also write a picture of the sweep to FILE (.png);\n"
+               "                    measures the sweep, once, with or without --sweep\n"
                "      --help        display this help and exit\n"
                "      --version     output version information and exit\n"
                "\n"
@@ -58,11 +67,15 @@ void printUsage(FILE* to) {
 }
 
 Options parseOptions(int argc, char* argv[]) {
-  enum { kHelp = 256, kVersion };
-  static const option longOptions[] = {
-      {"image", required_argument, nullptr, 'i'},  {"json", no_argument, nullptr, 'j'},
-      {"sweep", no_argument, nullptr, 's'},        {"help", no_argument, nullptr, kHelp},
-      {"version", no_argument, nullptr, kVersion}, {nullptr, 0, nullptr, 0}};
+  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage };
+  static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                       {"json", no_argument, nullptr, 'j'},
+                                       {"sweep", no_argument, nullptr, 's'},
+                                       {"diff-image", required_argument, nullptr, kDiffImage},
+                                       {"sweep-image", required_argument, nullptr, kSweepImage},
+                                       {"help", no_argument, nullptr, kHelp},
+                                       {"version", no_argument, nullptr, kVersion},
+                                       {nullptr, 0, nullptr, 0}};
   Options options;
   int option;
   while ((option = getopt_long(argc, argv, "i:js", longOptions, nullptr)) != -1) {
@@ -75,6 +88,12 @@ Options parseOptions(int argc, char* argv[]) {
         break;
       case 's':
         options.sweep = true;
+        break;
+      case kDiffImage:
+        options.diffImagePath = optarg;
+        break;
+      case kSweepImage:
+        options.sweepImagePath = optarg;
         break;
       case kHelp:
         printUsage(stdout);
@@ -90,12 +109,14 @@ Options parseOptions(int argc, char* argv[]) {
     std::fprintf(stderr, "%s: unexpected argument '%s'\n", kProgram, argv[optind]);
     failWithUsageHint();
   }
-  if (options.imagePath) {
-    const std::string error = blendgrid::imagePathError(*options.imagePath);
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-      failWithUsageHint();
-    }
+  // A bad name costs nothing: it is refused before video starts.
+  std::string error = options.imagePath ? blendgrid::imagePathError(*options.imagePath) : "";
+  for (const auto* picture : {&options.diffImagePath, &options.sweepImagePath}) {
+    if (error.empty() && *picture) error = blendgrid::pngPathError(**picture);
+  }
+  if (!error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+    failWithUsageHint();
   }
   return options;
 }
@@ -130,24 +151,37 @@ int main(int argc, char* argv[]) {
   // it, which is black only while the heap is fresh.
   SDL_FillRect(screen, nullptr, 0);
 
-  // Measured first, on the backdrop alone; printed last, after the image
-  // file, so that an error leaves nothing on standard output.
+  // Measured first, on the backdrop alone; printed last, after the files,
+  // so that an error leaves nothing on standard output. The twin pairs and
+  // the sweep are each measured once, when the report or a picture needs it.
   std::string printed;
   int status = 0;
+  std::vector<std::pair<blendgrid::SurfacePtr, std::string>> files;
   try {
     const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
     blendgrid::drawStripedBackdrop();
     blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
-    if (options.sweep) {
-      blendgrid::SweepReport report{libraries, blendgrid::measureSweep(backdrop.get())};
-      status = blendgrid::exitStatusFor(blendgrid::summarize(report.cases));
-      printed =
-          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
-    } else {
-      blendgrid::TwinReport report{libraries, blendgrid::measureTwinPairs(backdrop.get())};
-      status = blendgrid::exitStatusFor(report);
-      printed =
-          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
+    if (options.sweep || options.sweepImagePath) {
+      const blendgrid::SweepReport report{libraries, blendgrid::measureSweep(backdrop.get())};
+      if (options.sweep) {
+        status = blendgrid::exitStatusFor(blendgrid::summarize(report.cases));
+        printed = options.json ? blendgrid::jsonText(blendgrid::toJson(report))
+                               : blendgrid::toText(report);
+      }
+      if (options.sweepImagePath) {
+        files.emplace_back(blendgrid::drawSweepPicture(report), *options.sweepImagePath);
+      }
+    }
+    if (!options.sweep || options.diffImagePath) {
+      const blendgrid::TwinReport report{libraries, blendgrid::measureTwinPairs(backdrop.get())};
+      if (!options.sweep) {
+        status = blendgrid::exitStatusFor(report);
+        printed = options.json ? blendgrid::jsonText(blendgrid::toJson(report))
+                               : blendgrid::toText(report);
+      }
+      if (options.diffImagePath) {
+        files.emplace_back(blendgrid::drawTwinPicture(report), *options.diffImagePath);
+      }
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
@@ -158,6 +192,13 @@ int main(int argc, char* argv[]) {
   blendgrid::drawComparisonPattern();
   if (options.imagePath) {
     const std::string error = blendgrid::writeImage(SDL_GetVideoSurface(), *options.imagePath);
+    if (!error.empty()) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
+      return kExitError;
+    }
+  }
+  for (const auto& [picture, path] : files) {
+    const std::string error = blendgrid::writeImage(picture.get(), path);
     if (!error.empty()) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       return kExitError;

@@ -78,6 +78,23 @@ Rgba pixelAt(const SDL_Surface* surface, int x, int y) {
   return decode(rowOf(surface, y)[x], surface->format);
 }
 
+PixelGrid gridOf(const SDL_Surface* surface, const SDL_Rect& region) {
+  const int right = std::min<int>(region.x + region.w, surface->w);
+  const int bottom = std::min<int>(region.y + region.h, surface->h);
+  PixelGrid grid;
+  grid.width = std::max(0, right - region.x);
+  grid.height = std::max(0, bottom - region.y);
+  grid.pixels.reserve(static_cast<std::size_t>(grid.width) * grid.height);
+  Decoder decodeValue(surface->format);
+  for (int y = region.y; y < bottom; ++y) {
+    const Uint32* row = rowOf(surface, y);
+    for (int x = region.x; x < right; ++x) {
+      grid.pixels.push_back(decodeValue(row[x]));
+    }
+  }
+  return grid;
+}
+
 SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second) {
   if (first->format->BytesPerPixel != 4 || second->format->BytesPerPixel != 4) {
     throw std::invalid_argument("only 32-bit surfaces can be compared");

@@ -5,8 +5,10 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace blendgrid {
 
@@ -19,6 +21,18 @@ struct Rgba {
 // The pixel at (x, y), decoded through the surface's format. A format
 // without an alpha mask decodes as opaque (a = 255).
 Rgba pixelAt(const SDL_Surface* surface, int x, int y);
+
+// Pixels decoded to r, g, b, a, row after row: plain data for a picture.
+struct PixelGrid {
+  int width = 0, height = 0;
+  std::vector<Rgba> pixels;
+
+  const Rgba& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The part of surface inside region, whose corner lies on the surface,
+// clipped to the surface and decoded.
+PixelGrid gridOf(const SDL_Surface* surface, const SDL_Rect& region);
 
 struct PixelPair {
   int x, y;

@@ -15,6 +15,8 @@ std::vector<PairReport> measureTwinPairs(SDL_Surface* backdrop) {
                     kCells[twins.rgba].y,
                     {},
                     {},
+                    {},
+                    {},
                     {}};
     SurfacePtr rgbaCell = drawnCellSurface(pair.rgba);
     SurfacePtr abgrCell = drawnCellSurface(pair.abgr);
@@ -30,6 +32,9 @@ std::vector<PairReport> measureTwinPairs(SDL_Surface* backdrop) {
     compositeAlone(rgbaComposite.get(), rgbaCell.get(), pair.rgba, backdrop, wholeBackdrop);
     compositeAlone(abgrComposite.get(), abgrCell.get(), abgrAtRgbaPlace, backdrop, wholeBackdrop);
     pair.composites = compareSurfaces(rgbaComposite.get(), abgrComposite.get());
+    const SDL_Rect disc{pair.rgba.x, pair.rgba.y, kDiscCorner, kDiscCorner};
+    pair.rgbaDisc = gridOf(rgbaComposite.get(), disc);
+    pair.abgrDisc = gridOf(abgrComposite.get(), disc);
 
     for (const IdealPoint& point :
          idealPointsOf(pair.rgba, pair.compositeX, pair.compositeY, backdrop)) {

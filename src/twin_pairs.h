@@ -57,6 +57,9 @@ struct PairReport {
   SurfaceDifference cellSurfaces;
   SurfaceDifference composites;
   std::vector<IdealCheck> ideal;
+  // Each twin's composite over the disc's corner at the composite's place,
+  // as far as it lies on the screen: what a picture of the pair shows.
+  PixelGrid rgbaDisc, abgrDisc;
 
   bool identical() const { return cellSurfaces.identical() && composites.identical(); }
 };

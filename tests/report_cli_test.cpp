@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <regex>
@@ -282,6 +283,28 @@ TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"blendgrid.bmp", "blendgrid.png", "sweep.png"}));
 }
 
+TEST_F(ReportProgramTest, ThePicturesAreWrittenBesideTheReportWithoutChangingIt) {
+  const ProgramResult plain = runReport({});
+  const ProgramResult sweep = runReport({"--sweep"});
+  ScratchDirectory dir;
+  const ProgramResult both =
+      runReport({"--diff-image", "twins.png", "--sweep-image", "sweep.png"}, inDirectory(dir));
+  EXPECT_EQ(both.exitStatus, plain.exitStatus) << both.err;
+  EXPECT_EQ(both.out, plain.out);
+  const ProgramResult withSweep =
+      runReport({"--sweep", "--sweep-image", "again.png"}, inDirectory(dir));
+  EXPECT_EQ(withSweep.exitStatus, sweep.exitStatus) << withSweep.err;
+  EXPECT_EQ(withSweep.out, sweep.out);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"again.png", "sweep.png", "twins.png"}));
+  for (const char* name : {"again.png", "sweep.png", "twins.png"}) {
+    const testing::RgbImage picture = testing::readPng(dir / name);
+    EXPECT_GT(picture.width, 0) << name;
+    // Small enough to attach to a bug report.
+    EXPECT_LT(std::filesystem::file_size(dir / name), 300u * 1024) << name;
+  }
+  EXPECT_EQ(testing::readPng(dir / "again.png").rgb, testing::readPng(dir / "sweep.png").rgb);
+}
+
 struct ErrorCase {
   std::vector<std::string> args;
   std::vector<std::string> messages;  // each must be on standard error, and nothing else
@@ -300,6 +323,11 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
             {"cannot write missing/out.png: cannot create a file in its directory: No such file"}},
            {{"--image", "/proc/blendgrid.png"}, {"cannot write /proc/blendgrid.png"}},
            {{"--image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
+           {{"--diff-image", "new.bmp"}, {"new.bmp: the name must end in .png", tryHelp}},
+           {{"--sweep-image"}, {"option '--sweep-image' requires an argument", tryHelp}},
+           {{"--sweep-image", "missing/sweep.png"},
+            {"cannot write missing/sweep.png: cannot create a file in its directory"}},
+           {{"--diff-image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
        }) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.jpg", "precious");
@@ -346,7 +374,8 @@ TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: blendgrid-report [OPTION]...\n", 0), 0u) << help.out;
-  for (const char* option : {"--image=FILE", "--json", "--sweep", "--help", "--version"}) {
+  for (const char* option : {"--image=FILE", "--json", "--sweep", "--diff-image=FILE",
+                             "--sweep-image=FILE", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 
