@@ -11,7 +11,7 @@ CMAKE_FLAGS ?=
 
 RELEASE = $(BUILD)/release
 
-.PHONY: all release run compare samples test bench screenshot report-image package install clean
+.PHONY: all release run compare samples pictures test bench screenshot report-image package install clean
 
 all: release
 
@@ -45,6 +45,11 @@ compare: release
 samples: release
 	scripts/install-deps.sh compare
 	scripts/compare.sh --samples docs $(RELEASE)/blendgrid-report
+
+# The pictures of the differences, twins and sweep, for each implementation.
+pictures: release
+	scripts/install-deps.sh compare
+	scripts/compare.sh --pictures docs $(RELEASE)/blendgrid-report
 
 # The tests open windows and move the pointer: they get an X server of their own.
 # The plain tree also builds the benchmarks, so that they keep compiling.

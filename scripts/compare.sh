@@ -8,12 +8,16 @@
 #   compare.sh --samples DIR BLENDGRID-REPORT   (each output to a file in DIR:
 #                                                report-classic.txt,
 #                                                sweep-sdl2-based.txt, ...)
+#   compare.sh --pictures DIR BLENDGRID-REPORT  (the pictures instead:
+#                                                diff-classic.png,
+#                                                sweep-sdl2-based.png, ...)
 set -euo pipefail
 samples=""
-if [ "${1:-}" = --samples ]; then
-  samples=${2:?usage: compare.sh --samples DIR BLENDGRID-REPORT}
-  shift 2
-fi
+pictures=""
+case "${1:-}" in
+  --samples) samples=${2:?usage: compare.sh --samples DIR BLENDGRID-REPORT}; shift 2 ;;
+  --pictures) pictures=${2:?usage: compare.sh --pictures DIR BLENDGRID-REPORT}; shift 2 ;;
+esac
 report=${1:?usage: compare.sh BLENDGRID-REPORT [OPTION]...}
 shift
 report_args=("$@")
@@ -31,6 +35,14 @@ run() {
   local label=$1 name=$2
   shift 2
   local kind status
+  if [ -n "$pictures" ]; then
+    status=0
+    env "$@" "$report" --diff-image "$pictures/diff-$name.png" \
+      --sweep-image "$pictures/sweep-$name.png" >/dev/null || status=$?
+    echo "$pictures/diff-$name.png, $pictures/sweep-$name.png: $label, exit status $status"
+    [ "$status" -le "$worst" ] || worst=$status
+    return
+  fi
   for kind in report sweep; do
     local args=("${report_args[@]}")
     [ "$kind" = sweep ] && args+=(--sweep)

@@ -156,7 +156,8 @@ int main(int argc, char* argv[]) {
   // the sweep are each measured once, when the report or a picture needs it.
   std::string printed;
   int status = 0;
-  std::vector<std::pair<blendgrid::SurfacePtr, std::string>> files;
+  std::vector<blendgrid::SurfacePtr> pictures;
+  std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
   try {
     const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
     blendgrid::drawStripedBackdrop();
@@ -169,7 +170,8 @@ int main(int argc, char* argv[]) {
                                : blendgrid::toText(report);
       }
       if (options.sweepImagePath) {
-        files.emplace_back(blendgrid::drawSweepPicture(report), *options.sweepImagePath);
+        pictures.push_back(blendgrid::drawSweepPicture(report));
+        files.emplace_back(pictures.back().get(), *options.sweepImagePath);
       }
     }
     if (!options.sweep || options.diffImagePath) {
@@ -180,7 +182,8 @@ int main(int argc, char* argv[]) {
                                : blendgrid::toText(report);
       }
       if (options.diffImagePath) {
-        files.emplace_back(blendgrid::drawTwinPicture(report), *options.diffImagePath);
+        pictures.push_back(blendgrid::drawTwinPicture(report));
+        files.emplace_back(pictures.back().get(), *options.diffImagePath);
       }
     }
   } catch (const std::exception& e) {
@@ -191,14 +194,10 @@ int main(int argc, char* argv[]) {
   // The full image, drawn exactly as the window program draws it.
   blendgrid::drawComparisonPattern();
   if (options.imagePath) {
-    const std::string error = blendgrid::writeImage(SDL_GetVideoSurface(), *options.imagePath);
-    if (!error.empty()) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
-      return kExitError;
-    }
+    files.emplace(files.begin(), SDL_GetVideoSurface(), *options.imagePath);
   }
-  for (const auto& [picture, path] : files) {
-    const std::string error = blendgrid::writeImage(picture.get(), path);
+  for (const auto& [surface, path] : files) {
+    const std::string error = blendgrid::writeImage(surface, path);
     if (!error.empty()) {
       std::fprintf(stderr, "%s: %s\n", kProgram, error.c_str());
       return kExitError;

@@ -42,4 +42,10 @@ for name in "${names[@]}"; do
   grep -q "^SDL      1\.2\.[0-9]*, $([[ $name == *classic* ]] && echo classic || echo SDL2-based)" \
     "$dir/$name" || fail "$name is not a report of its implementation"
 done
+pictures=$(mktemp -d)
+trap 'rm -rf "$dir" "$pictures"' EXIT
+bash "$script" --pictures "$pictures" "$report" >/dev/null || fail "compare.sh --pictures exited $?"
+names=(diff-classic.png sweep-classic.png)
+[ "$expected" -gt 1 ] && names+=(diff-sdl2-based.png sweep-sdl2-based.png)
+[ "$(ls "$pictures" | sort)" = "$(printf '%s\n' "${names[@]}" | sort)" ] || fail "pictures: $(ls "$pictures")"
 echo "compare ok: $expected implementations"
