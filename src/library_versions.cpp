@@ -1,8 +1,10 @@
 #include "library_versions.h"
 
 #include <SDL.h>
+#include <SDL_endian.h>
 #include <SDL_gfxPrimitives.h>
 #include <dlfcn.h>
+#include <sys/utsname.h>
 
 namespace blendgrid {
 namespace {
@@ -50,6 +52,10 @@ LibraryVersions detectLibraryVersions() {
                                 : SdlImplementation::Classic;
   versions.sdlGfxBuilt =
       versionString(SDL_GFXPRIMITIVES_MAJOR, SDL_GFXPRIMITIVES_MINOR, SDL_GFXPRIMITIVES_MICRO);
+  // Under user-mode emulation, uname names the emulated machine.
+  utsname machine{};
+  versions.architecture = uname(&machine) == 0 ? machine.machine : "";
+  versions.bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
   return versions;
 }
 

@@ -1,5 +1,5 @@
-// Which SDL 1.2 this process runs on, classic or SDL2-based, and which
-// SDL_gfx it was built with.
+// Which SDL 1.2 this process runs on, classic or SDL2-based, on which
+// machine and byte order, and which SDL_gfx it was built with.
 #pragma once
 
 #include <string>
@@ -15,10 +15,16 @@ constexpr const char* implementationName(SdlImplementation implementation) {
 struct LibraryVersions {
   std::string sdlLinked;  // SDL_Linked_Version
   SdlImplementation implementation = SdlImplementation::Classic;
-  std::string sdlLibrary;   // the file SDL was loaded from, when known
-  std::string sdl2;         // the SDL 2 underneath an SDL2-based one, when known
-  std::string sdlGfxBuilt;  // SDL_gfx headers this program was built with
+  std::string sdlLibrary;    // the file SDL was loaded from, when known
+  std::string sdl2;          // the SDL 2 underneath an SDL2-based one, when known
+  std::string sdlGfxBuilt;   // SDL_gfx headers this program was built with
+  std::string architecture;  // the machine it runs on, as uname gives it: "x86_64", "s390x"
+  bool bigEndian = false;    // SDL_BYTEORDER, the byte order of its pixels in memory
 };
+
+constexpr const char* byteOrderName(bool bigEndian) {
+  return bigEndian ? "big-endian" : "little-endian";
+}
 
 // Call with SDL initialised.
 LibraryVersions detectLibraryVersions();

@@ -118,6 +118,7 @@ class Canvas {
 std::string librariesLine(const LibraryVersions& lib) {
   std::string line = "SDL " + lib.sdlLinked + " " + implementationName(lib.implementation);
   if (!lib.sdl2.empty()) line += " on SDL " + lib.sdl2;
+  if (!lib.architecture.empty()) line += ", " + lib.architecture;
   return line + ", SDL_gfx " + lib.sdlGfxBuilt;
 }
 

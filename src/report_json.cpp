@@ -21,7 +21,9 @@ Json sdlJson(const LibraryVersions& lib) {
   return {{"linked_version", lib.sdlLinked},
           {"implementation", implementationName(lib.implementation)},
           {"library", textOrNull(lib.sdlLibrary)},
-          {"sdl2_version", textOrNull(lib.sdl2)}};
+          {"sdl2_version", textOrNull(lib.sdl2)},
+          {"architecture", textOrNull(lib.architecture)},
+          {"byte_order", byteOrderName(lib.bigEndian)}};
 }
 
 Json sdlGfxJson(const LibraryVersions& lib) { return {{"built_with", lib.sdlGfxBuilt}}; }

@@ -41,6 +41,9 @@ std::string librariesText(const LibraryVersions& lib) {
   if (!lib.sdl2.empty()) {
     out += formatted(" on SDL %s", lib.sdl2.c_str());
   }
+  if (!lib.architecture.empty()) {
+    out += formatted(", %s %s", lib.architecture.c_str(), byteOrderName(lib.bigEndian));
+  }
   if (!lib.sdlLibrary.empty()) {
     out += formatted(" (%s)", lib.sdlLibrary.c_str());
   }
@@ -189,7 +192,7 @@ std::string toText(const SweepReport& report) {
     constexpr std::size_t kAlphasColumn = 33;
     out += formatted("%-5s  %7d of %4zu  %7d  %s\n", layoutName(o.order), o.differingCases,
                      kCasesPerOrder, o.largestDifference,
-                     rangesText(o.differingAlphas, 80 - kAlphasColumn, kAlphasColumn, 3).c_str());
+                     rangesText(o.differingAlphas, 80 - kAlphasColumn, kAlphasColumn, 2).c_str());
   }
 
   out += formatted(

@@ -41,9 +41,14 @@ inline RgbImage readBmp(const std::string& path) {
   for (int y = 0; y < s->h; ++y) {
     const Uint8* row = static_cast<const Uint8*>(s->pixels) + y * s->pitch;
     for (int x = 0; x < s->w; ++x) {
+      // A pixel's bytes make a value in the machine's byte order, as SDL
+      // reads them.
       Uint32 value = 0;
       const int bpp = s->format->BytesPerPixel;
-      for (int i = 0; i < bpp; ++i) value |= Uint32{row[x * bpp + i]} << (8 * i);
+      for (int i = 0; i < bpp; ++i) {
+        const int shift = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 8 * (bpp - 1 - i) : 8 * i;
+        value |= Uint32{row[x * bpp + i]} << shift;
+      }
       Uint8 r, g, b;
       SDL_GetRGB(value, s->format, &r, &g, &b);
       out.rgb.insert(out.rgb.end(), {r, g, b});

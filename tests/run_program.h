@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,29 @@ struct RunOptions {
   std::string standardOutput;    // a file to write to; empty: collected in out
 };
 
-inline ProgramResult runProgram(const std::vector<std::string>& argv,
+// argv behind the emulator that BLENDGRID_TEST_EMULATOR names, its words
+// separated by '|', when the tests run in a cross build.
+inline std::vector<std::string> underEmulator(const std::vector<std::string>& argv) {
+  const char* emulator = std::getenv("BLENDGRID_TEST_EMULATOR");
+  if (emulator == nullptr || *emulator == '\0') return argv;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* c = emulator;; ++c) {
+    if (*c == '|' || *c == '\0') {
+      words.push_back(word);
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word += *c;
+    }
+  }
+  words.insert(words.end(), argv.begin(), argv.end());
+  return words;
+}
+
+inline ProgramResult runProgram(const std::vector<std::string>& commandLine,
                                 const RunOptions& options = {}) {
+  const std::vector<std::string> argv = underEmulator(commandLine);
   ScratchDirectory capture;
   const std::string outPath = capture / "out";
   const std::string errPath = capture / "err";
