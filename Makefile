@@ -10,8 +10,10 @@ PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
 RELEASE = $(BUILD)/release
+S390X = $(BUILD)/s390x
+S390X_FLAGS = --toolchain cmake/s390x-linux-gnu.cmake -DBLENDGRID_S390X_SYSROOT=$$(scripts/s390x-sysroot.sh)
 
-.PHONY: all release run compare samples pictures test bench screenshot report-image package install clean
+.PHONY: all release run compare samples pictures s390x test test-s390x bench screenshot report-image package install clean
 
 all: release
 
@@ -35,11 +37,18 @@ run: release
 	  echo; echo "No display, so no window: the image is in $(CURDIR)/blendgrid.png"; \
 	fi
 
-# The twin report and the sweep on every SDL 1.2 implementation, one after
-# the other.
+# The twin report and the sweep on every platform that can be reached: both
+# SDL 1.2 implementations here, and on s390x under emulation when its cross
+# build can be made; then the platforms side by side.
 compare: release
 	scripts/install-deps.sh compare
-	scripts/compare.sh $(RELEASE)/blendgrid-report
+	@if scripts/install-deps.sh s390x && $(MAKE) --no-print-directory s390x >$(BUILD)/s390x.log 2>&1; then \
+	  BLENDGRID_S390X_REPORT=$(S390X)/blendgrid-report BLENDGRID_S390X_SYSROOT=$$(scripts/s390x-sysroot.sh) \
+	    scripts/compare.sh $(RELEASE)/blendgrid-report; \
+	else \
+	  echo "s390x skipped: its cross build could not be made; see $(BUILD)/s390x.log"; \
+	  scripts/compare.sh $(RELEASE)/blendgrid-report; \
+	fi
 
 # The same, each output in a file under docs/, for the README to link.
 samples: release
@@ -59,6 +68,21 @@ test:
 	$(call build_tree,$(BUILD)/asan,-DCMAKE_BUILD_TYPE=Debug -DBLENDGRID_SANITIZE=ON -DBLENDGRID_BENCHMARKS=OFF)
 	scripts/with-xvfb.sh sh -c 'ctest --test-dir $(BUILD)/test -j $(JOBS) --output-on-failure && \
 	  ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure'
+
+# Both programs for s390x, a big-endian machine; they run under qemu with
+# the sysroot that scripts/s390x-sysroot.sh makes once (about 640 MB).
+s390x:
+	scripts/install-deps.sh s390x
+	scripts/s390x-sysroot.sh >/dev/null
+	$(call build_tree,$(S390X),$(S390X_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
+
+# The tests that do not need an X server or build the package, on s390x
+# under emulation.
+test-s390x:
+	scripts/install-deps.sh s390x
+	scripts/s390x-sysroot.sh >/dev/null
+	$(call build_tree,$(BUILD)/test-s390x,$(S390X_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_BENCHMARKS=OFF)
+	ctest --test-dir $(BUILD)/test-s390x -j $(JOBS) --output-on-failure
 
 bench:
 	scripts/install-deps.sh bench

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, where any is missing.
 #
-#   install-deps.sh PURPOSE...     (PURPOSE: run, compare, test, bench or package)
+#   install-deps.sh PURPOSE...     (PURPOSE: run, compare, test, bench, package or s390x)
 #
 # As root it calls apt-get directly, otherwise through sudo. Nothing is done
 # when every package is already installed.
@@ -15,7 +15,11 @@ packages=()
 for purpose in "$@"; do
   case "$purpose" in
     run) packages+=("${build[@]}") ;;
-    compare) packages+=("${build[@]}" libsdl1.2-compat) ;;
+    # ImageMagick's compare counts the pixels in which two platforms' images differ.
+    compare) packages+=("${build[@]}" libsdl1.2-compat imagemagick) ;;
+    # The cross build: the compiler, the emulator, and debootstrap for the
+    # sysroot; the libraries themselves come into the sysroot.
+    s390x) packages+=(make cmake pkg-config g++-s390x-linux-gnu qemu-user-static debootstrap) ;;
     # The tests run the report on both SDL 1.2 implementations and build and
     # check the package (groff reads the manual pages, lintian the package).
     test) packages+=("${build[@]}" "${package[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev

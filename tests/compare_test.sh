@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # make compare's script: a labelled twin report and sweep for each SDL 1.2
-# implementation installed, each run to its end, and differences are not a
-# failure; with --samples, each of them in a file of its own.
+# implementation installed, each run to its end, a matrix of them at the end,
+# and differences are not a failure; with --samples and --pictures, each
+# output in a file of its own.
 #
 #   compare_test.sh COMPARE.SH BLENDGRID-REPORT IMPLEMENTATIONS
 set -euo pipefail
@@ -17,9 +18,9 @@ out=$(bash "$script" "$report") || status=$?
 
 headings=$(grep -c '^=== .*SDL 1.2 (.*): the \(report\|sweep\) ===$' <<<"$out" || true)
 [ "$headings" -eq $((2 * expected)) ] || fail "$headings headings, expected $((2 * expected))"$'\n'"$out"
-grep -q '^=== classic SDL 1.2 (libsdl1.2debian): the sweep ===$' <<<"$out" || fail "no classic sweep"
+grep -q '^=== [^:]*: classic SDL 1.2 (libsdl1.2debian): the sweep ===$' <<<"$out" || fail "no classic sweep"
 if [ "$expected" -gt 1 ]; then
-  grep -q '^=== SDL2-based SDL 1.2 (libsdl1.2-compat, .*): the sweep ===$' <<<"$out" ||
+  grep -q '^=== [^:]*: SDL2-based SDL 1.2 (libsdl1.2-compat, .*): the sweep ===$' <<<"$out" ||
     fail "no SDL2-based sweep"
   [ "$(grep -c '^SDL      1\.2\.[0-9]*, SDL2-based' <<<"$out")" -eq 2 ] ||
     fail "the SDL2-based runs did not run on it"
@@ -31,6 +32,13 @@ sweeps=$(grep -cE '^Largest deviation from ideal: [0-9]+$' <<<"$out" || true)
 ends=$(grep -cE '^=== exit status [01] ===$' <<<"$out" || true)
 [ "$reports" -eq "$expected" ] && [ "$sweeps" -eq "$expected" ] && [ "$ends" -eq $((2 * expected)) ] ||
   fail "$reports reports, $sweeps sweeps and $ends exit lines for $expected implementations"$'\n'"$out"
+
+# The matrix: a row per implementation, read off its reports, the first one
+# the reference for the images.
+matrix=$(sed -n '/^=== the platforms side by side ===$/,$p' <<<"$out")
+rows=$(grep -cE '^[^ ].*  [0-8] of 8 identical  ' <<<"$matrix" || true)
+[ "$rows" -eq "$expected" ] || fail "$rows matrix rows for $expected implementations"$'\n'"$out"
+grep -qE '^[^ ]*, classic +[0-8] of 8 identical  .*\(row 1\)$' <<<"$matrix" || fail "no classic row"$'\n'"$matrix"
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
