@@ -93,6 +93,9 @@ TEST_F(ReportProgramTest, TheJsonHoldsEightPairsAndAgreesWithTheExitStatus) {
   if (!expected.empty()) {
     EXPECT_EQ(report.at("sdl").at("implementation"), expected);
   }
+  // The machine it ran on, as the build says it is.
+  EXPECT_EQ(report.at("sdl").at("architecture"), environment("EXPECTED_ARCHITECTURE"));
+  EXPECT_EQ(report.at("sdl").at("byte_order"), environment("EXPECTED_BYTE_ORDER"));
   EXPECT_TRUE(report.at("sdl").at("linked_version").get<std::string>().rfind("1.2.", 0) == 0);
   EXPECT_TRUE(report.at("sdl_gfx").at("built_with").get<std::string>().rfind("2.0.", 0) == 0);
 
