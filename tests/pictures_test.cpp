@@ -18,6 +18,7 @@
 #include "image_reader.h"
 #include "report_text.h"
 #include "scratch_directory.h"
+#include "synthetic_sweep.h"
 
 namespace blendgrid {
 namespace {
@@ -74,25 +75,8 @@ TEST(TwinPictureTest, APlantedOneLevelDifferenceShowsAtItsPixelInTheScalesColour
   EXPECT_NE(twinDifferenceColour(-1), twinDifferenceColour(0));
 }
 
-// Every case identical to RGBA and ideal.
-std::vector<SweepCase> identicalCases() {
-  std::vector<SweepCase> cases(kSweepCases);
-  for (const ChannelLayoutInfo& layout : kChannelLayouts) {
-    for (std::size_t colour = 0; colour < kColours.size(); ++colour) {
-      for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
-        SweepCase& c = cases[caseIndex(layout.layout, colour, alpha)];
-        c.order = layout.layout;
-        c.colour = colour;
-        c.alpha = alpha;
-        if (layout.layout != ChannelLayout::RGBA) c.versusRgba = SurfaceDifference{};
-      }
-    }
-  }
-  return cases;
-}
-
 TEST(SweepPictureTest, APlantedCaseShowsInItsStrokeInTheScalesColour) {
-  std::vector<SweepCase> cases = identicalCases();
+  std::vector<SweepCase> cases = testing::identicalCases();
   cases[caseIndex(ChannelLayout::ARGB, 1, 7)].versusRgba = SurfaceDifference{1, 1, std::nullopt};
   PointCheck& darker = cases[caseIndex(ChannelLayout::BGRA, 3, 255)].points[1];
   darker.ideal = Rgba{200, 200, 200, 255};
