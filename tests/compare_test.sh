@@ -40,20 +40,26 @@ rows=$(grep -cE '^[^ ].*  [0-8] of 8 identical  ' <<<"$matrix" || true)
 [ "$rows" -eq "$expected" ] || fail "$rows matrix rows for $expected implementations"$'\n'"$out"
 grep -qE '^[^ ]*, classic +[0-8] of 8 identical  .*\(row 1\)$' <<<"$matrix" || fail "no classic row"$'\n'"$matrix"
 
+# expect_files DIR NAME...: DIR holds exactly these files.
+expect_files() {
+  local dir=$1
+  shift
+  [ "$(ls "$dir" | sort)" = "$(printf '%s\n' "$@" | sort)" ] || fail "$dir holds: $(ls "$dir")"
+}
+
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+pictures=$(mktemp -d)
+trap 'rm -rf "$dir" "$pictures"' EXIT
 bash "$script" --samples "$dir" "$report" >/dev/null || fail "compare.sh --samples exited $?"
 names=(report-classic.txt sweep-classic.txt)
 [ "$expected" -gt 1 ] && names+=(report-sdl2-based.txt sweep-sdl2-based.txt)
-[ "$(ls "$dir" | sort)" = "$(printf '%s\n' "${names[@]}" | sort)" ] || fail "samples: $(ls "$dir")"
+expect_files "$dir" "${names[@]}"
 for name in "${names[@]}"; do
   grep -q "^SDL      1\.2\.[0-9]*, $([[ $name == *classic* ]] && echo classic || echo SDL2-based)" \
     "$dir/$name" || fail "$name is not a report of its implementation"
 done
-pictures=$(mktemp -d)
-trap 'rm -rf "$dir" "$pictures"' EXIT
 bash "$script" --pictures "$pictures" "$report" >/dev/null || fail "compare.sh --pictures exited $?"
 names=(diff-classic.png sweep-classic.png)
 [ "$expected" -gt 1 ] && names+=(diff-sdl2-based.png sweep-sdl2-based.png)
-[ "$(ls "$pictures" | sort)" = "$(printf '%s\n' "${names[@]}" | sort)" ] || fail "pictures: $(ls "$pictures")"
+expect_files "$pictures" "${names[@]}"
 echo "compare ok: $expected implementations"
