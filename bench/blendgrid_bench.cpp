@@ -1,31 +1,43 @@
 // What the programs cost: one full draw of the comparison pattern on the
-// offscreen video driver, its two halves, the CPU the wait loop uses while it
-// sleeps through real one-second turns, and the report's comparison and
-// measurement.
+// offscreen video driver, its two halves, setting the screen's mode, the CPU
+// the wait loop uses while it sleeps through real one-second turns, and the
+// report's comparison and measurement.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 
+#include "case_space.h"
 #include "composite.h"
-#include "headless_screen.h"
+#include "error.h"
 #include "library_versions.h"
 #include "pattern.h"
+#include "pixels.h"
 #include "report_json.h"
 #include "report_text.h"
 #include "surface_compare.h"
 #include "sweep.h"
 #include "twin_pairs.h"
+#include "video.h"
 #include "wait_loop.h"
 
 namespace {
 
-using blendgrid::testing::HeadlessScreen;
+// The headless screen, or none after the benchmark has been told why.
+std::unique_ptr<blendgrid::HeadlessVideo> startVideo(benchmark::State& state) {
+  try {
+    return std::make_unique<blendgrid::HeadlessVideo>();
+  } catch (const blendgrid::Error& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
+}
 
 // A whole drawing call on the screen: the full image, or the backdrop alone.
 void BM_Draw(benchmark::State& state, void (*draw)()) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   for (auto _ : state) {
     draw();
     benchmark::ClobberMemory();
@@ -35,15 +47,20 @@ BENCHMARK_CAPTURE(BM_Draw, ComparisonPattern, &blendgrid::drawComparisonPattern)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Draw, StripedBackdrop, &blendgrid::drawStripedBackdrop)
     ->Unit(benchmark::kMicrosecond);
+// The mode set again and cleared to black, as each program does once before
+// it draws.
+BENCHMARK_CAPTURE(
+    BM_Draw, ScreenMode, +[] { blendgrid::setScreenMode(); })
+    ->Unit(benchmark::kMicrosecond);
 
 // One cell: surface created, disc drawn, blitted, surface freed. Argument:
 // the cell's row in the table (an opaque one and a translucent one).
 void BM_DrawCell(benchmark::State& state) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   const blendgrid::Cell& cell = blendgrid::kCells[state.range(0)];
   for (auto _ : state) {
-    benchmark::DoNotOptimize(blendgrid::drawCell(cell));
+    blendgrid::drawCell(cell);
     benchmark::ClobberMemory();
   }
 }
@@ -53,8 +70,8 @@ BENCHMARK(BM_DrawCell)->Arg(0)->Arg(8)->Unit(benchmark::kMicrosecond);
 // press queued, so one call takes five turns of one second. Reports the
 // process's CPU time per turn and as a share of the wall-clock time.
 void BM_WaitLoopIdle(benchmark::State& state) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   constexpr int kTurns = 5;
   double cpuSeconds = 0, wallSeconds = 0;
   for (auto _ : state) {
@@ -83,25 +100,24 @@ BENCHMARK(BM_WaitLoopIdle)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRea
 // that every pixel of both is read. Second argument 0: one colour throughout,
 // as in a drawn cell; 1: a new colour at every pixel, the worst case.
 void BM_CompareSurfaces(benchmark::State& state) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   const int side = static_cast<int>(state.range(0));
   const bool varied = state.range(1) != 0;
-  auto make = [side, varied](blendgrid::ChannelLayout layout) {
-    const blendgrid::ChannelMasks m = blendgrid::masksOf(layout);
-    blendgrid::SurfacePtr s(SDL_CreateRGBSurface(0, side, side, 32, m.r, m.g, m.b, m.a),
-                            &SDL_FreeSurface);
+  auto make = [side, varied](blendgrid::ChannelOrder order) {
+    blendgrid::SurfacePtr s = blendgrid::makeSurface(order, side, side, "a surface to compare");
     for (int y = 0; y < side; ++y) {
-      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
       for (int x = 0; x < side; ++x) {
-        row[x] = varied ? SDL_MapRGBA(s->format, x, y, x ^ y, x + y)
-                        : SDL_MapRGBA(s->format, 10, 20, 30, 200);
+        const auto c = [](int v) { return static_cast<std::uint8_t>(v); };
+        blendgrid::setPixel(s.get(), x, y,
+                            varied ? blendgrid::Rgba{c(x), c(y), c(x ^ y), c(x + y)}
+                                   : blendgrid::Rgba{10, 20, 30, 200});
       }
     }
     return s;
   };
-  blendgrid::SurfacePtr rgba = make(blendgrid::ChannelLayout::RGBA);
-  blendgrid::SurfacePtr abgr = make(blendgrid::ChannelLayout::ABGR);
+  blendgrid::SurfacePtr rgba = make(blendgrid::ChannelOrder::RGBA);
+  blendgrid::SurfacePtr abgr = make(blendgrid::ChannelOrder::ABGR);
   for (auto _ : state) {
     benchmark::DoNotOptimize(blendgrid::compareSurfaces(rgba.get(), abgr.get()));
   }
@@ -120,10 +136,10 @@ BENCHMARK(BM_CompareSurfaces)
 // Everything the report measures: 16 cell surfaces drawn, 16 composites on
 // fresh backdrop copies, 16 comparisons and the ideal points.
 void BM_MeasureTwinPairs(benchmark::State& state) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   blendgrid::drawStripedBackdrop();
-  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
   for (auto _ : state) {
     benchmark::DoNotOptimize(blendgrid::measureTwinPairs(backdrop.get()));
   }
@@ -133,13 +149,13 @@ BENCHMARK(BM_MeasureTwinPairs)->Unit(benchmark::kMicrosecond);
 // A whole report as blendgrid-report makes it, short of the image file:
 // backdrop, measurement, the full image and the table.
 void BM_WholeReport(benchmark::State& state) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   for (auto _ : state) {
     blendgrid::TwinReport report;
     report.libraries = blendgrid::detectLibraryVersions();
     blendgrid::drawStripedBackdrop();
-    blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+    blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
     report.pairs = blendgrid::measureTwinPairs(backdrop.get());
     blendgrid::drawComparisonPattern();
     benchmark::DoNotOptimize(blendgrid::toText(report));
@@ -151,23 +167,18 @@ BENCHMARK(BM_WholeReport)->Unit(benchmark::kMicrosecond);
 // once, with nothing copied, compared or recorded. The sweep blits onto the
 // disc's corner of the backdrop only; the window blits the whole cell.
 void BM_SweepFloor(benchmark::State& state, int targetSize) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   blendgrid::drawStripedBackdrop();
-  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
   const SDL_Rect region{0, 0, static_cast<Uint16>(targetSize), static_cast<Uint16>(targetSize)};
   blendgrid::SurfacePtr target = blendgrid::compositeSurfaceFor(backdrop.get(), region);
   SDL_BlitSurface(backdrop.get(), nullptr, target.get(), nullptr);
   for (auto _ : state) {
-    for (const blendgrid::NamedColour& c : blendgrid::kColours) {
-      for (int alpha = 0; alpha < blendgrid::kAlphaLevels; ++alpha) {
-        for (const blendgrid::ChannelLayoutInfo& layout : blendgrid::kChannelLayouts) {
-          const blendgrid::Cell cell{
-              layout.layout, c.r, c.g, c.b, static_cast<std::uint8_t>(alpha), 0, 0};
-          blendgrid::SurfacePtr surface = blendgrid::drawCellSurface(cell);
-          blendgrid::blitCell(surface.get(), cell, target.get());
-        }
-      }
+    for (const blendgrid::CaseKey& key : blendgrid::kCaseKeys) {
+      const blendgrid::Cell cell{key.order, key.colour, static_cast<std::uint8_t>(key.alpha), 0, 0};
+      blendgrid::SurfacePtr surface = blendgrid::drawCellSurface(cell);
+      blendgrid::blitCell(surface.get(), cell, target.get());
     }
   }
 }
@@ -178,10 +189,10 @@ BENCHMARK_CAPTURE(BM_SweepFloor, WholeCell, blendgrid::kCellSurfaceSize)
 // The whole sweep as blendgrid-report --sweep --json makes it: the
 // measurement and the JSON text.
 void BM_Sweep(benchmark::State& state) {
-  HeadlessScreen screen;
-  if (!screen.error().empty()) return state.SkipWithError(screen.error().c_str());
+  const auto video = startVideo(state);
+  if (!video) return;
   blendgrid::drawStripedBackdrop();
-  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(SDL_GetVideoSurface());
+  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
   for (auto _ : state) {
     blendgrid::SweepReport report{blendgrid::detectLibraryVersions(),
                                   blendgrid::measureSweep(backdrop.get())};

@@ -8,7 +8,8 @@
 # BLENDGRID_S390X_REPORT names a cross-built blendgrid-report and
 # BLENDGRID_S390X_SYSROOT its sysroot.
 #
-#   compare.sh BLENDGRID-REPORT [OPTION]...     (options go to every run)
+#   compare.sh BLENDGRID-REPORT [OPTION]...     (options go to every run shown;
+#                                                the matrix has runs of its own)
 #   compare.sh --samples DIR BLENDGRID-REPORT   (each output to a file in DIR:
 #                                                report-classic.txt,
 #                                                sweep-sdl2-based.txt, ...)
@@ -16,6 +17,13 @@
 #                                                diff-classic.png,
 #                                                sweep-sdl2-based.png, ...)
 # --samples and --pictures run on this machine only.
+#
+# Everything it reads out of a report comes from the report's JSON (with jq):
+# the text is for people and may change its wording. Every run is checked to
+# have loaded the SDL 1.2 implementation its platform is meant for; when one
+# has not, it says so on standard error and exits 2 rather than show a
+# platform under the wrong name. Exit status: 0 when every run ran (pairs or
+# orders that differ are the finding, not a failure), 2 on any error.
 set -euo pipefail
 samples=""
 pictures=""
@@ -27,52 +35,85 @@ report=${1:?usage: compare.sh BLENDGRID-REPORT [OPTION]...}
 shift
 report_args=("$@")
 
+if ! command -v jq >/dev/null; then
+  echo "compare.sh: jq reads the reports and is not installed: apt-get install jq" >&2
+  exit 2
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 machine=$(uname -m)
 multiarch=$(gcc -print-multiarch 2>/dev/null || true)
 
-# One line per platform: NAME|LABEL|LIBRARY DIRECTORY (empty: the classic
-# SDL)|EMULATOR (empty: none)|REPORT
-platforms=("classic|$machine: classic SDL 1.2 (libsdl1.2debian)|||$report")
+# One line per platform: NAME|LABEL|IMPLEMENTATION (as the JSON names it)|
+# LIBRARY DIRECTORY (empty: the classic SDL)|SYSROOT (empty: native, else
+# run under qemu with it)|REPORT
+platforms=("classic|$machine: classic SDL 1.2 (libsdl1.2debian)|classic|||$report")
 for dir in /usr/lib/${multiarch:-*}/sdl12-compat; do
   [ -e "$dir/libSDL-1.2.so.0" ] &&
-    platforms+=("sdl2-based|$machine: SDL2-based SDL 1.2 (libsdl1.2-compat, $dir)|$dir||$report")
+    platforms+=("sdl2-based|$machine: SDL2-based SDL 1.2 (libsdl1.2-compat, $dir)|SDL2-based|$dir||$report")
 done
 [ "${#platforms[@]}" -gt 1 ] ||
   echo "(libsdl1.2-compat is not installed: apt-get install libsdl1.2-compat to compare it too)"
 if [ -z "$samples$pictures" ] && [ -n "${BLENDGRID_S390X_REPORT:-}" ]; then
   sysroot=${BLENDGRID_S390X_SYSROOT:?BLENDGRID_S390X_SYSROOT names no sysroot}
-  emulator="qemu-s390x-static -L $sysroot"
-  platforms+=("s390x-classic|s390x, emulated: classic SDL 1.2 (libsdl1.2debian)||$emulator|$BLENDGRID_S390X_REPORT")
+  platforms+=("s390x-classic|s390x, emulated: classic SDL 1.2 (libsdl1.2debian)|classic||$sysroot|$BLENDGRID_S390X_REPORT")
   compat=/usr/lib/s390x-linux-gnu/sdl12-compat
   [ -e "$sysroot$compat/libSDL-1.2.so.0" ] &&
-    platforms+=("s390x-sdl2-based|s390x, emulated: SDL2-based SDL 1.2 (libsdl1.2-compat)|$compat|$emulator|$BLENDGRID_S390X_REPORT")
+    platforms+=("s390x-sdl2-based|s390x, emulated: SDL2-based SDL 1.2 (libsdl1.2-compat)|SDL2-based|$compat|$sysroot|$BLENDGRID_S390X_REPORT")
 fi
 
 worst=0
 # on PLATFORM ARGS...: the report on one platform, its exit status in $status.
 on() {
-  local name label libraries emulator program
-  IFS='|' read -r name label libraries emulator program <<<"$1"
+  local libraries sysroot program
+  IFS='|' read -r _ _ _ libraries sysroot program <<<"$1"
   shift
-  local environment=(-u LD_LIBRARY_PATH)
+  local environment=(-u LD_LIBRARY_PATH) emulator=()
   [ -z "$libraries" ] || environment=(LD_LIBRARY_PATH="$libraries")
+  [ -z "$sysroot" ] || emulator=(qemu-s390x-static -L "$sysroot")
   status=0
-  # $emulator is a command and its options: split on purpose.
-  # shellcheck disable=SC2086
-  env "${environment[@]}" $emulator "$program" "$@" || status=$?
+  env "${environment[@]}" "${emulator[@]}" "$program" "$@" || status=$?
   [ "$status" -le "$worst" ] || worst=$status
+}
+
+# check PLATFORM JSON WHAT: JSON, the output of WHAT on PLATFORM, came from
+# the implementation the platform is meant for; if not, the one line that
+# says so, and exit 2. LD_LIBRARY_PATH can be ignored without a word (an
+# RPATH in the program, a sysroot without the library), and the platform's
+# name would then be a lie.
+check() {
+  local label expected loaded library
+  IFS='|' read -r _ label expected _ <<<"$1"
+  if ! loaded=$(jq -er '.sdl.implementation | strings' "$2" 2>/dev/null); then
+    echo "compare.sh: $label: the $3 printed no JSON that names its SDL 1.2 implementation (exit status $status)" >&2
+    exit 2
+  fi
+  if [ "$loaded" != "$expected" ]; then
+    library=$(jq -r '.sdl.library // "a library it does not name"' "$2")
+    echo "compare.sh: $label: the $3 loaded the $loaded SDL 1.2 instead ($library)" >&2
+    exit 2
+  fi
 }
 
 for platform in "${platforms[@]}"; do
   IFS='|' read -r name label _ <<<"$platform"
   if [ -n "$pictures" ]; then
-    on "$platform" --diff-image "$pictures/diff-$name.png" --sweep-image "$pictures/sweep-$name.png" >/dev/null
+    # The twin report's JSON comes along, to check the implementation.
+    on "$platform" --json --diff-image "$pictures/diff-$name.png" --sweep-image "$pictures/sweep-$name.png" \
+      >"$work/pictures-$name.json"
+    check "$platform" "$work/pictures-$name.json" pictures
     echo "$pictures/diff-$name.png, $pictures/sweep-$name.png: $label, exit status $status"
     continue
   fi
   for kind in report sweep; do
+    # First the JSON, for the check and the matrix, whatever the options
+    # given (the twin report also writes the image, for the matrix); then the
+    # output asked for, which is what a person reads.
+    json_args=(--json --image "$work/$name.png")
+    [ "$kind" = sweep ] && json_args=(--json --sweep)
+    on "$platform" "${json_args[@]}" >"$work/$kind-$name.json"
+    check "$platform" "$work/$kind-$name.json" "$kind"
     args=("${report_args[@]}")
     [ "$kind" = sweep ] && args+=(--sweep)
     if [ -n "$samples" ]; then
@@ -80,43 +121,39 @@ for platform in "${platforms[@]}"; do
       echo "$samples/$kind-$name.txt: $label, exit status $status"
       continue
     fi
-    # The twin report also writes the image, for the matrix.
-    [ "$kind" = report ] && args+=(--image "$work/$name.png")
     echo "=== $label: the $kind ==="
-    on "$platform" "${args[@]}" >"$work/$kind-$name.txt"
-    cat "$work/$kind-$name.txt"
+    on "$platform" "${args[@]}"
     echo "=== exit status $status ==="
     echo
   done
 done
 
 if [ -z "$samples$pictures" ]; then
-  # Read off the reports' closing lines, which only the text has.
-  if [[ " ${report_args[*]} " != *" --json "* && " ${report_args[*]} " != *" -j "* ]]; then
-    echo "=== the platforms side by side ==="
-    printf '%-28s  %-16s  %-28s  %s\n' platform "twin pairs" "sweep: differ from RGBA" \
-      "image: pixels unlike row 1's"
-    for platform in "${platforms[@]}"; do
-      IFS='|' read -r name label _ <<<"$platform"
-      pairs=$(sed -n 's/^\([0-8] of 8\) pairs identical;.*/\1 identical/p' "$work/report-$name.txt")
-      orders=$(sed -n 's/^Orders that differ from RGBA: \(.*\), in [0-9]* of .*/\1/p; s/^Every order matches RGBA.*/none/p' \
-        "$work/sweep-$name.txt")
-      first=${platforms[0]%%|*}
-      if [ ! -s "$work/$name.png" ]; then
-        pixels="no image"
-      elif [ "$name" = "$first" ]; then
-        pixels="(row 1)"
-      elif command -v compare >/dev/null; then
-        # ImageMagick counts the pixels that differ on standard error.
-        pixels=$(compare -metric AE "$work/$first.png" "$work/$name.png" null: 2>&1 || true)
-      else
-        pixels="(ImageMagick's compare is not installed)"
-      fi
-      row=$(sed 's/: \(.*\) SDL 1\.2 (.*/, \1/' <<<"$label")
-      printf '%-28s  %-16s  %-28s  %s\n' "$row" "${pairs:-?}" "${orders:-?}" "$pixels"
-    done
-  fi
+  echo "=== the platforms side by side ==="
+  printf '%-28s  %-16s  %-28s  %s\n' platform "twin pairs" "sweep: differ from RGBA" \
+    "image: pixels unlike row 1's"
+  first=${platforms[0]%%|*}
+  for platform in "${platforms[@]}"; do
+    IFS='|' read -r name label _ <<<"$platform"
+    # A figure the JSON lacks comes out empty, and the row shows "?".
+    pairs=$(jq -r '.summary | select(.identical_pairs and .pairs) | "\(.identical_pairs) of \(.pairs) identical"' \
+      "$work/report-$name.json")
+    orders=$(jq -r '.summary.orders // empty | [.[] | select(.cases_differing_from_rgba > 0) | .order]
+                    | if length == 0 then "none" else join(", ") end' "$work/sweep-$name.json")
+    if [ ! -s "$work/$name.png" ]; then
+      pixels="no image"
+    elif [ "$name" = "$first" ]; then
+      pixels="(row 1)"
+    elif command -v compare >/dev/null; then
+      # ImageMagick counts the pixels that differ on standard error.
+      pixels=$(compare -metric AE "$work/$first.png" "$work/$name.png" null: 2>&1 || true)
+    else
+      pixels="(ImageMagick's compare is not installed)"
+    fi
+    row=$(sed 's/: \(.*\) SDL 1\.2 (.*/, \1/' <<<"$label")
+    printf '%-28s  %-16s  %-28s  %s\n' "$row" "${pairs:-?}" "${orders:-?}" "$pixels"
+  done
 fi
 
 # Differences are the finding, not a failure; only an error (2) is.
-[ "$worst" -le 1 ]
+[ "$worst" -le 1 ] || exit 2

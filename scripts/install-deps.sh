@@ -7,7 +7,7 @@
 # when every package is already installed.
 set -euo pipefail
 
-build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev nlohmann-json3-dev)
+build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev nlohmann-json3-dev libfmt-dev)
 # CPack's DEB generator: dpkg-shlibdeps (in dpkg-dev) reads the library
 # dependencies off the binaries, and it needs file to find them.
 package=(dpkg-dev file)
@@ -15,15 +15,17 @@ packages=()
 for purpose in "$@"; do
   case "$purpose" in
     run) packages+=("${build[@]}") ;;
-    # ImageMagick's compare counts the pixels in which two platforms' images differ.
-    compare) packages+=("${build[@]}" libsdl1.2-compat imagemagick) ;;
+    # ImageMagick's compare counts the pixels in which two platforms' images
+    # differ; jq reads the reports' JSON.
+    compare) packages+=("${build[@]}" libsdl1.2-compat imagemagick jq) ;;
     # The cross build: the compiler, the emulator, and debootstrap for the
     # sysroot; the libraries themselves come into the sysroot.
     s390x) packages+=(make cmake pkg-config g++-s390x-linux-gnu qemu-user-static debootstrap) ;;
-    # The tests run the report on both SDL 1.2 implementations and build and
-    # check the package (groff reads the manual pages, lintian the package).
+    # The tests run the report on both SDL 1.2 implementations (jq reads its
+    # JSON) and build and check the package (groff reads the manual pages,
+    # lintian the package).
     test) packages+=("${build[@]}" "${package[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev
-                     xvfb xdotool x11-apps imagemagick clang-format libsdl1.2-compat groff-base lintian) ;;
+                     xvfb xdotool x11-apps imagemagick clang-format libsdl1.2-compat groff-base lintian jq) ;;
     bench) packages+=("${build[@]}" libbenchmark-dev) ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;
     *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;

@@ -1,0 +1,51 @@
+// The 32-bit channel orders that cells are drawn in, named most significant
+// byte first, with the masks that SDL_CreateRGBSurface takes for each. The
+// window uses RGBA and ABGR; the sweep measures every 32-bit order with an
+// 8-bit alpha channel.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+
+namespace blendgrid {
+
+enum class ChannelOrder { RGBA, ABGR, ARGB, BGRA };
+
+struct ChannelMasks {
+  Uint32 r, g, b, a;
+};
+
+struct ChannelOrderInfo {
+  ChannelOrder order;
+  const char* name;
+  ChannelMasks masks;
+};
+
+// In the order of the enumeration, so that an order indexes its own row.
+constexpr std::array<ChannelOrderInfo, 4> kChannelOrders{{
+    {ChannelOrder::RGBA, "RGBA", {0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu}},
+    {ChannelOrder::ABGR, "ABGR", {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0xff000000u}},
+    {ChannelOrder::ARGB, "ARGB", {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}},
+    {ChannelOrder::BGRA, "BGRA", {0x0000ff00u, 0x00ff0000u, 0xff000000u, 0x000000ffu}},
+}};
+
+constexpr bool ordersIndexTheirOwnRows() {
+  for (std::size_t i = 0; i < kChannelOrders.size(); ++i) {
+    if (static_cast<std::size_t>(kChannelOrders[i].order) != i) return false;
+  }
+  return true;
+}
+static_assert(ordersIndexTheirOwnRows(), "kChannelOrders must follow the order of ChannelOrder");
+
+constexpr const ChannelOrderInfo& orderInfo(ChannelOrder order) {
+  return kChannelOrders[static_cast<std::size_t>(order)];
+}
+constexpr ChannelMasks masksOf(ChannelOrder order) { return orderInfo(order).masks; }
+constexpr const char* orderName(ChannelOrder order) { return orderInfo(order).name; }
+
+// The screen's own 32-bit format: red, green, blue and an unused byte.
+constexpr ChannelMasks kXrgbMasks{0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0};
+
+}  // namespace blendgrid

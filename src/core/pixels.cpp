@@ -1,0 +1,101 @@
+#include "pixels.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "error.h"
+
+namespace blendgrid {
+
+SurfaceLock::SurfaceLock(SDL_Surface* surface) : surface_(surface) {
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) {
+    throw sdlError("cannot lock a surface");
+  }
+}
+
+SurfaceLock::~SurfaceLock() {
+  if (SDL_MUSTLOCK(surface_)) {
+    SDL_UnlockSurface(surface_);
+  }
+}
+
+Uint32 storedValue(const SDL_Surface* surface, int x, int y) {
+  const int bytes = surface->format->BytesPerPixel;
+  const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+  switch (bytes) {
+    case 1:
+      return *p;
+    case 2:
+      return *reinterpret_cast<const Uint16*>(p);
+    case 3:
+      return SDL_BYTEORDER == SDL_BIG_ENDIAN ? Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | p[2]
+                                             : Uint32{p[2]} << 16 | Uint32{p[1]} << 8 | p[0];
+    default:
+      return *reinterpret_cast<const Uint32*>(p);
+  }
+}
+
+Rgba decode(Uint32 value, const SDL_PixelFormat* format) {
+  Rgba c{};
+  SDL_GetRGBA(value, format, &c.r, &c.g, &c.b, &c.a);
+  return c;
+}
+
+Rgba pixelAt(const SDL_Surface* surface, int x, int y) {
+  return decode(storedValue(surface, x, y), surface->format);
+}
+
+void setPixel(SDL_Surface* surface, int x, int y, const Rgba& c) {
+  const Uint32 value = SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a);
+  const int bytes = surface->format->BytesPerPixel;
+  Uint8* p = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+  switch (bytes) {
+    case 1:
+      *p = static_cast<Uint8>(value);
+      break;
+    case 2:
+      *reinterpret_cast<Uint16*>(p) = static_cast<Uint16>(value);
+      break;
+    case 3:
+      for (int i = 0; i < 3; ++i) {
+        const int shift = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 8 * (2 - i) : 8 * i;
+        p[i] = static_cast<Uint8>(value >> shift);
+      }
+      break;
+    default:
+      *reinterpret_cast<Uint32*>(p) = value;
+  }
+}
+
+PixelGrid gridOf(SDL_Surface* surface, const SDL_Rect& region) {
+  const int right = std::min<int>(region.x + region.w, surface->w);
+  const int bottom = std::min<int>(region.y + region.h, surface->h);
+  PixelGrid grid;
+  grid.width = std::max(0, right - region.x);
+  grid.height = std::max(0, bottom - region.y);
+  grid.pixels.reserve(static_cast<std::size_t>(grid.width) * grid.height);
+  SurfaceLock lock(surface);
+  Decoder decodeValue(surface->format);
+  for (int y = region.y; y < bottom; ++y) {
+    for (int x = region.x; x < right; ++x) {
+      grid.pixels.push_back(decodeValue(storedValue(surface, x, y)));
+    }
+  }
+  return grid;
+}
+
+std::array<int, 4> channelDifferences(const Rgba& from, const Rgba& to) {
+  return {to.r - from.r, to.g - from.g, to.b - from.b, to.a - from.a};
+}
+
+int largestDifference(const Rgba& from, const Rgba& to, Channels channels) {
+  const std::array<int, 4> d = channelDifferences(from, to);
+  const std::size_t count = channels == Channels::ColourAndAlpha ? 4 : 3;
+  int largest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::abs(d[i]) > std::abs(largest)) largest = d[i];
+  }
+  return largest;
+}
+
+}  // namespace blendgrid

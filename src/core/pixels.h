@@ -1,0 +1,95 @@
+// Reading and writing single pixels of a surface of any depth, and decoding
+// them. A pixel is decoded through its own surface's format, so surfaces of
+// different channel orders compare by what they hold, not by how they store
+// it. A format without an alpha mask decodes as opaque (a = 255).
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace blendgrid {
+
+struct Rgba {
+  std::uint8_t r, g, b, a;
+  bool operator==(const Rgba& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+  bool operator!=(const Rgba& o) const { return !(*this == o); }
+};
+
+// Holds a surface locked for direct pixel access while in scope, where SDL
+// asks for that. Throws Error if it cannot be locked.
+class SurfaceLock {
+ public:
+  explicit SurfaceLock(SDL_Surface* surface);
+  ~SurfaceLock();
+  SurfaceLock(const SurfaceLock&) = delete;
+  SurfaceLock& operator=(const SurfaceLock&) = delete;
+
+ private:
+  SDL_Surface* surface_;
+};
+
+// The value stored at (x, y), as SDL reads it: the pixel's bytes as one
+// integer in the machine's byte order.
+Uint32 storedValue(const SDL_Surface* surface, int x, int y);
+
+// Row y of a 32-bit surface, one value a pixel.
+inline const Uint32* storedRow32(const SDL_Surface* surface, int y) {
+  return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                         y * surface->pitch);
+}
+
+Rgba decode(Uint32 value, const SDL_PixelFormat* format);
+
+// The pixel at (x, y), decoded.
+Rgba pixelAt(const SDL_Surface* surface, int x, int y);
+
+// Stores c at (x, y), encoded in the surface's format.
+void setPixel(SDL_Surface* surface, int x, int y, const Rgba& c);
+
+// Decodes the values of one format, remembering the last one: drawn surfaces
+// hold long runs of one value, and SDL_GetRGBA is a call per pixel.
+class Decoder {
+ public:
+  explicit Decoder(const SDL_PixelFormat* format) : format_(format) {}
+  const Rgba& operator()(Uint32 value) {
+    if (!valid_ || value != lastValue_) {
+      lastValue_ = value;
+      last_ = decode(value, format_);
+      valid_ = true;
+    }
+    return last_;
+  }
+
+ private:
+  const SDL_PixelFormat* format_;
+  bool valid_ = false;
+  Uint32 lastValue_ = 0;
+  Rgba last_{};
+};
+
+// Pixels decoded to r, g, b, a, row after row: plain data for a picture.
+struct PixelGrid {
+  int width = 0, height = 0;
+  std::vector<Rgba> pixels;
+
+  const Rgba& at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// The part of surface inside region, whose corner lies on the surface,
+// clipped to the surface and decoded.
+PixelGrid gridOf(SDL_Surface* surface, const SDL_Rect& region);
+
+// to minus from, channel by channel: r, g, b, a.
+std::array<int, 4> channelDifferences(const Rgba& from, const Rgba& to);
+
+enum class Channels { Colour, ColourAndAlpha };
+
+// The difference in the channel where to lies furthest from from, as to minus
+// from: positive where to is the brighter. Over r, g and b, or over all four.
+int largestDifference(const Rgba& from, const Rgba& to, Channels channels);
+
+}  // namespace blendgrid

@@ -1,0 +1,33 @@
+// The video set-up that both programs and the tests share: the 400 x 400,
+// 32-bit screen, cleared to black, in a window or headless. Failures throw
+// Error with the failed call's name: "SDL_SetVideoMode failed: ...".
+#pragma once
+
+#include <SDL.h>
+
+namespace blendgrid {
+
+// Sets the screen's video mode, with SDL's video already initialised, and
+// clears it to black. The pattern relies on a black screen, and the
+// SDL2-based SDL leaves a new mode's memory as the allocator gave it, which
+// is black only while the heap is fresh.
+SDL_Surface* setScreenMode();
+
+// SDL's offscreen video driver, whatever SDL_VIDEODRIVER says, since the
+// image must not depend on a display and there may be none; the screen mode
+// set, and the driver's software cursor hidden so that the screen holds only
+// what the program drew. SDL_Quit when it goes: free every surface first.
+class HeadlessVideo {
+ public:
+  HeadlessVideo();
+  ~HeadlessVideo();
+  HeadlessVideo(const HeadlessVideo&) = delete;
+  HeadlessVideo& operator=(const HeadlessVideo&) = delete;
+
+  SDL_Surface* screen() const { return screen_; }
+
+ private:
+  SDL_Surface* screen_ = nullptr;  // SDL's own
+};
+
+}  // namespace blendgrid

@@ -1,0 +1,47 @@
+#include "composite.h"
+
+#include <cstring>
+
+namespace blendgrid {
+
+Rgba idealOver(const Cell& cell, const Rgba& backdrop) {
+  const ColourInfo& c = colourInfo(cell.colour);
+  return Rgba{static_cast<std::uint8_t>(idealChannel(c.r, backdrop.r, cell.alpha)),
+              static_cast<std::uint8_t>(idealChannel(c.g, backdrop.g, cell.alpha)),
+              static_cast<std::uint8_t>(idealChannel(c.b, backdrop.b, cell.alpha)), 255};
+}
+
+std::array<IdealPoint, kSamplePoints.size()> idealPointsOf(const Cell& cell, int x, int y,
+                                                           const SDL_Surface* backdrop) {
+  std::array<IdealPoint, kSamplePoints.size()> points{};
+  for (std::size_t i = 0; i < kSamplePoints.size(); ++i) {
+    const SamplePoint& point = kSamplePoints[i];
+    const int px = x + point.dx;
+    const int py = y + point.dy;
+    const Rgba under = pixelAt(backdrop, px, py);
+    points[i] = IdealPoint{point.backdropName, px, py, under, idealOver(cell, under)};
+  }
+  return points;
+}
+
+SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop, const SDL_Rect& region) {
+  return makeSurfaceLike(backdrop, region.w, region.h, "a composite surface");
+}
+
+void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, Cell cell,
+                    const SDL_Surface* backdrop, const SDL_Rect& region) {
+  // Row by row rather than through a blit: the formats are the same, and the
+  // sweep refills its composites 4096 times.
+  const auto* from = static_cast<const Uint8*>(backdrop->pixels) + region.y * backdrop->pitch +
+                     region.x * backdrop->format->BytesPerPixel;
+  auto* to = static_cast<Uint8*>(composite->pixels);
+  const std::size_t rowBytes = std::size_t{region.w} * backdrop->format->BytesPerPixel;
+  for (int y = 0; y < region.h; ++y) {
+    std::memcpy(to + y * composite->pitch, from + y * backdrop->pitch, rowBytes);
+  }
+  cell.x = static_cast<Sint16>(cell.x - region.x);
+  cell.y = static_cast<Sint16>(cell.y - region.y);
+  blitCell(cellSurface, cell, composite);
+}
+
+}  // namespace blendgrid

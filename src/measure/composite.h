@@ -1,0 +1,61 @@
+// One cell composited alone onto the striped backdrop, and what a composite
+// is measured against: two sample points inside every quarter disc, one on a
+// white stripe and one on a black gap, and ideal straight alpha there. The
+// twin report and the sweep both measure with these.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+
+#include "pattern.h"
+#include "pixels.h"
+#include "surface.h"
+
+namespace blendgrid {
+
+// Measured from the cell's corner: the stripes are 11 rows every 20, and
+// every cell position starts on a stripe.
+struct SamplePoint {
+  const char* backdropName;
+  int dx, dy;
+};
+constexpr std::array<SamplePoint, 2> kSamplePoints{
+    {{"white stripe", 25, 25}, {"black gap", 25, 35}}};
+
+// The quarter disc of radius 100 lies in the top-left 101 x 101 pixels of its
+// cell surface; the rest of the surface is transparent, so this corner is all
+// of a composite that a cell can change.
+constexpr int kDiscCorner = kDiscRadius + 1;
+
+// Ideal straight-alpha compositing of one channel, rounded to the nearest
+// level: colour * alpha / 255 + backdrop * (255 - alpha) / 255.
+constexpr int idealChannel(int colour, int backdrop, int alpha) {
+  return (colour * alpha + backdrop * (255 - alpha) + 127) / 255;
+}
+
+// The cell's colour at its alpha over backdrop, ideally; opaque.
+Rgba idealOver(const Cell& cell, const Rgba& backdrop);
+
+// A sample point of a cell composited with its corner at (x, y): where it
+// lies on the backdrop, what the backdrop holds there and the ideal there.
+struct IdealPoint {
+  const char* backdropName;
+  int x, y;
+  Rgba backdrop;
+  Rgba ideal;
+};
+std::array<IdealPoint, kSamplePoints.size()> idealPointsOf(const Cell& cell, int x, int y,
+                                                           const SDL_Surface* backdrop);
+
+// A surface of region's size in the backdrop's format, to composite onto.
+SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop, const SDL_Rect& region);
+
+// Fills composite, made by compositeSurfaceFor(backdrop, region), with the
+// part of backdrop inside region, then blits cellSurface onto it as the
+// window blits a cell, at the cell's position on the backdrop. A pixel at
+// (x, y) of the backdrop is at (x - region.x, y - region.y) of the composite.
+void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, Cell cell,
+                    const SDL_Surface* backdrop, const SDL_Rect& region);
+
+}  // namespace blendgrid

@@ -1,0 +1,19 @@
+// How the things measured are named wherever they are shown, in the text,
+// the JSON and the pictures alike.
+#pragma once
+
+#include <string>
+
+#include "case_space.h"
+#include "library_versions.h"
+
+namespace blendgrid {
+
+// The SDL that the process runs on: "1.2.60, SDL2-based on SDL 2.26.5,
+// x86_64 little-endian".
+std::string sdlDescription(const LibraryVersions& libraries);
+
+// A case: "ARGB red alpha 200".
+std::string caseName(const CaseKey& key);
+
+}  // namespace blendgrid

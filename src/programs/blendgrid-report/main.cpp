@@ -1,0 +1,231 @@
+// blendgrid-report: draws the comparison image headless, on SDL's offscreen
+// video driver, and reports what the two channel orders made of each pair of
+// twin cells, or with --sweep what every order makes of every colour and
+// alpha. Exit status: 0 all identical, 1 some differ, 2 error.
+#include <SDL.h>
+#include <getopt.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "error.h"
+#include "image_file.h"
+#include "library_versions.h"
+#include "pattern.h"
+#include "pictures.h"
+#include "report_json.h"
+#include "report_text.h"
+#include "surface.h"
+#include "sweep.h"
+#include "twin_pairs.h"
+#include "video.h"
+
+namespace {
+
+constexpr const char* kProgram = "blendgrid-report";
+constexpr int kExitError = 2;
+
+struct Options {
+  bool json = false;
+  bool sweep = false;
+  std::optional<std::string> imagePath;
+  std::optional<std::string> diffImagePath;   // the twin pairs' picture
+  std::optional<std::string> sweepImagePath;  // the sweep's picture
+};
+
+void printUsage() {
+  std::printf(
+      "Usage: %s [OPTION]...\n"
+      "Draw the blendgrid comparison image without a display and report, for each\n"
+      "pair of twin cells, whether the RGBA and ABGR channel orders give the same\n"
+      "pixels, and how far the composite is from ideal straight alpha.\n"
+      "\n"
+      "  -i, --image=FILE  also write the 400 x 400 image to FILE (.png or .bmp)\n"
+      "  -j, --json        print the report as one JSON document\n"
+      "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n"
+      "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255\n"
+      "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
+      "                    amplified difference to FILE (.png)\n"
+      "      --sweep-image=FILE  also write a picture of the sweep to FILE (.png);\n"
+      "                    measures the sweep, once, with or without --sweep\n"
+      "      --help        display this help and exit\n"
+      "      --version     output version information and exit\n"
+      "\n"
+      "Exit status:\n"
+      " 0  if every pair is identical (with --sweep: every order matches RGBA),\n"
+      " 1  if any pair differs (with --sweep: any case differs from RGBA),\n"
+      " 2  if trouble (a bad option, an image that cannot be written, no video).\n",
+      kProgram);
+}
+
+enum class Request { Run, Help, Version, Usage };
+
+struct CommandLine {
+  Request request = Request::Run;
+  Options options;
+  std::string problem;  // for Usage, unless getopt_long has said it already
+};
+
+CommandLine parseCommandLine(int argc, char* argv[]) {
+  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage };
+  static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                       {"json", no_argument, nullptr, 'j'},
+                                       {"sweep", no_argument, nullptr, 's'},
+                                       {"diff-image", required_argument, nullptr, kDiffImage},
+                                       {"sweep-image", required_argument, nullptr, kSweepImage},
+                                       {"help", no_argument, nullptr, kHelp},
+                                       {"version", no_argument, nullptr, kVersion},
+                                       {nullptr, 0, nullptr, 0}};
+  // getopt_long names the program by argv[0] in what it says: the program's
+  // own name, not the path it was started by.
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  args[0] = const_cast<char*>(kProgram);
+  CommandLine line;
+  Options& options = line.options;
+  int option;
+  while ((option = getopt_long(argc, args.data(), "i:js", longOptions, nullptr)) != -1) {
+    switch (option) {
+      case 'i':
+        options.imagePath = optarg;
+        break;
+      case 'j':
+        options.json = true;
+        break;
+      case 's':
+        options.sweep = true;
+        break;
+      case kDiffImage:
+        options.diffImagePath = optarg;
+        break;
+      case kSweepImage:
+        options.sweepImagePath = optarg;
+        break;
+      case kHelp:
+        line.request = Request::Help;
+        return line;
+      case kVersion:
+        line.request = Request::Version;
+        return line;
+      default:  // getopt_long has said what is wrong
+        line.request = Request::Usage;
+        return line;
+    }
+  }
+  if (optind < argc) {
+    line.request = Request::Usage;
+    line.problem = std::string("unexpected argument '") + args[optind] + "'";
+    return line;
+  }
+  // A bad name costs nothing: it is refused before video starts.
+  try {
+    if (options.imagePath) blendgrid::checkImagePath(*options.imagePath);
+    for (const auto* picture : {&options.diffImagePath, &options.sweepImagePath}) {
+      if (*picture) blendgrid::checkPngPath(**picture);
+    }
+  } catch (const blendgrid::Error& e) {
+    line.request = Request::Usage;
+    line.problem = e.what();
+  }
+  return line;
+}
+
+struct Outcome {
+  std::string printed;  // the report, for standard output
+  int status = 0;
+};
+
+// The whole run short of printing: measured first, on the backdrop alone,
+// then the full image drawn and every file written. The twin pairs and the
+// sweep are each measured once, when the report or a picture needs it.
+Outcome run(const Options& options) {
+  blendgrid::HeadlessVideo video;  // first made, last gone: every surface is freed before it
+  Outcome outcome;
+  std::vector<blendgrid::SurfacePtr> pictures;
+  std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
+
+  const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
+  blendgrid::drawStripedBackdrop();
+  const blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video.screen(), "the backdrop");
+  if (options.sweep || options.sweepImagePath) {
+    const blendgrid::SweepReport report{libraries, blendgrid::measureSweep(backdrop.get())};
+    if (options.sweep) {
+      outcome.status = blendgrid::exitStatusFor(blendgrid::summarize(report.cases));
+      outcome.printed =
+          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
+    }
+    if (options.sweepImagePath) {
+      pictures.push_back(blendgrid::drawSweepPicture(report));
+      files.emplace_back(pictures.back().get(), *options.sweepImagePath);
+    }
+  }
+  if (!options.sweep || options.diffImagePath) {
+    const blendgrid::TwinReport report{libraries, blendgrid::measureTwinPairs(backdrop.get())};
+    if (!options.sweep) {
+      outcome.status = blendgrid::exitStatusFor(report);
+      outcome.printed =
+          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
+    }
+    if (options.diffImagePath) {
+      pictures.push_back(blendgrid::drawTwinPicture(report));
+      files.emplace_back(pictures.back().get(), *options.diffImagePath);
+    }
+  }
+
+  // The full image, drawn exactly as the window program draws it; a part
+  // that cannot be drawn fails the run.
+  blendgrid::drawComparisonPattern();
+  if (options.imagePath) {
+    files.emplace(files.begin(), video.screen(), *options.imagePath);
+  }
+  for (const auto& [surface, path] : files) {
+    blendgrid::writeImage(surface, path);
+  }
+  if (options.json) {
+    outcome.printed += '\n';
+  }
+  return outcome;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const CommandLine line = parseCommandLine(argc, argv);
+  switch (line.request) {
+    case Request::Help:
+      printUsage();
+      return EXIT_SUCCESS;
+    case Request::Version:
+      std::printf("%s (blendgrid) %s\n", kProgram, BLENDGRID_VERSION);
+      return EXIT_SUCCESS;
+    case Request::Usage:
+      if (!line.problem.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, line.problem.c_str());
+      std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+      return kExitError;
+    case Request::Run:
+      break;
+  }
+
+  // Printed last, after the files, so that an error leaves nothing on
+  // standard output.
+  Outcome outcome;
+  try {
+    outcome = run(line.options);
+  } catch (const std::exception& e) {  // an Error, or the memory ran out
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    return kExitError;
+  }
+  std::fputs(outcome.printed.c_str(), stdout);
+  // A write that failed early leaves the error flag set and the buffer empty,
+  // so the flush alone can report success.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fprintf(stderr, "%s: cannot write the report\n", kProgram);
+    return kExitError;
+  }
+  return outcome.status;
+}

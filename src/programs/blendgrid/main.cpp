@@ -1,0 +1,63 @@
+// blendgrid: opens a 400 x 400 window, draws the comparison pattern once,
+// writes the legend and waits for a key press or for the window to be closed.
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "error.h"
+#include "pattern.h"
+#include "video.h"
+#include "wait_loop.h"
+
+namespace {
+
+constexpr const char* kProgram = "blendgrid";
+
+// One puts of one string: puts adds the final newline.
+constexpr const char* kLegend =
+    "Left - RGBA\n"
+    "Right - ABGR\n"
+    "Top - Solid\n"
+    "Bottom - Transparent";
+
+void say(const blendgrid::Error& error) {
+  std::fprintf(stderr, "%s: %s\n", kProgram, error.what());
+}
+
+}  // namespace
+
+int main(int /*argc*/, char* /*argv*/[]) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    say(blendgrid::sdlError("SDL_Init failed"));
+    return EXIT_FAILURE;
+  }
+  std::atexit(SDL_Quit);
+
+  try {
+    blendgrid::setScreenMode();
+  } catch (const blendgrid::Error& e) {
+    say(e);
+    return EXIT_FAILURE;
+  }
+  // Whatever part of the image could not be drawn is named; the rest is
+  // still worth showing.
+  try {
+    blendgrid::drawComparisonPattern();
+  } catch (const blendgrid::Error& e) {
+    say(e);
+  }
+  if (SDL_Flip(SDL_GetVideoSurface()) != 0) {
+    say(blendgrid::sdlError("SDL_Flip failed"));
+    return EXIT_FAILURE;
+  }
+
+  // The image is up: the legend goes out now, not when the buffer fills or
+  // the program ends, so a pipe or a file sees it while the window shows.
+  std::puts(kLegend);
+  std::fflush(stdout);
+
+  blendgrid::waitForKeyOrQuit(blendgrid::sdlEventPump());
+  return EXIT_SUCCESS;
+}

@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# End-to-end tests of the blendgrid window in a real X server, with real input
+# from xdotool and a window manager's close request from wm_close.
+#
+#   window_test.sh CASE
+#
+# DISPLAY names the X server (a private Xvfb; the tests move its pointer).
+# BLENDGRID, RENDER_HEADLESS and WM_CLOSE name the programs under test;
+# SDL12_COMPAT_DIR, where set, the directory of the SDL2-based SDL 1.2.
+set -euo pipefail
+
+: "${BLENDGRID:?}" "${RENDER_HEADLESS:?}" "${WM_CLOSE:?}"
+if [ -z "${DISPLAY:-}" ]; then
+  echo "SKIP: no DISPLAY to open the window on"
+  exit 77
+fi
+
+work=$(mktemp -d)
+pid=""
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+legend=$'Left - RGBA\nRight - ABGR\nTop - Solid\nBottom - Transparent'
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
+between() { awk -v x="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(x >= lo && x <= hi) }'; }
+
+# WINDOW_MALLOC_PERTURB, where set, is the window program's MALLOC_PERTURB_
+# alone: the headless reference keeps a fresh heap.
+start() {
+  MALLOC_PERTURB_=${WINDOW_MALLOC_PERTURB:-} "$BLENDGRID" "$@" >"$work/out" 2>"$work/err" &
+  pid=$!
+}
+
+# Returns as soon as the legend has arrived, so the caller can look at the
+# window at that very moment.
+wait_for_legend() {
+  local deadline=$((SECONDS + 30))
+  until [ -s "$work/out" ]; do
+    kill -0 "$pid" 2>/dev/null || fail "blendgrid ended before writing the legend: $(cat "$work/err")"
+    [ "$SECONDS" -lt "$deadline" ] || fail "no legend after 30 s"
+    sleep 0.01
+  done
+}
+
+window_of_program() {
+  timeout 10 xdotool search --sync --pid "$pid" | head -n 1
+}
+
+# The screen as the X server holds it; the pointer is not part of it.
+screenshot() { xwd -silent -id "$1" | convert xwd:- -alpha off "$2"; }
+differing_pixels() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+
+# The pointer inside the window, so that the key presses go to it, then time
+# for the events of the window's start and the pointer's entry to be taken
+# from the queue one per second; half a turn more, so that what follows
+# lands in the middle of a turn rather than at its edge.
+point_into_and_settle() {
+  xdotool mousemove --window "$1" 200 200
+  sleep 5.5
+}
+
+# Waits at most $1 seconds for blendgrid to end by itself. Its exit status
+# after a normal end carries no meaning, so it is not looked at.
+wait_for_exit() {
+  local started
+  started=$(now)
+  while kill -0 "$pid" 2>/dev/null; do
+    between "$(since "$started")" 0 "$1" || fail "blendgrid did not end within $1 s"
+    sleep 0.01
+  done
+  wait "$pid" || true
+  pid=""
+}
+
+# The legend arrives once; at that moment the window already shows exactly
+# what the pattern draws on the offscreen driver.
+check_window_against_headless_render() {
+  "$RENDER_HEADLESS" "$work/headless.bmp"
+  convert "$work/headless.bmp" -alpha off "$work/headless.png"
+  start "$@"
+  wait_for_legend
+  local window
+  window=$(window_of_program)
+  screenshot "$window" "$work/window.png"
+  [ "$(identify -format '%wx%h' "$work/window.png")" = "400x400" ] ||
+    fail "window is $(identify -format '%wx%h' "$work/window.png"), not 400x400"
+  local diff
+  diff=$(differing_pixels "$work/window.png" "$work/headless.png")
+  if [ "$diff" != "0" ]; then
+    cp "$work/window.png" "$work/headless.png" "${TMPDIR:-/tmp}/" || true
+    fail "$diff pixels of the window differ from the headless render (copies in ${TMPDIR:-/tmp})"
+  fi
+  point_into_and_settle "$window"
+  xdotool key q
+  wait_for_exit 15
+  [ "$(cat "$work/out")" = "$legend" ] || fail "standard output was: $(cat "$work/out")"
+  [ "$(wc -l <"$work/out")" -eq 4 ] || fail "legend not written exactly once"
+  [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+}
+
+# blendgrid up, with the pointer in its window and its queue empty; sets
+# window.
+start_and_settle() {
+  start
+  wait_for_legend
+  window=$(window_of_program)
+  point_into_and_settle "$window"
+}
+
+# An ending event taken by the next poll ends the program one sleep later:
+# between one and two seconds after it was sent, allowing for a slow machine.
+check_ends_about_a_second_after() {
+  local t0 took
+  start_and_settle
+  t0=$(now)
+  "$@"
+  wait_for_exit 15
+  took=$(since "$t0")
+  between "$took" 0.95 3.5 || fail "ended $took s after the event, not between 1 and 2"
+  echo "ended $took s after the event"
+}
+
+press_key() { xdotool key --clearmodifiers space; }
+close_window() { "$WM_CLOSE" "$window"; }
+
+case_window_matches_headless_render() { check_window_against_headless_render; }
+case_arguments_change_nothing() { check_window_against_headless_render --help -x "two words" 7; }
+# On the SDL2-based SDL a new video mode holds whatever the heap gives it;
+# MALLOC_PERTURB_ makes the window's heap give what a used heap would, so the
+# gaps between the stripes are black only if the window clears them. The
+# reference is drawn on the same SDL, with a fresh heap.
+# It runs in an X server of its own: SDL 2 leaves the keyboard focus on no
+# window when its window goes, and the next test's key presses would go
+# nowhere.
+case_window_on_sdl2_based_with_a_used_heap() {
+  if [ -z "${SDL12_COMPAT_DIR:-}" ]; then
+    echo "SKIP: the SDL2-based SDL 1.2 (libsdl1.2-compat) is not installed"
+    exit 77
+  fi
+  "$(dirname "$0")/../../../scripts/with-xvfb.sh" \
+    env LD_LIBRARY_PATH="$SDL12_COMPAT_DIR" WINDOW_MALLOC_PERTURB=85 \
+    bash "$0" window_matches_headless_render
+}
+case_key_press_ends() { check_ends_about_a_second_after press_key; }
+case_window_close_ends() { check_ends_about_a_second_after close_window; }
+
+# Three clicks (six button events) and two moves queued ahead of the key
+# press: none of them ends the program, and each costs one more second.
+case_queued_events_each_cost_a_second() {
+  local t0 took
+  start_and_settle
+  t0=$(now)
+  xdotool click --repeat 3 --delay 30 1
+  xdotool mousemove_relative 10 10
+  xdotool mousemove_relative 10 10
+  xdotool key space
+  sleep 8.5
+  kill -0 "$pid" 2>/dev/null || fail "ended $(since "$t0") s after clicks and moves, before their 8 s"
+  wait_for_exit 15
+  took=$(since "$t0")
+  between "$took" 8.95 11.5 || fail "ended $took s after 8 queued events and a key press, not 9 to 10"
+  echo "ended $took s after 8 queued events and a key press"
+}
+
+# When video cannot start: one line naming what failed, exit status 1, no
+# legend, and no hang.
+case_video_failure_exits_1() {
+  local how status
+  for how in "SDL_VIDEODRIVER=no_such_driver" "-u DISPLAY SDL_VIDEODRIVER=x11"; do
+    status=0
+    # shellcheck disable=SC2086
+    timeout 20 env $how "$BLENDGRID" >"$work/out" 2>"$work/err" || status=$?
+    [ "$status" -eq 1 ] || fail "$how: exit status $status, not 1"
+    [ ! -s "$work/out" ] || fail "$how: standard output: $(cat "$work/out")"
+    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$how: standard error: $(cat "$work/err")"
+    grep -q -E '^blendgrid: SDL_Init failed: .+' "$work/err" || fail "$how: message: $(cat "$work/err")"
+    echo "$how: $(cat "$work/err")"
+  done
+}
+
+case_name=${1:?usage: window_test.sh CASE}
+declare -F "case_$case_name" >/dev/null || fail "no such case: $case_name"
+"case_$case_name"
+echo "PASS: $case_name"

@@ -1,0 +1,431 @@
+// blendgrid-report run as a person runs it, on whichever SDL implementation
+// the environment gives it. What is asserted is about the tool: its report is
+// well formed and agrees with its own exit status, its image file is the
+// screen surface, and its errors exit 2 and touch nothing. No library's
+// pixels are written down here.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "image_reader.h"
+#include "pattern.h"
+#include "run_program.h"
+#include "scratch_directory.h"
+#include "video.h"
+
+namespace blendgrid {
+namespace {
+
+using nlohmann::json;
+using testing::ProgramResult;
+using testing::runProgram;
+using testing::ScratchDirectory;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string reportProgram() { return environment("BLENDGRID_REPORT"); }
+
+ProgramResult runReport(std::vector<std::string> args, const testing::RunOptions& options = {}) {
+  args.insert(args.begin(), reportProgram());
+  return runProgram(args, options);
+}
+
+// Run in dir, under a file size limit in bytes unless it is -1.
+testing::RunOptions inDirectory(const ScratchDirectory& dir, long fileSizeLimit = -1) {
+  testing::RunOptions options;
+  options.workingDirectory = dir.path().string();
+  options.fileSizeLimit = fileSizeLimit;
+  return options;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ReportProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(reportProgram().empty()) << "BLENDGRID_REPORT is not set"; }
+};
+
+void expectDifferenceWellFormed(const json& d, const std::string& where) {
+  const long differing = d.at("differing_pixels").get<long>();
+  const int max = d.at("max_channel_difference").get<int>();
+  const json& first = d.at("first_difference");
+  if (differing == 0) {
+    EXPECT_EQ(max, 0) << where;
+    EXPECT_TRUE(first.is_null()) << where;
+    return;
+  }
+  EXPECT_GE(max, 1) << where;
+  EXPECT_LE(max, 255) << where;
+  ASSERT_TRUE(first.is_object()) << where;
+  EXPECT_NE(first.at("rgba"), first.at("abgr")) << where;
+  int largest = 0;
+  for (int i = 0; i < 4; ++i) {
+    largest = std::max(largest,
+                       std::abs(first.at("rgba")[i].get<int>() - first.at("abgr")[i].get<int>()));
+  }
+  EXPECT_LE(largest, max) << where;
+}
+
+TEST_F(ReportProgramTest, TheJsonHoldsEightPairsAndAgreesWithTheExitStatus) {
+  const ProgramResult run = runReport({"--json"});
+  ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << ": " << run.err;
+  EXPECT_EQ(run.err, "");
+  const json report = json::parse(run.out);  // throws, and fails the test, if malformed
+
+  const std::string expected = environment("EXPECTED_IMPLEMENTATION");
+  if (!expected.empty()) {
+    EXPECT_EQ(report.at("sdl").at("implementation"), expected);
+  }
+  // The machine it ran on, as the build says it is.
+  EXPECT_EQ(report.at("sdl").at("architecture"), environment("EXPECTED_ARCHITECTURE"));
+  EXPECT_EQ(report.at("sdl").at("byte_order"), environment("EXPECTED_BYTE_ORDER"));
+  EXPECT_TRUE(report.at("sdl").at("linked_version").get<std::string>().rfind("1.2.", 0) == 0);
+  EXPECT_TRUE(report.at("sdl_gfx").at("built_with").get<std::string>().rfind("2.0.", 0) == 0);
+
+  const json& pairs = report.at("pairs");
+  ASSERT_EQ(pairs.size(), 8u);
+  int identical = 0;
+  int largest = 0;
+  for (const json& p : pairs) {
+    const std::string where = "pair " + p.at("pair").dump();
+    expectDifferenceWellFormed(p.at("cell_surfaces"), where + " cells");
+    expectDifferenceWellFormed(p.at("composites"), where + " composites");
+    const bool same = p.at("cell_surfaces").at("differing_pixels") == 0 &&
+                      p.at("composites").at("differing_pixels") == 0;
+    EXPECT_EQ(p.at("identical").get<bool>(), same) << where;
+    identical += same;
+    largest = std::max({largest, p.at("cell_surfaces").at("max_channel_difference").get<int>(),
+                        p.at("composites").at("max_channel_difference").get<int>()});
+    ASSERT_EQ(p.at("ideal").size(), 2u) << where;
+    for (const json& check : p.at("ideal")) {
+      for (const char* twin : {"rgba", "abgr"}) {
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_EQ(check.at(twin).at("deviation")[i].get<int>(),
+                    check.at(twin).at("value")[i].get<int>() - check.at("ideal")[i].get<int>())
+              << where << ' ' << twin;
+        }
+      }
+    }
+  }
+  const json& summary = report.at("summary");
+  EXPECT_EQ(summary.at("pairs"), 8);
+  EXPECT_EQ(summary.at("identical_pairs"), identical);
+  EXPECT_EQ(summary.at("largest_difference"), largest);
+  EXPECT_EQ(run.exitStatus, identical == 8 ? 0 : 1);
+}
+
+TEST_F(ReportProgramTest, TheTableSaysWhatTheJsonSays) {
+  const ProgramResult text = runReport({});
+  const ProgramResult jsonRun = runReport({"--json"});
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.exitStatus, jsonRun.exitStatus);
+  const json report = json::parse(jsonRun.out);
+
+  const std::vector<std::string> lines = linesOf(text.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.front().find(report.at("sdl").at("linked_version").get<std::string>()),
+            std::string::npos)
+      << lines.front();
+  const std::regex pairRow(R"(^ +([1-8])  (red|green|blue|white) .* (identical|differ)$)");
+  int rows = 0;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (!std::regex_match(line, m, pairRow)) continue;
+    const json& p = report.at("pairs")[std::stoi(m[1]) - 1];
+    EXPECT_EQ(m[3] == "identical", p.at("identical").get<bool>()) << line;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 8);
+  const json& s = report.at("summary");
+  EXPECT_EQ(lines.back(),
+            s.at("identical_pairs").dump() + " of 8 pairs identical; largest " +
+                "difference between twins: " + s.at("largest_difference").dump() +
+                "; largest deviation from ideal: " + s.at("largest_ideal_deviation").dump());
+}
+
+TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) {
+  const ProgramResult run = runReport({"--sweep", "--json"});
+  ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << ": " << run.err;
+  EXPECT_EQ(run.err, "");
+  const json sweep = json::parse(run.out);
+  const std::string expected = environment("EXPECTED_IMPLEMENTATION");
+  if (!expected.empty()) {
+    EXPECT_EQ(sweep.at("sdl").at("implementation"), expected);
+  }
+
+  std::vector<std::string> orders;
+  for (const json& o : sweep.at("orders")) orders.push_back(o.at("order"));
+  EXPECT_EQ(orders, (std::vector<std::string>{"RGBA", "ABGR", "ARGB", "BGRA"}));
+
+  const json& cases = sweep.at("cases");
+  ASSERT_EQ(cases.size(), 4096u);
+  std::set<std::string> seen;
+  std::map<std::string, int> differing;
+  std::map<std::string, std::set<int>> differingAlphas;
+  int largest = 0;
+  for (const json& c : cases) {
+    const std::string order = c.at("order");
+    const std::string where =
+        order + ' ' + c.at("colour").dump() + " alpha " + c.at("alpha").dump();
+    seen.insert(where);
+    ASSERT_EQ(c.at("points").size(), 2u) << where;
+    for (const json& p : c.at("points")) {
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(p.at("deviation")[i].get<int>(),
+                  p.at("value")[i].get<int>() - p.at("ideal")[i].get<int>())
+            << where;
+      }
+    }
+    const json& versus = c.at("versus_rgba");
+    if (order == "RGBA") {
+      EXPECT_TRUE(versus.is_null()) << where;
+      continue;
+    }
+    ASSERT_TRUE(versus.is_object()) << where;
+    const long pixels = versus.at("differing_pixels").get<long>();
+    const json& first = versus.at("first_difference");
+    EXPECT_EQ(first.is_null(), pixels == 0) << where;
+    if (pixels > 0) {
+      // Inside the disc's corner, and named by the order it was compared in.
+      EXPECT_LE(first.at("x").get<int>(), 100) << where;
+      EXPECT_LE(first.at("y").get<int>(), 100) << where;
+      std::string lower = order;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_NE(first.at("rgba"), first.at(lower)) << where;
+      ++differing[order];
+      differingAlphas[order].insert(c.at("alpha").get<int>());
+      largest = std::max(largest, versus.at("max_channel_difference").get<int>());
+    }
+  }
+  EXPECT_EQ(seen.size(), 4096u) << "every case once";
+
+  const json& summary = sweep.at("summary");
+  int total = 0;
+  for (const json& o : summary.at("orders")) {
+    const std::string order = o.at("order");
+    if (order == "RGBA") continue;
+    EXPECT_EQ(o.at("cases_differing_from_rgba").get<int>(), differing[order]) << order;
+    std::set<int> alphas;
+    for (const json& range : o.at("differing_alphas")) {
+      for (int a = range[0].get<int>(); a <= range[1].get<int>(); ++a) alphas.insert(a);
+    }
+    EXPECT_EQ(alphas, differingAlphas[order]) << order;
+    total += differing[order];
+  }
+  EXPECT_EQ(summary.at("cases_differing_from_rgba").get<int>(), total);
+  EXPECT_EQ(summary.at("largest_difference").get<int>(), largest);
+  EXPECT_EQ(run.exitStatus, total == 0 ? 0 : 1);
+}
+
+TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
+  const ProgramResult text = runReport({"--sweep"});
+  const ProgramResult jsonRun = runReport({"--sweep", "--json"});
+  EXPECT_EQ(text.err, "");
+  EXPECT_EQ(text.exitStatus, jsonRun.exitStatus);
+  const json summary = json::parse(jsonRun.out).at("summary");
+
+  const std::vector<std::string> lines = linesOf(text.out);
+  EXPECT_LE(lines.size(), 60u);
+  for (std::size_t i = 1; i < lines.size(); ++i) {  // the first names the library's file
+    EXPECT_LE(lines[i].size(), 80u) << lines[i];
+  }
+  const std::regex orderRow(R"(^(ABGR|ARGB|BGRA) +([0-9]+) of 1024 +([0-9]+)  .*$)");
+  int rows = 0;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (!std::regex_match(line, m, orderRow)) continue;
+    for (const json& o : summary.at("orders")) {
+      if (o.at("order") != m[1].str()) continue;
+      EXPECT_EQ(std::stoi(m[2]), o.at("cases_differing_from_rgba").get<int>()) << line;
+      EXPECT_EQ(std::stoi(m[3]), o.at("largest_difference").get<int>()) << line;
+    }
+    ++rows;
+  }
+  EXPECT_EQ(rows, 3);
+  EXPECT_EQ(lines.back(),
+            "Largest deviation from ideal: " + summary.at("largest_ideal_deviation").dump());
+}
+
+TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
+  HeadlessVideo video;
+  drawComparisonPattern();
+  const ProgramResult plain = runReport({});
+
+  ScratchDirectory dir;
+  for (const auto& [name, read] : {std::pair{"blendgrid.png", &testing::readPng},
+                                   std::pair{"blendgrid.bmp", &testing::readBmp}}) {
+    // A name relative to the working directory, as make run passes it.
+    const ProgramResult run = runReport({"--image", name}, inDirectory(dir));
+    EXPECT_EQ(run.exitStatus, plain.exitStatus) << run.err;
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(testing::pixelsDiffering(read(dir / name), video.screen()), 0) << name;
+  }
+  // The sweep draws 4096 cells of its own; the image is still the window's.
+  const ProgramResult sweep = runReport({"--sweep", "--image", "sweep.png"}, inDirectory(dir));
+  EXPECT_LE(sweep.exitStatus, 1) << sweep.err;
+  EXPECT_EQ(testing::pixelsDiffering(testing::readPng(dir / "sweep.png"), video.screen()), 0);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"blendgrid.bmp", "blendgrid.png", "sweep.png"}));
+}
+
+TEST_F(ReportProgramTest, ThePicturesAreWrittenBesideTheReportWithoutChangingIt) {
+  const ProgramResult plain = runReport({});
+  const ProgramResult sweep = runReport({"--sweep"});
+  ScratchDirectory dir;
+  const ProgramResult both =
+      runReport({"--diff-image", "twins.png", "--sweep-image", "sweep.png"}, inDirectory(dir));
+  EXPECT_EQ(both.exitStatus, plain.exitStatus) << both.err;
+  EXPECT_EQ(both.out, plain.out);
+  const ProgramResult withSweep =
+      runReport({"--sweep", "--sweep-image", "again.png"}, inDirectory(dir));
+  EXPECT_EQ(withSweep.exitStatus, sweep.exitStatus) << withSweep.err;
+  EXPECT_EQ(withSweep.out, sweep.out);
+  EXPECT_EQ(dir.names(), (std::vector<std::string>{"again.png", "sweep.png", "twins.png"}));
+  for (const char* name : {"again.png", "sweep.png", "twins.png"}) {
+    const testing::RgbImage picture = testing::readPng(dir / name);
+    EXPECT_GT(picture.width, 0) << name;
+    // Small enough to attach to a bug report.
+    EXPECT_LT(std::filesystem::file_size(dir / name), 300u * 1024) << name;
+  }
+  EXPECT_EQ(testing::readPng(dir / "again.png").rgb, testing::readPng(dir / "sweep.png").rgb);
+}
+
+struct ErrorCase {
+  std::vector<std::string> args;
+  std::vector<std::string> messages;  // each must be on standard error, and nothing else
+  long fileSizeLimit = -1;
+};
+
+TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
+  const std::string tryHelp = "Try 'blendgrid-report --help' for more information.";
+  for (const ErrorCase& c : std::vector<ErrorCase>{
+           {{"--frobnicate"}, {"unrecognized option '--frobnicate'", tryHelp}},
+           {{"--image"}, {"option '--image' requires an argument", tryHelp}},
+           {{"-i"}, {"option requires an argument -- 'i'", tryHelp}},
+           {{"--json", "extra"}, {"unexpected argument 'extra'", tryHelp}},
+           {{"--image", "keep.jpg"}, {"keep.jpg: the name must end in .png or .bmp", tryHelp}},
+           {{"--image", "missing/out.png"},
+            {"cannot write missing/out.png: cannot create a file in its directory: No such file"}},
+           {{"--image", "/proc/blendgrid.png"}, {"cannot write /proc/blendgrid.png"}},
+           {{"--image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
+           {{"--diff-image", "new.bmp"}, {"new.bmp: the name must end in .png", tryHelp}},
+           {{"--sweep-image"}, {"option '--sweep-image' requires an argument", tryHelp}},
+           {{"--sweep-image", "missing/sweep.png"},
+            {"cannot write missing/sweep.png: cannot create a file in its directory"}},
+           {{"--diff-image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
+       }) {
+    ScratchDirectory dir;
+    testing::writeText(dir / "keep.jpg", "precious");
+    testing::writeText(dir / "keep.png", "precious");
+    const ProgramResult run = runReport(c.args, inDirectory(dir, c.fileSizeLimit));
+    const std::string what = ::testing::PrintToString(c.args);
+    EXPECT_EQ(run.exitStatus, 2) << what;
+    EXPECT_EQ(run.out, "") << what;
+    for (const std::string& message : c.messages) {
+      EXPECT_NE(run.err.find(message), std::string::npos) << what << " said: " << run.err;
+    }
+    EXPECT_EQ(linesOf(run.err).size(), c.messages.size()) << what << " said: " << run.err;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.jpg", "keep.png"})) << what;
+    EXPECT_EQ(testing::readText(dir / "keep.jpg"), "precious") << what;
+    EXPECT_EQ(testing::readText(dir / "keep.png"), "precious") << what;
+  }
+}
+
+struct FailureCase {
+  std::string failing;  // for BLENDGRID_FAIL: the SDL call, and which of its calls fails
+  std::vector<std::string> args;
+  std::string message;  // the whole of standard error
+};
+
+// Wherever SDL fails, in starting video, measuring, drawing a picture or
+// drawing the full image: one line under the program's name, exit status 2,
+// nothing on standard output and no file written. The twin report makes 32
+// surfaces (two cells and two composites a pair) before the full image's 16
+// cells.
+TEST_F(ReportProgramTest, AFailureAnywhereIsOneLineAndExitTwoAndWritesNothing) {
+  const std::string program = environment("REPORT_WITH_FAILURES");
+  ASSERT_FALSE(program.empty()) << "REPORT_WITH_FAILURES is not set";
+  const std::vector<std::string> allFiles{"--image",   "image.png",     "--diff-image",
+                                          "twins.png", "--sweep-image", "sweep.png"};
+  for (const FailureCase& c : std::vector<FailureCase>{
+           {"SDL_Init:1",
+            {"--image", "image.png"},
+            "SDL_Init failed: SDL_Init fails for this test"},
+           {"SDL_SetVideoMode:1",
+            {"--image", "image.png"},
+            "SDL_SetVideoMode failed: SDL_SetVideoMode fails for this test"},
+           {"SDL_CreateRGBSurface:1",
+            {"--image", "image.png"},
+            "cannot create the cell surface at (0, 0): SDL_CreateRGBSurface fails for this test"},
+           {"SDL_CreateRGBSurface:35",
+            {"--image", "image.png"},
+            "cannot create the cell surface at (100, 0): SDL_CreateRGBSurface fails for this test"},
+           {"SDL_CreateRGBSurface:33",
+            {"--diff-image", "twins.png", "--image", "image.png"},
+            "cannot create a picture: SDL_CreateRGBSurface fails for this test"},
+           {"SDL_CreateRGBSurface:2",
+            {"--sweep", "--json", "--image", "image.png"},
+            "cannot create a composite surface: SDL_CreateRGBSurface fails for this test"},
+           {"SDL_CreateRGBSurface:3000", allFiles,
+            "cannot create the cell surface at (0, 0): SDL_CreateRGBSurface fails for this test"},
+       }) {
+    ScratchDirectory dir;
+    const std::string what = c.failing + " " + ::testing::PrintToString(c.args);
+    std::vector<std::string> command{program};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    testing::RunOptions options = inDirectory(dir);
+    options.environment = {{"BLENDGRID_FAIL", c.failing}};
+    const ProgramResult run = runProgram(command, options);
+    EXPECT_EQ(run.exitStatus, 2) << what;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_EQ(run.err, "blendgrid-report: " + c.message + "\n") << what;
+    EXPECT_TRUE(dir.names().empty()) << what << " left " << dir.names().front();
+  }
+}
+
+TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, std::vector<std::string>{"--json"},
+        std::vector<std::string>{"--sweep"}, std::vector<std::string>{"--sweep", "--json"}}) {
+    testing::RunOptions toFullDisk;
+    toFullDisk.standardOutput = "/dev/full";
+    const ProgramResult run = runReport(args, toFullDisk);
+    EXPECT_EQ(run.exitStatus, 2) << ::testing::PrintToString(args);
+    EXPECT_EQ(run.err, "blendgrid-report: cannot write the report\n");
+  }
+}
+
+TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
+  const ProgramResult help = runReport({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_EQ(help.out.rfind("Usage: blendgrid-report [OPTION]...\n", 0), 0u) << help.out;
+  for (const char* option : {"--image=FILE", "--json", "--sweep", "--diff-image=FILE",
+                             "--sweep-image=FILE", "--help", "--version"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+
+  const ProgramResult version = runReport({"--version", "--json"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.err, "");
+  EXPECT_EQ(linesOf(version.out).front(), "blendgrid-report (blendgrid) " BLENDGRID_VERSION);
+}
+
+}  // namespace
+}  // namespace blendgrid

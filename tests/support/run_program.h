@@ -1,0 +1,97 @@
+// Test support: runs a program to its end and collects its exit status and
+// what it wrote, as a shell would, optionally under a file size limit.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scratch_directory.h"
+
+namespace blendgrid::testing {
+
+struct ProgramResult {
+  int exitStatus = -1;  // -1 when it did not exit normally
+  std::string out, err;
+};
+
+struct RunOptions {
+  std::string workingDirectory;  // empty: the test's own
+  long fileSizeLimit = -1;       // bytes; -1: none
+  std::string standardOutput;    // a file to write to; empty: collected in out
+  std::vector<std::pair<std::string, std::string>> environment;  // set on top of the test's
+};
+
+// argv behind the emulator that BLENDGRID_TEST_EMULATOR names, its words
+// separated by '|', when the tests run in a cross build.
+inline std::vector<std::string> underEmulator(const std::vector<std::string>& argv) {
+  const char* emulator = std::getenv("BLENDGRID_TEST_EMULATOR");
+  if (emulator == nullptr || *emulator == '\0') return argv;
+  std::vector<std::string> words;
+  std::string word;
+  for (const char* c = emulator;; ++c) {
+    if (*c == '|' || *c == '\0') {
+      words.push_back(word);
+      word.clear();
+      if (*c == '\0') break;
+    } else {
+      word += *c;
+    }
+  }
+  words.insert(words.end(), argv.begin(), argv.end());
+  return words;
+}
+
+inline ProgramResult runProgram(const std::vector<std::string>& commandLine,
+                                const RunOptions& options = {}) {
+  const std::vector<std::string> argv = underEmulator(commandLine);
+  ScratchDirectory capture;
+  const std::string outPath = capture / "out";
+  const std::string errPath = capture / "err";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = options.standardOutput.empty()
+                        ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                        : open(options.standardOutput.c_str(), O_WRONLY);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0) {
+      _exit(126);
+    }
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
+      _exit(126);
+    }
+    for (const auto& [name, value] : options.environment) {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+    if (options.fileSizeLimit >= 0) {
+      // Over the limit a write fails with EFBIG instead of killing the program.
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                   static_cast<rlim_t>(options.fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  ProgramResult result;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
+    result.exitStatus = WEXITSTATUS(status);
+  }
+  result.out = readText(outPath);
+  result.err = readText(errPath);
+  return result;
+}
+
+}  // namespace blendgrid::testing
