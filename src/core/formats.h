@@ -23,6 +23,15 @@ struct ChannelOrderInfo {
   ChannelMasks masks;
 };
 
+// Whether each row of a table stands at the index of its own enumerator, so
+// that the enumerator can index the table.
+template <typename Row, std::size_t N, typename Enum>
+constexpr bool rowsFollowTheirEnumeration(const std::array<Row, N>& rows, Enum Row::*key) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (static_cast<std::size_t>(rows[i].*key) != i) return false;
+  }
+  return true;
+}
 // In the order of the enumeration, so that an order indexes its own row.
 constexpr std::array<ChannelOrderInfo, 4> kChannelOrders{{
     {ChannelOrder::RGBA, "RGBA", {0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu}},
@@ -31,13 +40,8 @@ constexpr std::array<ChannelOrderInfo, 4> kChannelOrders{{
     {ChannelOrder::BGRA, "BGRA", {0x0000ff00u, 0x00ff0000u, 0xff000000u, 0x000000ffu}},
 }};
 
-constexpr bool ordersIndexTheirOwnRows() {
-  for (std::size_t i = 0; i < kChannelOrders.size(); ++i) {
-    if (static_cast<std::size_t>(kChannelOrders[i].order) != i) return false;
-  }
-  return true;
-}
-static_assert(ordersIndexTheirOwnRows(), "kChannelOrders must follow the order of ChannelOrder");
+static_assert(rowsFollowTheirEnumeration(kChannelOrders, &ChannelOrderInfo::order),
+              "kChannelOrders must follow the order of ChannelOrder");
 
 constexpr const ChannelOrderInfo& orderInfo(ChannelOrder order) {
   return kChannelOrders[static_cast<std::size_t>(order)];

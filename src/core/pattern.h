@@ -39,13 +39,8 @@ constexpr std::array<ColourInfo, 4> kColours{{
     {Colour::White, "white", 255, 255, 255},
 }};
 
-constexpr bool coloursIndexTheirOwnRows() {
-  for (std::size_t i = 0; i < kColours.size(); ++i) {
-    if (static_cast<std::size_t>(kColours[i].colour) != i) return false;
-  }
-  return true;
-}
-static_assert(coloursIndexTheirOwnRows(), "kColours must follow the order of Colour");
+static_assert(rowsFollowTheirEnumeration(kColours, &ColourInfo::colour),
+              "kColours must follow the order of Colour");
 
 constexpr const ColourInfo& colourInfo(Colour colour) {
   return kColours[static_cast<std::size_t>(colour)];

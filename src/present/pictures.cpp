@@ -95,6 +95,14 @@ class Canvas {
     drawn(stringRGBA(surface_.get(), static_cast<Sint16>(x), static_cast<Sint16>(y), s.c_str(), c.r,
                      c.g, c.b, 255));
   }
+  // The picture's first three lines: what it is, the libraries it was
+  // measured on and how, the last two faint.
+  void header(const std::string& title, const LibraryVersions& libraries, const std::string& how) {
+    text(kMargin, kMargin, title);
+    text(kMargin, kMargin + kLine,
+         "SDL " + sdlDescription(libraries) + ", SDL_gfx " + libraries.sdlGfxBuilt, kFaintInk);
+    text(kMargin, kMargin + 2 * kLine, how, kFaintInk);
+  }
   // A scale drawn as a bar of equal boxes, each labelled below its middle.
   // Returns the bar's right edge.
   int scaleBar(int x, int y, const std::vector<std::pair<Rgba, std::string>>& steps) {
@@ -121,10 +129,6 @@ class Canvas {
 
   SurfacePtr surface_;
 };
-
-std::string librariesLine(const LibraryVersions& lib) {
-  return "SDL " + sdlDescription(lib) + ", SDL_gfx " + lib.sdlGfxBuilt;
-}
 
 void drawGrid(Canvas& canvas, const PictureRect& at, const PixelGrid& grid) {
   for (int y = 0; y < grid.height; ++y) {
@@ -171,10 +175,8 @@ PictureRect twinPictureBounds() { return PictureRect{0, 0, kTwinWidth, kTwinHeig
 
 SurfacePtr drawTwinPicture(const TwinReport& report) {
   Canvas canvas(kTwinWidth, kTwinHeight);
-  canvas.text(kMargin, kMargin, "blendgrid-report: the twin cells, RGBA against ABGR");
-  canvas.text(kMargin, kMargin + kLine, librariesLine(report.libraries), kFaintInk);
-  canvas.text(kMargin, kMargin + 2 * kLine,
-              "each twin alone on the backdrop; a panel: the disc and its seam", kFaintInk);
+  canvas.header("blendgrid-report: the twin cells, RGBA against ABGR", report.libraries,
+                "each twin alone on the backdrop; a panel: the disc and its seam");
   canvas.text(twinPanel(0, TwinPanel::Rgba).x, kTwinHeadingsTop, "RGBA");
   canvas.text(twinPanel(0, TwinPanel::Abgr).x, kTwinHeadingsTop, "ABGR");
   canvas.text(twinPanel(0, TwinPanel::Difference).x, kTwinHeadingsTop, "difference");
@@ -243,10 +245,8 @@ PictureRect sweepPictureBounds() { return PictureRect{0, 0, kSweepWidth, kSweepH
 
 SurfacePtr drawSweepPicture(const SweepReport& report) {
   Canvas canvas(kSweepWidth, kSweepHeight);
-  canvas.text(kMargin, kMargin, "blendgrid-report --sweep: 4 orders x 4 colours x alpha 0 to 255");
-  canvas.text(kMargin, kMargin + kLine, librariesLine(report.libraries), kFaintInk);
-  canvas.text(kMargin, kMargin + 2 * kLine,
-              "each case: a fresh cell surface, composited alone onto the backdrop", kFaintInk);
+  canvas.header("blendgrid-report --sweep: 4 orders x 4 colours x alpha 0 to 255", report.libraries,
+                "each case: a fresh cell surface, composited alone onto the backdrop");
 
   // The difference panel.
   canvas.text(kMargin, kDifferenceTop - 2 * kLine,
