@@ -140,7 +140,10 @@ case_arguments_change_nothing() { check_window_against_headless_render --help -x
 # reference is drawn on the same SDL, with a fresh heap.
 # It runs in an X server of its own: SDL 2 leaves the keyboard focus on no
 # window when its window goes, and the next test's key presses would go
-# nowhere.
+# nowhere. Under the sanitizers it looks for no leaks: SDL 2 is built without
+# frame pointers, so only the slow unwinder sees enough of a stack to match
+# the suppressions, and under it the window takes a minute to start; the
+# other cases and the report's tests look for leaks.
 case_window_on_sdl2_based_with_a_used_heap() {
   if [ -z "${SDL12_COMPAT_DIR:-}" ]; then
     echo "SKIP: the SDL2-based SDL 1.2 (libsdl1.2-compat) is not installed"
@@ -148,6 +151,7 @@ case_window_on_sdl2_based_with_a_used_heap() {
   fi
   "$(dirname "$0")/../../../scripts/with-xvfb.sh" \
     env LD_LIBRARY_PATH="$SDL12_COMPAT_DIR" WINDOW_MALLOC_PERTURB=85 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     bash "$0" window_matches_headless_render
 }
 case_key_press_ends() { check_ends_about_a_second_after press_key; }
