@@ -50,7 +50,7 @@ compare: release
 	  scripts/compare.sh $(RELEASE)/blendgrid-report; \
 	fi
 
-# The same, each output in a file under docs/, for the README to link.
+# The same, each output in a file under docs/, for the pages there to link.
 samples: release
 	scripts/install-deps.sh compare
 	scripts/compare.sh --samples docs $(RELEASE)/blendgrid-report
@@ -89,12 +89,12 @@ bench:
 	$(call build_tree,$(BUILD)/bench,-DCMAKE_BUILD_TYPE=Release -DBLENDGRID_TESTS=OFF)
 	$(BUILD)/bench/bench/blendgrid_bench
 
-# A real screenshot of the window, for the README.
+# A real screenshot of the window, for the README and docs/.
 screenshot: release
 	scripts/install-deps.sh test
 	scripts/with-xvfb.sh scripts/screenshot.sh $(RELEASE)/blendgrid docs/blendgrid-window.png
 
-# The image that blendgrid-report writes, for the README.
+# The image that blendgrid-report writes, for docs/.
 report-image: release
 	$(RELEASE)/blendgrid-report --image docs/blendgrid.png >/dev/null || [ $$? -eq 1 ]
 
