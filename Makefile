@@ -70,7 +70,7 @@ test:
 	  ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure'
 
 # Both programs for s390x, a big-endian machine; they run under qemu with
-# the sysroot that scripts/s390x-sysroot.sh makes once (about 640 MB).
+# the sysroot that scripts/s390x-sysroot.sh makes once (about 580 MB).
 s390x:
 	scripts/install-deps.sh s390x
 	scripts/s390x-sysroot.sh >/dev/null

@@ -7,7 +7,7 @@
 #   s390x-sysroot.sh        (as root, or with write access to the cache)
 #
 # The sysroot lives outside the source tree, in $BLENDGRID_S390X_SYSROOT if
-# set, else under $XDG_CACHE_HOME (~/.cache): about 640 MB.
+# set, else under $XDG_CACHE_HOME (~/.cache): about 580 MB.
 # The Debian mirror is the host's own, from its apt sources, unless
 # $BLENDGRID_DEBIAN_MIRROR names another.
 set -euo pipefail
@@ -38,7 +38,7 @@ command -v debootstrap >/dev/null || { echo "s390x-sysroot.sh: debootstrap is no
 mkdir -p "$(dirname "$sysroot")"
 work=$(mktemp -d "$sysroot.partial.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-echo "s390x-sysroot.sh: downloading Debian 12 s390x packages into $sysroot (once, about 640 MB)" >&2
+echo "s390x-sysroot.sh: downloading Debian 12 s390x packages into $sysroot (once, about 580 MB)" >&2
 include=$(IFS=,; echo "${packages[*]}")
 # --foreign: only the first stage, which needs no s390x machine; it leaves
 # the --include packages downloaded but not unpacked.

@@ -1,5 +1,5 @@
 // The reports as text for a terminal: the twin table, and the sweep's
-// summary in about fifty lines. For people: scripts read the JSON.
+// summary in under sixty lines. For people: scripts read the JSON.
 #pragma once
 
 #include <string>
