@@ -96,7 +96,7 @@ void BM_WaitLoopIdle(benchmark::State& state) {
 }
 BENCHMARK(BM_WaitLoopIdle)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Two surfaces of the two layouts, N x N pixels, holding the same colours, so
+// Two surfaces of the two channel orders, N x N pixels, holding the same colours, so
 // that every pixel of both is read. Second argument 0: one colour throughout,
 // as in a drawn cell; 1: a new colour at every pixel, the worst case.
 void BM_CompareSurfaces(benchmark::State& state) {
