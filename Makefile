@@ -1,6 +1,6 @@
 # Two commands do everything on a fresh Debian or Ubuntu machine:
-#   make run    build blendgrid and open its window; with no display, write
-#               the report and blendgrid.png instead
+#   make run    build blendgrid and open its window; where no display answers,
+#               write the report and blendgrid.png instead
 #   make test   build and run every test, plain and under the sanitizers
 # Each installs the Debian packages it needs first (as root or through sudo).
 
@@ -27,14 +27,18 @@ release:
 	scripts/install-deps.sh run
 	$(call build_tree,$(RELEASE),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
 
-# Pairs that differ (exit status 1) are the report's finding, not an error.
+# The window where a display answers. Where none does, the window program
+# says so in one line and exits 1, and the report and blendgrid.png stand in
+# for the window. Pairs that differ (exit status 1) are the report's finding,
+# not an error.
 run: release
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  $(RELEASE)/blendgrid; \
-	else \
+	@status=0; $(RELEASE)/blendgrid || status=$$?; \
+	if [ $$status -eq 1 ]; then \
 	  status=0; $(RELEASE)/blendgrid-report --image blendgrid.png || status=$$?; \
 	  [ $$status -le 1 ] || exit $$status; \
-	  echo; echo "No display, so no window: the image is in $(CURDIR)/blendgrid.png"; \
+	  echo; echo "No display answered, so no window: the image is in $(CURDIR)/blendgrid.png"; \
+	else \
+	  exit $$status; \
 	fi
 
 # The twin report and the sweep on every platform that can be reached: both

@@ -1,11 +1,27 @@
 #include "video.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "error.h"
 #include "pattern.h"
 
 namespace blendgrid {
+
+void startWindowVideo() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  const bool chosen = driver == nullptr || *driver == '\0';
+  if (chosen) setenv("SDL_VIDEODRIVER", "x11", 1);
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
+  std::string message = std::string("SDL_Init failed: ") + SDL_GetError();
+  if (chosen) {
+    const char* display = std::getenv("DISPLAY");
+    message += display == nullptr || *display == '\0'
+                   ? " (DISPLAY is not set)"
+                   : std::string(" (no X display answers at ") + display + ")";
+  }
+  throw Error(message);
+}
 
 SDL_Surface* setScreenMode() {
   SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, kScreenDepth, 0);

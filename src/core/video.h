@@ -7,6 +7,13 @@
 
 namespace blendgrid {
 
+// Starts SDL's video for a window on a display. Where the environment names
+// no video driver, that is X11: SDL would otherwise fall back to drawing in
+// the terminal or on the framebuffer, which nobody asked for, or wait for a
+// display that is not there. A driver that SDL_VIDEODRIVER names is used as
+// it is.
+void startWindowVideo();
+
 // Sets the screen's video mode, with SDL's video already initialised, and
 // clears it to black. The pattern relies on a black screen, and the
 // SDL2-based SDL leaves a new mode's memory as the allocator gave it, which

@@ -1,6 +1,7 @@
 #include "image_file.h"
 
 #include <png.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "error.h"
@@ -16,19 +16,6 @@
 
 namespace blendgrid {
 namespace {
-
-bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
-  const std::size_t n = std::strlen(suffix);
-  return text.size() > n && strcasecmp(text.c_str() + text.size() - n, suffix) == 0;
-}
-
-std::string directoryOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // The surface as rows of 8-bit r, g, b, each pixel decoded through its format
 // as the comparison decodes it.
@@ -67,98 +54,107 @@ bool writeBmp(SDL_Surface* surface, FILE* file) {
 
 enum class ImageFormat { PNG, BMP };
 
-// By the extension, ignoring case: ".png" or ".bmp"; none for any other.
-std::optional<ImageFormat> imageFormatFor(const std::string& path) {
-  if (endsWithIgnoringCase(path, ".png")) {
-    return ImageFormat::PNG;
-  }
-  if (endsWithIgnoringCase(path, ".bmp")) {
-    return ImageFormat::BMP;
-  }
-  return std::nullopt;
+struct Extension {
+  ImageFormat format;
+  const char* text;
+};
+constexpr Extension kExtensions[] = {{ImageFormat::PNG, ".png"}, {ImageFormat::BMP, ".bmp"}};
+
+std::string baseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Removes the temporary file unless it was renamed into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(std::string name) : name_(std::move(name)) {}
-  ~TemporaryFile() {
-    if (!name_.empty()) {
-      unlink(name_.c_str());
-    }
+// The extension the name ends in, ignoring case; none for any other.
+const Extension* extensionOf(const std::string& path) {
+  const std::string name = baseNameOf(path);
+  for (const Extension& e : kExtensions) {
+    const std::size_t n = std::strlen(e.text);
+    if (name.size() >= n && strcasecmp(name.c_str() + name.size() - n, e.text) == 0) return &e;
   }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-  void keep() { name_.clear(); }
+  return nullptr;
+}
 
- private:
-  std::string name_;
-};
+// A name that is its extension alone, ".png", names no file a person would
+// look for.
+void checkNameBefore(const std::string& path, const Extension& extension) {
+  if (baseNameOf(path).size() == std::strlen(extension.text)) {
+    throw Error("cannot write " + path + ": the name is empty before " + extension.text);
+  }
+}
 
 struct FileCloser {
   void operator()(FILE* file) const { std::fclose(file); }
 };
 
-mode_t newFileMode() {
-  const mode_t mask = umask(0);
-  umask(mask);
-  return 0666 & ~mask;
+bool targetIsADirectory(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
 
 void checkImagePath(const std::string& path) {
-  if (!imageFormatFor(path)) {
+  const Extension* extension = extensionOf(path);
+  if (extension == nullptr) {
     throw Error("cannot write " + path + ": the name must end in .png or .bmp");
   }
+  checkNameBefore(path, *extension);
 }
 
 void checkPngPath(const std::string& path) {
-  if (imageFormatFor(path) != ImageFormat::PNG) {
+  const Extension* extension = extensionOf(path);
+  if (extension == nullptr || extension->format != ImageFormat::PNG) {
     throw Error("cannot write " + path + ": the name must end in .png");
   }
+  checkNameBefore(path, *extension);
 }
 
-void writeImage(SDL_Surface* surface, const std::string& path) {
+PendingImage writePendingImage(SDL_Surface* surface, const std::string& path) {
   checkImagePath(path);
-  const ImageFormat format = *imageFormatFor(path);
+  const ImageFormat format = extensionOf(path)->format;
   const auto failed = [&path](const char* what, int error) {
     return Error("cannot write " + path + ": " + what + ": " + std::strerror(error));
   };
+  // The rename would fail at the end, after every other file is written.
+  if (targetIsADirectory(path)) {
+    throw Error("cannot write " + path + ": " + std::strerror(EISDIR));
+  }
 
-  // mkstemp makes the name unpredictable and the file ours alone (O_EXCL).
-  std::string temporaryName = directoryOf(path) + "/.blendgrid-XXXXXX";
-  const int fd = mkstemp(temporaryName.data());
-  if (fd < 0) {
-    throw failed("cannot create a file in its directory", errno);
-  }
-  TemporaryFile temporary(temporaryName);
-  // mkstemp creates the file for its owner only; give it a new file's mode.
-  if (fchmod(fd, newFileMode()) != 0) {
-    const int error = errno;
-    close(fd);
-    throw failed("cannot set the new file's mode", error);
-  }
-  std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "wb"));
+  TemporaryFile temporary(path);
+  std::unique_ptr<FILE, FileCloser> file(fdopen(temporary.descriptor(), "wb"));
   if (!file) {
-    const int error = errno;
-    close(fd);
-    throw failed("cannot open the temporary file", error);
+    throw failed("cannot open the temporary file", errno);
   }
-
+  temporary.disown();  // fclose closes it now
   errno = 0;
   const bool encoded =
       format == ImageFormat::PNG ? writePng(surface, file.get()) : writeBmp(surface, file.get());
-  if (!encoded || std::fflush(file.get()) != 0 || std::ferror(file.get()) || fsync(fd) != 0) {
+  if (!encoded || std::fflush(file.get()) != 0 || std::ferror(file.get()) ||
+      fsync(fileno(file.get())) != 0) {
     throw failed("writing failed", errno != 0 ? errno : EIO);
   }
   if (std::fclose(file.release()) != 0) {
     throw failed("writing failed", errno);
   }
-  if (std::rename(temporaryName.c_str(), path.c_str()) != 0) {
-    throw failed("cannot rename the finished file into place", errno);
+  return PendingImage(std::move(temporary), path);
+}
+
+void putInPlace(std::vector<PendingImage>& images) {
+  const SignalsHeld held;
+  for (PendingImage& image : images) {
+    if (std::rename(image.file().name().c_str(), image.path().c_str()) != 0) {
+      throw Error("cannot write " + image.path() +
+                  ": cannot rename the finished file into place: " + std::strerror(errno));
+    }
+    image.file().keep();
   }
-  temporary.keep();
+}
+
+void writeImage(SDL_Surface* surface, const std::string& path) {
+  std::vector<PendingImage> images;
+  images.push_back(writePendingImage(surface, path));
+  putInPlace(images);
 }
 
 }  // namespace blendgrid

@@ -96,7 +96,7 @@ TEST_F(ImageFileTest, FailuresNameThePathAndLeaveNothingBehind) {
            FailureCase{"no extension", dir_ / "png", "must end in .png or .bmp"},
            FailureCase{"a missing directory", dir_ / "missing/out.png", "No such file"},
            FailureCase{"a directory that takes no files", "/proc/blendgrid.png", "directory"},
-           FailureCase{"a directory in the way", dir_ / "a-directory.png", "rename"},
+           FailureCase{"a directory in the way", dir_ / "a-directory.png", "Is a directory"},
        }) {
     const std::string error = writeError(screen(), c.path);
     EXPECT_NE(error.find(c.path), std::string::npos) << c.what << ": " << error;

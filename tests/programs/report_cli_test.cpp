@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -329,6 +330,9 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
            {{"--sweep-image", "missing/sweep.png"},
             {"cannot write missing/sweep.png: cannot create a file in its directory"}},
            {{"--diff-image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
+           {{"--image", ".png"}, {"cannot write .png: the name is empty before .png", tryHelp}},
+           {{"--sweep-image", "pictures/.PNG"},
+            {"cannot write pictures/.PNG: the name is empty before .png", tryHelp}},
        }) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.jpg", "precious");
@@ -341,61 +345,97 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
       EXPECT_NE(run.err.find(message), std::string::npos) << what << " said: " << run.err;
     }
     EXPECT_EQ(linesOf(run.err).size(), c.messages.size()) << what << " said: " << run.err;
+    // getopt_long's messages too name the program, not the path it was run by.
+    for (const std::string& line : linesOf(run.err)) {
+      EXPECT_TRUE(line.rfind("blendgrid-report: ", 0) == 0 || line == tryHelp) << line;
+    }
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.jpg", "keep.png"})) << what;
     EXPECT_EQ(testing::readText(dir / "keep.jpg"), "precious") << what;
     EXPECT_EQ(testing::readText(dir / "keep.png"), "precious") << what;
   }
 }
 
+enum class Output { Collected, Closed, Full };
+
 struct FailureCase {
-  std::string failing;  // for BLENDGRID_FAIL: the SDL call, and which of its calls fails
+  const char* what;
+  std::string fault;  // for BLENDGRID_FAULT; empty: the program as it is
   std::vector<std::string> args;
-  std::string message;  // the whole of standard error
+  std::string message;  // the whole of standard error, or empty for a signal
+  int signal = 0;       // the signal it dies of, or 0 for exit status 2
+  Output output = Output::Collected;
 };
 
-// Wherever SDL fails, in starting video, measuring, drawing a picture or
-// drawing the full image: one line under the program's name, exit status 2,
-// nothing on standard output and no file written. The twin report makes 32
-// surfaces (two cells and two composites a pair) before the full image's 16
-// cells.
-TEST_F(ReportProgramTest, AFailureAnywhereIsOneLineAndExitTwoAndWritesNothing) {
-  const std::string program = environment("REPORT_WITH_FAILURES");
-  ASSERT_FALSE(program.empty()) << "REPORT_WITH_FAILURES is not set";
-  const std::vector<std::string> allFiles{"--image",   "image.png",     "--diff-image",
-                                          "twins.png", "--sweep-image", "sweep.png"};
+// Wherever a run fails or is stopped: in starting video, measuring, drawing
+// a picture or the full image, writing a file or the report, or by a signal
+// at any of those. A failure is one line under the program's name and exit
+// status 2, a signal kills it at once; either way nothing is on standard
+// output and every target is as it was: the existing keep.png, the missing
+// twins.png, the directory adir.png. The twin report makes 32 surfaces (two
+// cells and two composites a pair) before the full image's 16 cells; --image
+// is written before the pictures.
+TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
+  const std::string withFaults = environment("REPORT_WITH_FAULTS");
+  ASSERT_FALSE(withFaults.empty()) << "REPORT_WITH_FAULTS is not set";
+  const std::vector<std::string> image{"--image", "keep.png"};
+  const std::vector<std::string> imageAndTwins{"--image", "keep.png", "--diff-image", "twins.png"};
+  const std::vector<std::string> sweep{"--sweep",   "--json",  "--sweep-image",
+                                       "sweep.png", "--image", "keep.png"};
+  const std::string failing = ": SDL_CreateRGBSurface fails for this test";
   for (const FailureCase& c : std::vector<FailureCase>{
-           {"SDL_Init:1",
-            {"--image", "image.png"},
+           {"video cannot start", "SDL_Init:1", image,
             "SDL_Init failed: SDL_Init fails for this test"},
-           {"SDL_SetVideoMode:1",
-            {"--image", "image.png"},
+           {"no video mode", "SDL_SetVideoMode:1", image,
             "SDL_SetVideoMode failed: SDL_SetVideoMode fails for this test"},
-           {"SDL_CreateRGBSurface:1",
-            {"--image", "image.png"},
-            "cannot create the cell surface at (0, 0): SDL_CreateRGBSurface fails for this test"},
-           {"SDL_CreateRGBSurface:35",
-            {"--image", "image.png"},
-            "cannot create the cell surface at (100, 0): SDL_CreateRGBSurface fails for this test"},
-           {"SDL_CreateRGBSurface:33",
-            {"--diff-image", "twins.png", "--image", "image.png"},
-            "cannot create a picture: SDL_CreateRGBSurface fails for this test"},
-           {"SDL_CreateRGBSurface:2",
-            {"--sweep", "--json", "--image", "image.png"},
-            "cannot create a composite surface: SDL_CreateRGBSurface fails for this test"},
-           {"SDL_CreateRGBSurface:3000", allFiles,
-            "cannot create the cell surface at (0, 0): SDL_CreateRGBSurface fails for this test"},
+           {"a cell measured", "SDL_CreateRGBSurface:1", image,
+            "cannot create the cell surface at (0, 0)" + failing},
+           {"a cell of the full image", "SDL_CreateRGBSurface:35", image,
+            "cannot create the cell surface at (100, 0)" + failing},
+           {"the twins' picture", "SDL_CreateRGBSurface:33", imageAndTwins,
+            "cannot create a picture" + failing},
+           {"the sweep's composites", "SDL_CreateRGBSurface:2", sweep,
+            "cannot create a composite surface" + failing},
+           {"a cell of the sweep", "SDL_CreateRGBSurface:3000", sweep,
+            "cannot create the cell surface at (0, 0)" + failing},
+           {"the second file's write", "fsync:2", imageAndTwins,
+            "cannot write twins.png: writing failed: Input/output error"},
+           {"a path that cannot be written beside one that can",
+            "",
+            {"--image", "keep.png", "--diff-image", "missing/twins.png"},
+            "cannot write missing/twins.png: cannot create a file in its directory: No such file "
+            "or directory"},
+           {"a directory in the way of the second file",
+            "",
+            {"--image", "keep.png", "--diff-image", "adir.png"},
+            "cannot write adir.png: Is a directory"},
+           {"a closed standard output", "", image, "cannot write the report", 0, Output::Closed},
+           {"a full standard output", "", image, "cannot write the report", 0, Output::Full},
+           {"SIGINT during the sweep", "SDL_CreateRGBSurface:2000:INT", sweep, "", SIGINT},
+           {"SIGTERM during the first write", "fsync:1:TERM", imageAndTwins, "", SIGTERM},
+           {"SIGHUP during the second write", "fsync:2:HUP", imageAndTwins, "", SIGHUP},
        }) {
     ScratchDirectory dir;
-    const std::string what = c.failing + " " + ::testing::PrintToString(c.args);
-    std::vector<std::string> command{program};
+    testing::writeText(dir / "keep.png", "precious");
+    std::filesystem::create_directory(dir / "adir.png");
+    std::vector<std::string> command{c.fault.empty() ? reportProgram() : withFaults};
     command.insert(command.end(), c.args.begin(), c.args.end());
     testing::RunOptions options = inDirectory(dir);
-    options.environment = {{"BLENDGRID_FAIL", c.failing}};
+    options.environment = {{"BLENDGRID_FAULT", c.fault}};
+    options.closeStandardOutput = c.output == Output::Closed;
+    if (c.output == Output::Full) options.standardOutput = "/dev/full";
     const ProgramResult run = runProgram(command, options);
-    EXPECT_EQ(run.exitStatus, 2) << what;
-    EXPECT_EQ(run.out, "") << what;
-    EXPECT_EQ(run.err, "blendgrid-report: " + c.message + "\n") << what;
-    EXPECT_TRUE(dir.names().empty()) << what << " left " << dir.names().front();
+
+    if (c.signal != 0) {
+      EXPECT_EQ(run.signal, c.signal) << c.what << ": exit status " << run.exitStatus;
+      EXPECT_EQ(run.err, "") << c.what;
+    } else {
+      EXPECT_EQ(run.exitStatus, 2) << c.what;
+      EXPECT_EQ(run.err, "blendgrid-report: " + c.message + "\n") << c.what;
+    }
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"adir.png", "keep.png"})) << c.what;
+    EXPECT_EQ(testing::readText(dir / "keep.png"), "precious") << c.what;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "adir.png")) << c.what;
   }
 }
 
@@ -425,6 +465,19 @@ TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   EXPECT_EQ(version.exitStatus, 0);
   EXPECT_EQ(version.err, "");
   EXPECT_EQ(linesOf(version.out).front(), "blendgrid-report (blendgrid) " BLENDGRID_VERSION);
+
+  // Output that cannot be written is an error, as in the GNU tools.
+  testing::RunOptions full;
+  full.standardOutput = "/dev/full";
+  testing::RunOptions closed;
+  closed.closeStandardOutput = true;
+  for (const char* option : {"--help", "--version"}) {
+    for (const testing::RunOptions& options : {full, closed}) {
+      const ProgramResult run = runReport({option}, options);
+      EXPECT_EQ(run.exitStatus, 2) << option;
+      EXPECT_EQ(run.err, "blendgrid-report: cannot write to standard output\n") << option;
+    }
+  }
 }
 
 }  // namespace

@@ -19,13 +19,15 @@ namespace blendgrid::testing {
 
 struct ProgramResult {
   int exitStatus = -1;  // -1 when it did not exit normally
+  int signal = 0;       // the signal that ended it, 0 when it exited
   std::string out, err;
 };
 
 struct RunOptions {
-  std::string workingDirectory;  // empty: the test's own
-  long fileSizeLimit = -1;       // bytes; -1: none
-  std::string standardOutput;    // a file to write to; empty: collected in out
+  std::string workingDirectory;      // empty: the test's own
+  long fileSizeLimit = -1;           // bytes; -1: none
+  std::string standardOutput;        // a file to write to; empty: collected in out
+  bool closeStandardOutput = false;  // start it with descriptor 1 closed
   std::vector<std::pair<std::string, std::string>> environment;  // set on top of the test's
 };
 
@@ -65,6 +67,10 @@ inline ProgramResult runProgram(const std::vector<std::string>& commandLine,
     if (out < 0 || err < 0 || in < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || dup2(in, 0) < 0) {
       _exit(126);
     }
+    if (options.closeStandardOutput) close(1);
+    // As in a terminal's foreground, whatever the test was started from: a
+    // shell starts background jobs with SIGINT ignored.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) {
       _exit(126);
     }
@@ -86,8 +92,9 @@ inline ProgramResult runProgram(const std::vector<std::string>& commandLine,
   }
   ProgramResult result;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   }
   result.out = readText(outPath);
   result.err = readText(errPath);

@@ -20,8 +20,10 @@
 #include "pictures.h"
 #include "report_json.h"
 #include "report_text.h"
+#include "standard_streams.h"
 #include "surface.h"
 #include "sweep.h"
+#include "temporary_files.h"
 #include "twin_pairs.h"
 #include "video.h"
 
@@ -138,11 +140,13 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
 struct Outcome {
   std::string printed;  // the report, for standard output
   int status = 0;
+  std::vector<blendgrid::PendingImage> images;  // written, not yet in place
 };
 
-// The whole run short of printing: measured first, on the backdrop alone,
-// then the full image drawn and every file written. The twin pairs and the
-// sweep are each measured once, when the report or a picture needs it.
+// The whole run short of printing and of putting the files in place:
+// measured first, on the backdrop alone, then the full image drawn and every
+// file written. The twin pairs and the sweep are each measured once, when
+// the report or a picture needs it.
 Outcome run(const Options& options) {
   blendgrid::HeadlessVideo video;  // first made, last gone: every surface is freed before it
   Outcome outcome;
@@ -184,7 +188,7 @@ Outcome run(const Options& options) {
     files.emplace(files.begin(), video.screen(), *options.imagePath);
   }
   for (const auto& [surface, path] : files) {
-    blendgrid::writeImage(surface, path);
+    outcome.images.push_back(blendgrid::writePendingImage(surface, path));
   }
   if (options.json) {
     outcome.printed += '\n';
@@ -194,14 +198,33 @@ Outcome run(const Options& options) {
 
 }  // namespace
 
+// Whether everything written to standard output has reached it. A write that
+// failed early leaves the error flag set and the buffer empty, so the flush
+// alone can report success.
+bool flushedStandardOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
 int main(int argc, char* argv[]) {
+  try {
+    blendgrid::openClosedStandardStreams();
+  } catch (const blendgrid::Error& e) {
+    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    return kExitError;
+  }
+  blendgrid::stopOnSignals();
+
   const CommandLine line = parseCommandLine(argc, argv);
   switch (line.request) {
     case Request::Help:
-      printUsage();
-      return EXIT_SUCCESS;
     case Request::Version:
-      std::printf("%s (blendgrid) %s\n", kProgram, BLENDGRID_VERSION);
+      if (line.request == Request::Help) {
+        printUsage();
+      } else {
+        std::printf("%s (blendgrid) %s\n", kProgram, BLENDGRID_VERSION);
+      }
+      if (!flushedStandardOutput()) {
+        std::fprintf(stderr, "%s: cannot write to standard output\n", kProgram);
+        return kExitError;
+      }
       return EXIT_SUCCESS;
     case Request::Usage:
       if (!line.problem.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, line.problem.c_str());
@@ -211,21 +234,18 @@ int main(int argc, char* argv[]) {
       break;
   }
 
-  // Printed last, after the files, so that an error leaves nothing on
-  // standard output.
-  Outcome outcome;
+  // The report is printed once everything has been measured and written,
+  // so that an error leaves nothing on standard output; the files are put
+  // in place once the report is out, so that a run that fails leaves every
+  // target as it was.
   try {
-    outcome = run(line.options);
+    Outcome outcome = run(line.options);
+    std::fputs(outcome.printed.c_str(), stdout);
+    if (!flushedStandardOutput()) throw blendgrid::Error("cannot write the report");
+    blendgrid::putInPlace(outcome.images);
+    return outcome.status;
   } catch (const std::exception& e) {  // an Error, or the memory ran out
     std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
     return kExitError;
   }
-  std::fputs(outcome.printed.c_str(), stdout);
-  // A write that failed early leaves the error flag set and the buffer empty,
-  // so the flush alone can report success.
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fprintf(stderr, "%s: cannot write the report\n", kProgram);
-    return kExitError;
-  }
-  return outcome.status;
 }

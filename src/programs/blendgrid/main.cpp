@@ -8,6 +8,7 @@
 
 #include "error.h"
 #include "pattern.h"
+#include "standard_streams.h"
 #include "video.h"
 #include "wait_loop.h"
 
@@ -29,8 +30,13 @@ void say(const blendgrid::Error& error) {
 }  // namespace
 
 int main(int /*argc*/, char* /*argv*/[]) {
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    say(blendgrid::sdlError("SDL_Init failed"));
+  try {
+    // Before SDL opens its connection to the display, which would otherwise
+    // take a closed standard output's place and receive the legend.
+    blendgrid::openClosedStandardStreams();
+    blendgrid::startWindowVideo();
+  } catch (const blendgrid::Error& e) {
+    say(e);
     return EXIT_FAILURE;
   }
   std::atexit(SDL_Quit);

@@ -175,6 +175,65 @@ case_queued_events_each_cost_a_second() {
   echo "ended $took s after 8 queued events and a key press"
 }
 
+# With standard output closed the legend is lost, not written into the
+# connection to the X server, which would otherwise have taken descriptor 1:
+# the window shows the image and ends on a key press, and says nothing.
+case_closed_stdout_changes_nothing_else() {
+  "$RENDER_HEADLESS" "$work/headless.bmp"
+  convert "$work/headless.bmp" -alpha off "$work/headless.png"
+  "$BLENDGRID" >&- 2>"$work/err" &
+  pid=$!
+  window=$(window_of_program)
+  [ -n "$window" ] || fail "no window: $(cat "$work/err")"
+  point_into_and_settle "$window"
+  screenshot "$window" "$work/window.png"
+  local diff
+  diff=$(differing_pixels "$work/window.png" "$work/headless.png")
+  [ "$diff" = "0" ] || fail "$diff pixels of the window differ from the headless render"
+  xdotool key q
+  wait_for_exit 15
+  [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
+}
+
+# A display number at which no X server listens.
+dead_display() {
+  local n
+  for n in $(seq 90 199); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { echo ":$n"; return; }
+  done
+  fail "no free display number"
+}
+
+# No display, or one at which nobody answers, with no video driver named:
+# one line that says so, exit status 1, no legend and no hang, on every SDL
+# 1.2 installed. Left to itself SDL would draw in the terminal or wait for a
+# display for ever. (The SDL2-based rows look for no leaks under the
+# sanitizers, as in the case above.)
+case_no_display_exits_1() {
+  local dead libraries how status leaks row
+  dead=$(dead_display)
+  local implementations=("")
+  [ -z "${SDL12_COMPAT_DIR:-}" ] || implementations+=("$SDL12_COMPAT_DIR")
+  for libraries in "${implementations[@]}"; do
+    leaks=1
+    [ -z "$libraries" ] || leaks=0
+    for how in "-u DISPLAY" "DISPLAY=$dead"; do
+      row="$how${libraries:+ on $libraries}"
+      status=0
+      # shellcheck disable=SC2086
+      timeout 20 env -u SDL_VIDEODRIVER $how LD_LIBRARY_PATH="$libraries" \
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" \
+        "$BLENDGRID" </dev/null >"$work/out" 2>"$work/err" || status=$?
+      [ "$status" -eq 1 ] || fail "$row: exit status $status, not 1"
+      [ ! -s "$work/out" ] || fail "$row: standard output: $(head -c 200 "$work/out")"
+      [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$row: standard error: $(cat "$work/err")"
+      grep -q -E '^blendgrid: SDL_Init failed: .+ \((DISPLAY is not set|no X display answers at :[0-9]+)\)$' \
+        "$work/err" || fail "$row: message: $(cat "$work/err")"
+      echo "$row: $(cat "$work/err")"
+    done
+  done
+}
+
 # When video cannot start: one line naming what failed, exit status 1, no
 # legend, and no hang.
 case_video_failure_exits_1() {

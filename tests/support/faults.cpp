@@ -1,9 +1,14 @@
-// Linked into a copy of blendgrid-report with --wrap=SDL_Init,
-// --wrap=SDL_SetVideoMode and --wrap=SDL_CreateRGBSurface: BLENDGRID_FAIL
-// names one of those calls and, after a colon, which call of it fails, 1 for
-// the first ("SDL_CreateRGBSurface:35"). Every other call goes to SDL.
+// Linked into a copy of blendgrid-report with --wrap for SDL_Init,
+// SDL_SetVideoMode, SDL_CreateRGBSurface and fsync. BLENDGRID_FAULT names
+// one of those calls and, after a colon, which call of it goes wrong, 1 for
+// the first: "SDL_CreateRGBSurface:35" makes that call fail, and
+// "fsync:2:TERM" sends the process SIGTERM as that call is made, as if a
+// user had at that moment. Every other call goes through unchanged.
 #include <SDL.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,19 +17,34 @@ extern "C" {
 int __real_SDL_Init(Uint32);
 SDL_Surface* __real_SDL_SetVideoMode(int, int, int, Uint32);
 SDL_Surface* __real_SDL_CreateRGBSurface(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32);
+int __real_fsync(int);
 }
 
 namespace {
 
-// Whether this call of the named function is the one to fail.
+int signalNamed(const std::string& name) {
+  if (name == "INT") return SIGINT;
+  if (name == "TERM") return SIGTERM;
+  if (name == "HUP") return SIGHUP;
+  return 0;
+}
+
+// Whether this call of the named function is to fail. A call that is to be
+// interrupted gets its signal here, and then goes through.
 bool failsNow(const char* function) {
   static int calls = 0;
-  const char* plan = std::getenv("BLENDGRID_FAIL");
+  const char* plan = std::getenv("BLENDGRID_FAULT");
   const std::size_t length = std::strlen(function);
   if (plan == nullptr || std::strncmp(plan, function, length) != 0 || plan[length] != ':') {
     return false;
   }
-  if (++calls != std::atoi(plan + length + 1)) return false;
+  char* rest = nullptr;
+  const long which = std::strtol(plan + length + 1, &rest, 10);
+  if (++calls != which) return false;
+  if (*rest == ':') {
+    std::raise(signalNamed(rest + 1));
+    return false;
+  }
   SDL_SetError("%s fails for this test", function);
   return true;
 }
@@ -44,4 +64,12 @@ extern "C" SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int w, int h, 
   return failsNow("SDL_CreateRGBSurface")
              ? nullptr
              : __real_SDL_CreateRGBSurface(flags, w, h, depth, r, g, b, a);
+}
+
+extern "C" int __wrap_fsync(int fd) {
+  if (failsNow("fsync")) {
+    errno = EIO;
+    return -1;
+  }
+  return __real_fsync(fd);
 }
