@@ -88,10 +88,19 @@ test-s390x:
 	$(call build_tree,$(BUILD)/test-s390x,$(S390X_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_BENCHMARKS=OFF)
 	ctest --test-dir $(BUILD)/test-s390x -j $(JOBS) --output-on-failure
 
+# Every benchmark on each SDL 1.2 implementation installed: the mean, median
+# and spread of 5 runs of each.
+BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
 bench:
 	scripts/install-deps.sh bench
 	$(call build_tree,$(BUILD)/bench,-DCMAKE_BUILD_TYPE=Release -DBLENDGRID_TESTS=OFF)
-	$(BUILD)/bench/bench/blendgrid_bench
+	@echo "=== classic SDL 1.2"
+	$(BUILD)/bench/bench/blendgrid_bench $(BENCH_FLAGS)
+	@for dir in /usr/lib/*/sdl12-compat; do \
+	  [ -e "$$dir/libSDL-1.2.so.0" ] || continue; \
+	  echo "=== SDL2-based SDL 1.2 ($$dir)"; \
+	  LD_LIBRARY_PATH="$$dir" $(BUILD)/bench/bench/blendgrid_bench $(BENCH_FLAGS) || exit; \
+	done
 
 # A real screenshot of the window, for the README and docs/.
 screenshot: release

@@ -26,7 +26,8 @@ for purpose in "$@"; do
     # lintian the package).
     test) packages+=("${build[@]}" "${package[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev
                      xvfb xdotool x11-apps imagemagick clang-format libsdl1.2-compat groff-base lintian jq) ;;
-    bench) packages+=("${build[@]}" libbenchmark-dev) ;;
+    # The benchmarks run on both SDL 1.2 implementations.
+    bench) packages+=("${build[@]}" libbenchmark-dev libsdl1.2-compat) ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;
     *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;
   esac

@@ -19,7 +19,9 @@ for _ in $(seq 3000); do
 done
 [ -s "$legend" ] || { echo "screenshot.sh: no legend after 30 s" >&2; exit 1; }
 window=$(timeout 10 xdotool search --sync --pid "$pid" | head -n 1)
-xwd -silent -id "$window" | convert xwd:- -alpha off "$out"
+# Without the date and time chunks, so that the same window gives the same
+# file, byte for byte.
+xwd -silent -id "$window" | convert xwd:- -alpha off -define png:exclude-chunk=date,time "$out"
 xdotool mousemove --window "$window" 200 200 key q
 wait "$pid" || true
 pid=""

@@ -24,9 +24,11 @@ std::string deviationText(const Rgba& produced, const Rgba& ideal) {
 }
 
 std::string librariesText(const LibraryVersions& lib) {
-  std::string out = "SDL      " + sdlDescription(lib);
-  if (!lib.sdlLibrary.empty()) out += " (" + lib.sdlLibrary + ")";
-  return out + "\nSDL_gfx  " + lib.sdlGfxBuilt + ", the headers this program was built with\n\n";
+  std::string out = "SDL      " + sdlDescription(lib) + "\n";
+  // The file's path is printed whole, however long: the one line that may
+  // pass 80 columns.
+  if (!lib.sdlLibrary.empty()) out += "         loaded from " + lib.sdlLibrary + "\n";
+  return out + "SDL_gfx  " + lib.sdlGfxBuilt + ", the headers this program was built with\n\n";
 }
 
 // Left-aligned columns pad the last one too.
@@ -86,15 +88,15 @@ std::string rangesText(const std::vector<AlphaRange>& ranges, std::size_t width,
 std::string toText(const TwinReport& report) {
   std::string out = librariesText(report.libraries);
   out +=
-      "Twin cells, RGBA against ABGR, every pixel decoded through its own surface's format\n"
+      "Twin cells, RGBA against ABGR, every pixel decoded through its surface's format\n"
       "  cells:      the two 200 x 200 cell surfaces as SDL_gfx drew them\n"
       "  composites: each twin blitted alone onto a fresh copy of the backdrop, at the\n"
       "              RGBA twin's place\n\n"
-      "pair  colour  alpha  RGBA at     ABGR at     cells: differ  max  composites: differ  "
-      "max  result\n";
+      "                                             cells        composites\n"
+      "pair  colour  alpha  RGBA at     ABGR at     differ  max  differ  max  result\n";
   for (std::size_t i = 0; i < report.pairs.size(); ++i) {
     const PairReport& p = report.pairs[i];
-    out += fmt::format("{:4}  {:<6}  {:5}  {:<10}  {:<10}  {:13}  {:3}  {:18}  {:3}  {}\n", i + 1,
+    out += fmt::format("{:4}  {:<6}  {:5}  {:<10}  {:<10}  {:6}  {:3}  {:6}  {:3}  {}\n", i + 1,
                        colourName(p.rgba.colour), p.rgba.alpha, pointText(p.rgba.x, p.rgba.y),
                        pointText(p.abgr.x, p.abgr.y), p.cellSurfaces.differingPixels,
                        p.cellSurfaces.maxChannelDifference, p.composites.differingPixels,
@@ -110,7 +112,7 @@ std::string toText(const TwinReport& report) {
       }
       if (!headed) {
         out +=
-            "\nFirst differing pixels, x and y on the compared surfaces (RGBA twin / ABGR twin)\n";
+            "\nFirst differing pixels, at x, y of the compared surfaces: RGBA twin / ABGR twin\n";
         headed = true;
       }
       const PixelPair& first = *d->firstDifference;
@@ -120,23 +122,25 @@ std::string toText(const TwinReport& report) {
     }
   }
 
-  out +=
-      "\nComposites against ideal straight alpha, colour * a/255 + backdrop * (255 - a)/255\n"
-      "rounded; deviation is the composite minus the ideal, per channel r,g,b\n\n"
-      "pair  point       backdrop      ideal        RGBA twin    deviation    ABGR twin    "
-      "deviation\n";
+  out += fmt::format(
+      "\nAgainst ideal straight alpha, colour * a/255 + backdrop * (255 - a)/255 rounded,\n"
+      "at {} on a white stripe and {} on a black gap from each pair's\n"
+      "corner; deviation is the composite minus the ideal, per channel r,g,b\n\n"
+      "pair  over   ideal        RGBA twin    deviation    ABGR twin    deviation\n",
+      pointText(kSamplePoints[0].dx, kSamplePoints[0].dy),
+      pointText(kSamplePoints[1].dx, kSamplePoints[1].dy));
   for (std::size_t i = 0; i < report.pairs.size(); ++i) {
     for (const IdealCheck& c : report.pairs[i].ideal) {
-      out += fmt::format("{:4}  {:<10}  {:<12}  {:<11}  {:<11}  {:<11}  {:<11}  {}\n", i + 1,
-                         pointText(c.x, c.y), c.backdropName, rgbText(c.ideal), rgbText(c.rgba),
-                         deviationText(c.rgba, c.ideal), rgbText(c.abgr),
-                         deviationText(c.abgr, c.ideal));
+      out +=
+          fmt::format("{:4}  {:<5.5}  {:<11}  {:<11}  {:<11}  {:<11}  {}\n", i + 1, c.backdropName,
+                      rgbText(c.ideal), rgbText(c.rgba), deviationText(c.rgba, c.ideal),
+                      rgbText(c.abgr), deviationText(c.abgr, c.ideal));
     }
   }
 
   out += fmt::format(
-      "\n{} of {} pairs identical; largest difference between twins: {}; largest deviation "
-      "from ideal: {}\n",
+      "\n{} of {} pairs identical; largest difference between twins: {};\n"
+      "largest deviation from ideal: {}\n",
       report.identicalPairs(), report.pairs.size(), report.largestDifference(),
       report.largestIdealDeviation());
   return out;

@@ -58,6 +58,15 @@ std::vector<std::string> linesOf(const std::string& text) {
   return lines;
 }
 
+// Every line fits a terminal's 80 columns, but the one that names the SDL
+// library's file, whose path is printed whole.
+void expectATerminalsWidth(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (line.rfind("         loaded from /", 0) == 0) continue;
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+}
+
 class ReportProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(reportProgram().empty()) << "BLENDGRID_REPORT is not set"; }
@@ -154,11 +163,15 @@ TEST_F(ReportProgramTest, TheTableSaysWhatTheJsonSays) {
     ++rows;
   }
   EXPECT_EQ(rows, 8);
+  expectATerminalsWidth(lines);
   const json& s = report.at("summary");
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2],
+            s.at("identical_pairs").dump() +
+                " of 8 pairs identical; largest difference between twins: " +
+                s.at("largest_difference").dump() + ";");
   EXPECT_EQ(lines.back(),
-            s.at("identical_pairs").dump() + " of 8 pairs identical; largest " +
-                "difference between twins: " + s.at("largest_difference").dump() +
-                "; largest deviation from ideal: " + s.at("largest_ideal_deviation").dump());
+            "largest deviation from ideal: " + s.at("largest_ideal_deviation").dump());
 }
 
 TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) {
@@ -244,9 +257,7 @@ TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
 
   const std::vector<std::string> lines = linesOf(text.out);
   EXPECT_LE(lines.size(), 60u);
-  for (std::size_t i = 1; i < lines.size(); ++i) {  // the first names the library's file
-    EXPECT_LE(lines[i].size(), 80u) << lines[i];
-  }
+  expectATerminalsWidth(lines);
   const std::regex orderRow(R"(^(ABGR|ARGB|BGRA) +([0-9]+) of 1024 +([0-9]+)  .*$)");
   int rows = 0;
   for (const std::string& line : lines) {
