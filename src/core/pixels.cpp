@@ -35,12 +35,6 @@ Uint32 storedValue(const SDL_Surface* surface, int x, int y) {
   }
 }
 
-Rgba decode(Uint32 value, const SDL_PixelFormat* format) {
-  Rgba c{};
-  SDL_GetRGBA(value, format, &c.r, &c.g, &c.b, &c.a);
-  return c;
-}
-
 Rgba pixelAt(const SDL_Surface* surface, int x, int y) {
   return decode(storedValue(surface, x, y), surface->format);
 }
@@ -82,20 +76,6 @@ PixelGrid gridOf(SDL_Surface* surface, const SDL_Rect& region) {
     }
   }
   return grid;
-}
-
-std::array<int, 4> channelDifferences(const Rgba& from, const Rgba& to) {
-  return {to.r - from.r, to.g - from.g, to.b - from.b, to.a - from.a};
-}
-
-int largestDifference(const Rgba& from, const Rgba& to, Channels channels) {
-  const std::array<int, 4> d = channelDifferences(from, to);
-  const std::size_t count = channels == Channels::ColourAndAlpha ? 4 : 3;
-  int largest = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (std::abs(d[i]) > std::abs(largest)) largest = d[i];
-  }
-  return largest;
 }
 
 }  // namespace blendgrid

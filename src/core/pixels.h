@@ -42,7 +42,11 @@ inline const Uint32* storedRow32(const SDL_Surface* surface, int y) {
                                          y * surface->pitch);
 }
 
-Rgba decode(Uint32 value, const SDL_PixelFormat* format);
+inline Rgba decode(Uint32 value, const SDL_PixelFormat* format) {
+  Rgba c{};
+  SDL_GetRGBA(value, format, &c.r, &c.g, &c.b, &c.a);
+  return c;
+}
 
 // The pixel at (x, y), decoded.
 Rgba pixelAt(const SDL_Surface* surface, int x, int y);
@@ -84,12 +88,23 @@ struct PixelGrid {
 PixelGrid gridOf(SDL_Surface* surface, const SDL_Rect& region);
 
 // to minus from, channel by channel: r, g, b, a.
-std::array<int, 4> channelDifferences(const Rgba& from, const Rgba& to);
+constexpr std::array<int, 4> channelDifferences(const Rgba& from, const Rgba& to) {
+  return {to.r - from.r, to.g - from.g, to.b - from.b, to.a - from.a};
+}
 
 enum class Channels { Colour, ColourAndAlpha };
 
 // The difference in the channel where to lies furthest from from, as to minus
 // from: positive where to is the brighter. Over r, g and b, or over all four.
-int largestDifference(const Rgba& from, const Rgba& to, Channels channels);
+// Here in the header, since comparisons call it for every pixel that differs.
+constexpr int largestDifference(const Rgba& from, const Rgba& to, Channels channels) {
+  const std::array<int, 4> d = channelDifferences(from, to);
+  const std::size_t count = channels == Channels::ColourAndAlpha ? 4 : 3;
+  int largest = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if ((d[i] < 0 ? -d[i] : d[i]) > (largest < 0 ? -largest : largest)) largest = d[i];
+  }
+  return largest;
+}
 
 }  // namespace blendgrid
