@@ -18,6 +18,7 @@
 #include "report_text.h"
 #include "surface_compare.h"
 #include "sweep.h"
+#include "sweep_workers.h"
 #include "twin_pairs.h"
 #include "video.h"
 #include "wait_loop.h"
@@ -200,6 +201,19 @@ void BM_Sweep(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond);
+
+// The sweep's measurement in worker processes, as blendgrid-report measures
+// it: argument 0 for one a core. Wall time, since the work is in the
+// workers.
+void BM_SweepInWorkers(benchmark::State& state) {
+  const std::size_t jobs =
+      state.range(0) == 0 ? blendgrid::defaultJobs() : static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(blendgrid::measureSweepInWorkers(jobs));
+  }
+  state.counters["jobs"] = static_cast<double>(jobs);
+}
+BENCHMARK(BM_SweepInWorkers)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,6 +6,15 @@
 namespace blendgrid {
 
 std::vector<SweepCase> measureSweep(const SDL_Surface* backdrop) {
+  std::vector<SweepCase> cases(kCaseCount);
+  measureSweepPart(backdrop, 0, 1, [&cases](const SweepCase& measured) {
+    cases[caseIndex(measured.key)] = measured;
+  });
+  return cases;
+}
+
+void measureSweepPart(const SDL_Surface* backdrop, std::size_t part, std::size_t parts,
+                      const std::function<void(const SweepCase&)>& record) {
   const SDL_Rect discCorner{0, 0, kDiscCorner, kDiscCorner};
   // One composite per order, refilled for every case: the reference one is
   // kept while the other orders of the same colour and alpha are compared
@@ -16,9 +25,10 @@ std::vector<SweepCase> measureSweep(const SDL_Surface* backdrop) {
   }
   SDL_Surface* referenceComposite = composites[static_cast<std::size_t>(kReferenceOrder)].get();
 
-  std::vector<SweepCase> cases(kCaseCount);
+  std::size_t references = 0;
   for (const CaseKey& reference : kCaseKeys) {
     if (reference.order != kReferenceOrder) continue;
+    if (references++ % parts != part) continue;
     for (const ChannelOrderInfo& order : kChannelOrders) {
       CaseKey key = reference;
       key.order = order.order;
@@ -27,7 +37,7 @@ std::vector<SweepCase> measureSweep(const SDL_Surface* backdrop) {
       SDL_Surface* composite = composites[static_cast<std::size_t>(key.order)].get();
       compositeAlone(composite, cellSurface.get(), cell, backdrop, discCorner);
 
-      SweepCase& result = cases[caseIndex(key)];
+      SweepCase result;
       result.key = key;
       result.cellPixel = pixelAt(cellSurface.get(), kSamplePoints[0].dx, kSamplePoints[0].dy);
       const auto points = idealPointsOf(cell, 0, 0, backdrop);
@@ -37,9 +47,9 @@ std::vector<SweepCase> measureSweep(const SDL_Surface* backdrop) {
       if (key.order != kReferenceOrder) {
         result.versusRgba = compareSurfaces(referenceComposite, composite);
       }
+      record(result);
     }
   }
-  return cases;
 }
 
 std::vector<AlphaRange> alphaRanges(const std::array<bool, kAlphaLevels>& marked) {

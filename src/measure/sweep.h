@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,12 @@ struct SweepReport {
 // compared: nothing else of it can change. Throws Error if a surface cannot
 // be made or drawn.
 std::vector<SweepCase> measureSweep(const SDL_Surface* backdrop);
+
+// Measures one of parts shares of the cases: those of every parts-th case of
+// the reference order, from the part-th on, with every order of the same
+// colour and alpha. Hands each case to record as it is measured.
+void measureSweepPart(const SDL_Surface* backdrop, std::size_t part, std::size_t parts,
+                      const std::function<void(const SweepCase&)>& record);
 
 struct AlphaRange {
   int first, last;  // both included

@@ -248,6 +248,16 @@ TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) 
   EXPECT_EQ(run.exitStatus, total == 0 ? 0 : 1);
 }
 
+// However many workers measure it, the sweep is the same, byte for byte.
+TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
+  const ProgramResult one = runReport({"--sweep", "--json", "--jobs", "1"});
+  const ProgramResult four = runReport({"--sweep", "--json", "--jobs=4"});
+  ASSERT_LE(one.exitStatus, 1) << one.err;
+  EXPECT_EQ(four.exitStatus, one.exitStatus) << four.err;
+  EXPECT_EQ(four.out, one.out);
+  EXPECT_EQ(json::parse(one.out).at("cases").size(), 4096u);
+}
+
 TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
   const ProgramResult text = runReport({"--sweep"});
   const ProgramResult jsonRun = runReport({"--sweep", "--json"});
@@ -344,6 +354,8 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
            {{"--image", ".png"}, {"cannot write .png: the name is empty before .png", tryHelp}},
            {{"--sweep-image", "pictures/.PNG"},
             {"cannot write pictures/.PNG: the name is empty before .png", tryHelp}},
+           {{"--jobs", "0"}, {"invalid --jobs '0': a number from 1 to 1024 is wanted", tryHelp}},
+           {{"--jobs=4x"}, {"invalid --jobs '4x': a number from 1 to 1024 is wanted", tryHelp}},
        }) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.jpg", "precious");
@@ -390,8 +402,12 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
   ASSERT_FALSE(withFaults.empty()) << "REPORT_WITH_FAULTS is not set";
   const std::vector<std::string> image{"--image", "keep.png"};
   const std::vector<std::string> imageAndTwins{"--image", "keep.png", "--diff-image", "twins.png"};
-  const std::vector<std::string> sweep{"--sweep",   "--json",  "--sweep-image",
-                                       "sweep.png", "--image", "keep.png"};
+  // The sweep in one worker, whose calls count as this process's would, or
+  // in four, each of which makes about 1000.
+  const std::vector<std::string> sweep{"--sweep", "--json",   "--sweep-image", "sweep.png",
+                                       "--image", "keep.png", "--jobs",        "1"};
+  std::vector<std::string> sweepInFour = sweep;
+  sweepInFour.back() = "4";
   const std::string failing = ": SDL_CreateRGBSurface fails for this test";
   for (const FailureCase& c : std::vector<FailureCase>{
            {"video cannot start", "SDL_Init:1", image,
@@ -405,9 +421,13 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
            {"the twins' picture", "SDL_CreateRGBSurface:33", imageAndTwins,
             "cannot create a picture" + failing},
            {"the sweep's composites", "SDL_CreateRGBSurface:2", sweep,
-            "cannot create a composite surface" + failing},
+            "the sweep's worker 1 of 1 failed: cannot create a composite surface" + failing},
            {"a cell of the sweep", "SDL_CreateRGBSurface:3000", sweep,
-            "cannot create the cell surface at (0, 0)" + failing},
+            "the sweep's worker 1 of 1 failed: cannot create the cell surface at (0, 0)" + failing},
+           {"every worker of the sweep", "SDL_CreateRGBSurface:50", sweepInFour,
+            "the sweep's worker 1 of 4 failed: cannot create the cell surface at (0, 0)" + failing},
+           {"a worker killed", "SDL_CreateRGBSurface:50:KILL", sweepInFour,
+            "the sweep's worker 1 of 4 was killed by signal 9 (Killed)"},
            {"the second file's write", "fsync:2", imageAndTwins,
             "cannot write twins.png: writing failed: Input/output error"},
            {"a path that cannot be written beside one that can",
@@ -422,6 +442,8 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
            {"a closed standard output", "", image, "cannot write the report", 0, Output::Closed},
            {"a full standard output", "", image, "cannot write the report", 0, Output::Full},
            {"SIGINT during the sweep", "SDL_CreateRGBSurface:2000:INT", sweep, "", SIGINT},
+           {"SIGINT during the sweep in four workers", "SDL_CreateRGBSurface:500:INT", sweepInFour,
+            "", SIGINT},
            {"SIGTERM during the first write", "fsync:1:TERM", imageAndTwins, "", SIGTERM},
            {"SIGHUP during the second write", "fsync:2:HUP", imageAndTwins, "", SIGHUP},
        }) {
@@ -468,7 +490,7 @@ TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: blendgrid-report [OPTION]...\n", 0), 0u) << help.out;
   for (const char* option : {"--image=FILE", "--json", "--sweep", "--diff-image=FILE",
-                             "--sweep-image=FILE", "--help", "--version"}) {
+                             "--sweep-image=FILE", "--jobs=N", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

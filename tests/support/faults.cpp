@@ -1,9 +1,11 @@
 // Linked into a copy of blendgrid-report with --wrap for SDL_Init,
 // SDL_SetVideoMode, SDL_CreateRGBSurface and fsync. BLENDGRID_FAULT names
 // one of those calls and, after a colon, which call of it goes wrong, 1 for
-// the first: "SDL_CreateRGBSurface:35" makes that call fail, and
-// "fsync:2:TERM" sends the process SIGTERM as that call is made, as if a
-// user had at that moment. Every other call goes through unchanged.
+// the first, counted in each process: "SDL_CreateRGBSurface:35" makes that
+// call fail; "fsync:2:TERM" sends SIGTERM (or INT, or HUP) to the process's
+// group as that call is made, as a user would at that moment; "...:KILL"
+// kills the calling process alone, as the kernel does when memory runs out.
+// Every other call goes through unchanged.
 #include <SDL.h>
 #include <unistd.h>
 
@@ -26,6 +28,7 @@ int signalNamed(const std::string& name) {
   if (name == "INT") return SIGINT;
   if (name == "TERM") return SIGTERM;
   if (name == "HUP") return SIGHUP;
+  if (name == "KILL") return SIGKILL;
   return 0;
 }
 
@@ -42,7 +45,12 @@ bool failsNow(const char* function) {
   const long which = std::strtol(plan + length + 1, &rest, 10);
   if (++calls != which) return false;
   if (*rest == ':') {
-    std::raise(signalNamed(rest + 1));
+    const int signal = signalNamed(rest + 1);
+    if (signal == SIGKILL) {
+      std::raise(signal);
+    } else {
+      kill(0, signal);
+    }
     return false;
   }
   SDL_SetError("%s fails for this test", function);

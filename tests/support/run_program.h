@@ -68,6 +68,9 @@ inline ProgramResult runProgram(const std::vector<std::string>& commandLine,
       _exit(126);
     }
     if (options.closeStandardOutput) close(1);
+    // A group of its own, as a shell gives a job: a signal sent to the
+    // program's group reaches it and its workers, not the test.
+    setpgid(0, 0);
     // As in a terminal's foreground, whatever the test was started from: a
     // shell starts background jobs with SIGINT ignored.
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, SIG_DFL);

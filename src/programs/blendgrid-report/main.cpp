@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <getopt.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,6 +24,7 @@
 #include "standard_streams.h"
 #include "surface.h"
 #include "sweep.h"
+#include "sweep_workers.h"
 #include "temporary_files.h"
 #include "twin_pairs.h"
 #include "video.h"
@@ -35,6 +37,7 @@ constexpr int kExitError = 2;
 struct Options {
   bool json = false;
   bool sweep = false;
+  std::size_t jobs = blendgrid::defaultJobs();  // the sweep's worker processes
   std::optional<std::string> imagePath;
   std::optional<std::string> diffImagePath;   // the twin pairs' picture
   std::optional<std::string> sweepImagePath;  // the sweep's picture
@@ -55,6 +58,7 @@ void printUsage() {
       "                    amplified difference to FILE (.png)\n"
       "      --sweep-image=FILE  also write a picture of the sweep to FILE (.png);\n"
       "                    measures the sweep, once, with or without --sweep\n"
+      "      --jobs=N      measure the sweep in N processes (default: one a core)\n"
       "      --help        display this help and exit\n"
       "      --version     output version information and exit\n"
       "\n"
@@ -67,6 +71,19 @@ void printUsage() {
 
 enum class Request { Run, Help, Version, Usage };
 
+constexpr std::size_t kMostJobs = 1024;
+
+// The whole of text as a number of jobs, 1 to kMostJobs.
+bool parseJobs(const char* text, std::size_t& jobs) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || n < 1 || n > kMostJobs) return false;
+  jobs = static_cast<std::size_t>(n);
+  return true;
+}
+
 struct CommandLine {
   Request request = Request::Run;
   Options options;
@@ -74,12 +91,13 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(int argc, char* argv[]) {
-  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage };
+  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage, kJobs };
   static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
                                        {"json", no_argument, nullptr, 'j'},
                                        {"sweep", no_argument, nullptr, 's'},
                                        {"diff-image", required_argument, nullptr, kDiffImage},
                                        {"sweep-image", required_argument, nullptr, kSweepImage},
+                                       {"jobs", required_argument, nullptr, kJobs},
                                        {"help", no_argument, nullptr, kHelp},
                                        {"version", no_argument, nullptr, kVersion},
                                        {nullptr, 0, nullptr, 0}};
@@ -107,6 +125,14 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         break;
       case kSweepImage:
         options.sweepImagePath = optarg;
+        break;
+      case kJobs:
+        if (!parseJobs(optarg, options.jobs)) {
+          line.request = Request::Usage;
+          line.problem = std::string("invalid --jobs '") + optarg + "': a number from 1 to " +
+                         std::to_string(kMostJobs) + " is wanted";
+          return line;
+        }
         break;
       case kHelp:
         line.request = Request::Help;
@@ -148,6 +174,11 @@ struct Outcome {
 // file written. The twin pairs and the sweep are each measured once, when
 // the report or a picture needs it.
 Outcome run(const Options& options) {
+  // The sweep's workers start before this process starts SDL.
+  std::vector<blendgrid::SweepCase> sweepCases;
+  if (options.sweep || options.sweepImagePath) {
+    sweepCases = blendgrid::measureSweepInWorkers(options.jobs);
+  }
   blendgrid::HeadlessVideo video;  // first made, last gone: every surface is freed before it
   Outcome outcome;
   std::vector<blendgrid::SurfacePtr> pictures;
@@ -157,7 +188,7 @@ Outcome run(const Options& options) {
   blendgrid::drawStripedBackdrop();
   const blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video.screen(), "the backdrop");
   if (options.sweep || options.sweepImagePath) {
-    const blendgrid::SweepReport report{libraries, blendgrid::measureSweep(backdrop.get())};
+    const blendgrid::SweepReport report{libraries, std::move(sweepCases)};
     if (options.sweep) {
       outcome.status = blendgrid::exitStatusFor(blendgrid::summarize(report.cases));
       outcome.printed =
