@@ -1,6 +1,7 @@
 #include "sweep_workers.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -115,8 +116,15 @@ void collect(const Worker& worker, const std::string& name, std::vector<SweepCas
 }  // namespace
 
 std::size_t defaultJobs() {
-  const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-  return cores > 0 ? static_cast<std::size_t>(cores) : 1;
+  // The cores this process may run on, as nproc counts them: fewer than the
+  // machine has under taskset or in a container.
+  cpu_set_t cores;
+  CPU_ZERO(&cores);
+  if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&cores));
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::size_t>(online) : 1;
 }
 
 std::vector<SweepCase> measureSweepInWorkers(std::size_t jobs) {

@@ -12,7 +12,7 @@
 
 namespace blendgrid {
 
-// One worker a core.
+// One worker a core that this process may run on.
 std::size_t defaultJobs();
 
 // Measures every case in jobs workers (at most one a reference case). Call
