@@ -227,12 +227,12 @@ Outcome run(const Options& options) {
   return outcome;
 }
 
-}  // namespace
-
 // Whether everything written to standard output has reached it. A write that
 // failed early leaves the error flag set and the buffer empty, so the flush
 // alone can report success.
 bool flushedStandardOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   try {
