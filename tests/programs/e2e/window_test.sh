@@ -195,6 +195,18 @@ case_closed_stdout_changes_nothing_else() {
   [ ! -s "$work/err" ] || fail "standard error: $(cat "$work/err")"
 }
 
+# The same on the SDL2-based SDL, in an X server of its own as above.
+case_closed_stdout_on_sdl2_based() {
+  if [ -z "${SDL12_COMPAT_DIR:-}" ]; then
+    echo "SKIP: the SDL2-based SDL 1.2 (libsdl1.2-compat) is not installed"
+    exit 77
+  fi
+  "$(dirname "$0")/../../../scripts/with-xvfb.sh" \
+    env LD_LIBRARY_PATH="$SDL12_COMPAT_DIR" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    bash "$0" closed_stdout_changes_nothing_else
+}
+
 # A display number at which no X server listens.
 dead_display() {
   local n
