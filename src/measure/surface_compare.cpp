@@ -8,49 +8,85 @@
 namespace blendgrid {
 namespace {
 
+// Two values stored the same way are the same colour, and need no decoding:
+// the same masks in the same number of bytes, and no palette that could map
+// one index to two colours.
 bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
-  return p->Rmask == q->Rmask && p->Gmask == q->Gmask && p->Bmask == q->Bmask &&
+  return p->BytesPerPixel == q->BytesPerPixel && p->palette == nullptr && q->palette == nullptr &&
+         p->Rmask == q->Rmask && p->Gmask == q->Gmask && p->Bmask == q->Bmask &&
          p->Amask == q->Amask;
 }
 
-}  // namespace
+// Reads stored values row by row: a 32-bit row as an array, any depth
+// through storedValue. Which one is fixed at compile time, so that the
+// comparison of two 32-bit surfaces, the one the sweep makes thousands of,
+// stays a plain loop over arrays.
+template <bool kWide>
+class Rows {
+ public:
+  explicit Rows(const SDL_Surface* surface) : surface_(surface) {}
+  void start(int y) {
+    y_ = y;
+    if constexpr (kWide) row_ = storedRow32(surface_, y);
+  }
+  Uint32 operator[](int x) const {
+    if constexpr (kWide) {
+      return row_[x];
+    } else {
+      return storedValue(surface_, x, y_);
+    }
+  }
 
-SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second) {
-  if (first->format->BytesPerPixel != 4 || second->format->BytesPerPixel != 4) {
-    throw Error("only 32-bit surfaces can be compared");
-  }
-  if (first->w != second->w || first->h != second->h) {
-    throw Error("surfaces of different sizes cannot be compared");
-  }
-  SurfaceLock firstLock(first);
-  SurfaceLock secondLock(second);
-  // Two values stored the same way are the same colour: no need to decode.
+ private:
+  const SDL_Surface* surface_;
+  const Uint32* row_ = nullptr;
+  int y_ = 0;
+};
+
+template <bool kWide>
+SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second) {
   const bool sameStorage = sameEncoding(first->format, second->format);
   Decoder decodeFirst(first->format);
   Decoder decodeSecond(second->format);
+  Rows<kWide> firstRow(first);
+  Rows<kWide> secondRow(second);
   SurfaceDifference difference;
   for (int y = 0; y < first->h; ++y) {
-    const Uint32* firstRow = storedRow32(first, y);
-    const Uint32* secondRow = storedRow32(second, y);
+    firstRow.start(y);
+    secondRow.start(y);
     for (int x = 0; x < first->w; ++x) {
-      if (sameStorage && firstRow[x] == secondRow[x]) {
+      const Uint32 p = firstRow[x];
+      const Uint32 q = secondRow[x];
+      if (sameStorage && p == q) {
         continue;
       }
-      const Rgba p = decodeFirst(firstRow[x]);
-      const Rgba q = decodeSecond(secondRow[x]);
-      if (p == q) {
+      const Rgba c = decodeFirst(p);
+      const Rgba d = decodeSecond(q);
+      if (c == d) {
         continue;
       }
       ++difference.differingPixels;
       difference.maxChannelDifference =
           std::max(difference.maxChannelDifference,
-                   std::abs(largestDifference(p, q, Channels::ColourAndAlpha)));
+                   std::abs(largestDifference(c, d, Channels::ColourAndAlpha)));
       if (!difference.firstDifference) {
-        difference.firstDifference = PixelPair{x, y, p, q};
+        difference.firstDifference = PixelPair{x, y, c, d};
       }
     }
   }
   return difference;
+}
+
+}  // namespace
+
+SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second) {
+  if (first->w != second->w || first->h != second->h) {
+    throw Error("surfaces of different sizes cannot be compared");
+  }
+  SurfaceLock firstLock(first);
+  SurfaceLock secondLock(second);
+  const bool wide = first->format->BytesPerPixel == 4 && second->format->BytesPerPixel == 4;
+  return wide ? compareRows<true>(first, second) : compareRows<false>(first, second);
 }
 
 }  // namespace blendgrid

@@ -1,7 +1,7 @@
-// Pixel-by-pixel comparison of two 32-bit surfaces of the same size. Each
-// pixel is decoded through its own surface's format (pixels.h), so surfaces
-// of different channel orders compare by what they hold, not by how they
-// store it.
+// Pixel-by-pixel comparison of two surfaces of the same size, of any depth.
+// Each pixel is decoded through its own surface's format (pixels.h), so
+// surfaces of different channel orders or depths compare by what they hold,
+// not by how they store it.
 #pragma once
 
 #include <SDL.h>
@@ -25,8 +25,8 @@ struct SurfaceDifference {
   bool identical() const { return differingPixels == 0; }
 };
 
-// Throws Error unless both surfaces are 32-bit and of the same size. Reads
-// every pixel once.
+// Throws Error unless both surfaces are of the same size. Reads every pixel
+// once.
 SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second);
 
 }  // namespace blendgrid

@@ -126,14 +126,48 @@ TEST_F(SurfaceCompareTest, AChangeInARunOfOneColourIsFoundAndTheRunGoesOn) {
   EXPECT_EQ(d.firstDifference->second, (Rgba{10, 20, 31, 200}));
 }
 
-TEST_F(SurfaceCompareTest, SurfacesOfOtherSizesOrDepthsAreRefused) {
+TEST_F(SurfaceCompareTest, SurfacesOfOtherSizesAreRefused) {
   SurfacePtr wider = surfaceOf(ChannelOrder::ABGR, kWidth + 1, kHeight);
   SurfacePtr taller = surfaceOf(ChannelOrder::ABGR, kWidth, kHeight + 1);
-  SurfacePtr shallow =
-      makeSurface(kWidth, kHeight, 16, {0xf800, 0x07e0, 0x001f, 0}, "a 16-bit one");
   EXPECT_THROW(compareSurfaces(rgba_.get(), wider.get()), Error);
   EXPECT_THROW(compareSurfaces(taller.get(), rgba_.get()), Error);
-  EXPECT_THROW(compareSurfaces(shallow.get(), shallow.get()), Error);
+}
+
+// 16 and 24 bits a pixel, in both channel orders: stored in two and three
+// bytes, compared by the colours they decode to.
+struct DepthCase {
+  const char* name;
+  int depth;
+  ChannelMasks first, second;
+};
+
+TEST_F(SurfaceCompareTest, OtherDepthsCompareByWhatTheyHold) {
+  for (const DepthCase& c : {
+           DepthCase{
+               "RGB565 and BGR565", 16, {0xf800, 0x07e0, 0x001f, 0}, {0x001f, 0x07e0, 0xf800, 0}},
+           DepthCase{"RGB888 and BGR888",
+                     24,
+                     {0xff0000, 0x00ff00, 0x0000ff, 0},
+                     {0x0000ff, 0x00ff00, 0xff0000, 0}},
+       }) {
+    SurfacePtr first = makeSurface(kWidth, kHeight, c.depth, c.first, c.name);
+    SurfacePtr second = makeSurface(kWidth, kHeight, c.depth, c.second, c.name);
+    fill(first.get());
+    fill(second.get());
+    EXPECT_TRUE(compareSurfaces(first.get(), second.get()).identical()) << c.name;
+
+    Rgba changed = pixelAt(second.get(), 5, 3);
+    changed.b = static_cast<std::uint8_t>(changed.b ^ 0x80);
+    setPixel(second.get(), 5, 3, changed);
+    const SurfaceDifference d = compareSurfaces(first.get(), second.get());
+    EXPECT_EQ(d.differingPixels, 1) << c.name;
+    ASSERT_TRUE(d.firstDifference) << c.name;
+    EXPECT_EQ(d.firstDifference->x, 5) << c.name;
+    EXPECT_EQ(d.firstDifference->y, 3) << c.name;
+    EXPECT_EQ(d.firstDifference->first, pixelAt(first.get(), 5, 3)) << c.name;
+    EXPECT_EQ(d.firstDifference->second, pixelAt(second.get(), 5, 3)) << c.name;
+    EXPECT_GE(d.maxChannelDifference, 64) << c.name;
+  }
 }
 
 struct IdealCase {
