@@ -139,8 +139,7 @@ BENCHMARK(BM_CompareSurfaces)
 void BM_MeasureTwinPairs(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
-  blendgrid::drawStripedBackdrop();
-  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
+  blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   for (auto _ : state) {
     benchmark::DoNotOptimize(blendgrid::measureTwinPairs(backdrop.get()));
   }
@@ -155,8 +154,7 @@ void BM_WholeReport(benchmark::State& state) {
   for (auto _ : state) {
     blendgrid::TwinReport report;
     report.libraries = blendgrid::detectLibraryVersions();
-    blendgrid::drawStripedBackdrop();
-    blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
+    blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
     report.pairs = blendgrid::measureTwinPairs(backdrop.get());
     blendgrid::drawComparisonPattern();
     benchmark::DoNotOptimize(blendgrid::toText(report));
@@ -170,8 +168,7 @@ BENCHMARK(BM_WholeReport)->Unit(benchmark::kMicrosecond);
 void BM_SweepFloor(benchmark::State& state, int targetSize) {
   const auto video = startVideo(state);
   if (!video) return;
-  blendgrid::drawStripedBackdrop();
-  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
+  blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   const SDL_Rect region{0, 0, static_cast<Uint16>(targetSize), static_cast<Uint16>(targetSize)};
   blendgrid::SurfacePtr target = blendgrid::compositeSurfaceFor(backdrop.get(), region);
   SDL_BlitSurface(backdrop.get(), nullptr, target.get(), nullptr);
@@ -192,8 +189,7 @@ BENCHMARK_CAPTURE(BM_SweepFloor, WholeCell, blendgrid::kCellSurfaceSize)
 void BM_Sweep(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
-  blendgrid::drawStripedBackdrop();
-  blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video->screen(), "the backdrop");
+  blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   for (auto _ : state) {
     blendgrid::SweepReport report{blendgrid::detectLibraryVersions(),
                                   blendgrid::measureSweep(backdrop.get())};

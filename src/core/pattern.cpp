@@ -29,6 +29,11 @@ void drawStripedBackdrop() {
   }
 }
 
+SurfacePtr drawnBackdrop() {
+  drawStripedBackdrop();
+  return copySurface(SDL_GetVideoSurface(), "the backdrop");
+}
+
 SurfacePtr drawCellSurface(const Cell& cell) {
   // A new surface is all zero: fully transparent black, so only the disc
   // itself changes the screen when the surface is blitted.

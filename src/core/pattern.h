@@ -82,6 +82,10 @@ constexpr std::array<Cell, 16> kCells{{
 // rows between them keep the screen's black.
 void drawStripedBackdrop();
 
+// The striped backdrop alone, drawn on the screen and copied off it: what
+// every cell is composited onto when it is measured.
+SurfacePtr drawnBackdrop();
+
 // A fresh 200 x 200 surface of the cell's order with the cell's quarter disc
 // drawn into it.
 SurfacePtr drawCellSurface(const Cell& cell);

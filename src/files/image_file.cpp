@@ -75,12 +75,17 @@ const Extension* extensionOf(const std::string& path) {
   return nullptr;
 }
 
-// A name that is its extension alone, ".png", names no file a person would
-// look for.
-void checkNameBefore(const std::string& path, const Extension& extension) {
-  if (baseNameOf(path).size() == std::strlen(extension.text)) {
-    throw Error("cannot write " + path + ": the name is empty before " + extension.text);
+// The extension of a name that this writes, after a name: one that is its
+// extension alone, ".png", names no file a person would look for.
+const Extension& imageExtension(const std::string& path) {
+  const Extension* extension = extensionOf(path);
+  if (extension == nullptr) {
+    throw Error("cannot write " + path + ": the name must end in .png or .bmp");
   }
+  if (baseNameOf(path).size() == std::strlen(extension->text)) {
+    throw Error("cannot write " + path + ": the name is empty before " + extension->text);
+  }
+  return *extension;
 }
 
 struct FileCloser {
@@ -94,28 +99,18 @@ bool targetIsADirectory(const std::string& path) {
 
 }  // namespace
 
-void checkImagePath(const std::string& path) {
-  const Extension* extension = extensionOf(path);
-  if (extension == nullptr) {
-    throw Error("cannot write " + path + ": the name must end in .png or .bmp");
-  }
-  checkNameBefore(path, *extension);
-}
+void checkImagePath(const std::string& path) { imageExtension(path); }
 
 void checkPngPath(const std::string& path) {
   const Extension* extension = extensionOf(path);
   if (extension == nullptr || extension->format != ImageFormat::PNG) {
     throw Error("cannot write " + path + ": the name must end in .png");
   }
-  checkNameBefore(path, *extension);
+  imageExtension(path);
 }
 
 PendingImage writePendingImage(SDL_Surface* surface, const std::string& path) {
-  checkImagePath(path);
-  const ImageFormat format = extensionOf(path)->format;
-  const auto failed = [&path](const char* what, int error) {
-    return Error("cannot write " + path + ": " + what + ": " + std::strerror(error));
-  };
+  const ImageFormat format = imageExtension(path).format;
   // The rename would fail at the end, after every other file is written.
   if (targetIsADirectory(path)) {
     throw Error("cannot write " + path + ": " + std::strerror(EISDIR));
@@ -124,7 +119,7 @@ PendingImage writePendingImage(SDL_Surface* surface, const std::string& path) {
   TemporaryFile temporary(path);
   std::unique_ptr<FILE, FileCloser> file(fdopen(temporary.descriptor(), "wb"));
   if (!file) {
-    throw failed("cannot open the temporary file", errno);
+    throw cannotWrite(path, "cannot open the temporary file", errno);
   }
   temporary.disown();  // fclose closes it now
   errno = 0;
@@ -132,10 +127,10 @@ PendingImage writePendingImage(SDL_Surface* surface, const std::string& path) {
       format == ImageFormat::PNG ? writePng(surface, file.get()) : writeBmp(surface, file.get());
   if (!encoded || std::fflush(file.get()) != 0 || std::ferror(file.get()) ||
       fsync(fileno(file.get())) != 0) {
-    throw failed("writing failed", errno != 0 ? errno : EIO);
+    throw cannotWrite(path, "writing failed", errno != 0 ? errno : EIO);
   }
   if (std::fclose(file.release()) != 0) {
-    throw failed("writing failed", errno);
+    throw cannotWrite(path, "writing failed", errno);
   }
   return PendingImage(std::move(temporary), path);
 }
@@ -144,8 +139,7 @@ void putInPlace(std::vector<PendingImage>& images) {
   const SignalsHeld held;
   for (PendingImage& image : images) {
     if (std::rename(image.file().name().c_str(), image.path().c_str()) != 0) {
-      throw Error("cannot write " + image.path() +
-                  ": cannot rename the finished file into place: " + std::strerror(errno));
+      throw cannotWrite(image.path(), "cannot rename the finished file into place", errno);
     }
     image.file().keep();
   }

@@ -52,11 +52,11 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
-Error cannotWrite(const std::string& target, const char* what, int error) {
+}  // namespace
+
+Error cannotWrite(const std::string& target, const std::string& what, int error) {
   return Error("cannot write " + target + ": " + what + ": " + std::strerror(error));
 }
-
-}  // namespace
 
 void stopOnSignals() {
   struct sigaction action {};

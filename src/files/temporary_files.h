@@ -6,7 +6,13 @@
 
 #include <string>
 
+#include "error.h"
+
 namespace blendgrid {
+
+// "cannot write TARGET: WHAT: " and the system's message for error, the one
+// shape of every failure to write a file.
+Error cannotWrite(const std::string& target, const std::string& what, int error);
 
 // Makes SIGINT, SIGTERM and SIGHUP stop the process at once, at any point:
 // the temporary files that exist are removed, and the process then dies of

@@ -64,10 +64,4 @@ static_assert(everyKeyIndexesItsOwnPlace(), "caseIndex and caseKeyAt must agree"
 // The order that every other order is measured against.
 constexpr ChannelOrder kReferenceOrder = ChannelOrder::RGBA;
 
-// The case of the reference order with the same colour and alpha.
-constexpr CaseKey referenceOf(CaseKey key) {
-  key.order = kReferenceOrder;
-  return key;
-}
-
 }  // namespace blendgrid

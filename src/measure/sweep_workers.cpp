@@ -68,8 +68,7 @@ void readAll(int fd, std::string& into) {
   int status = 0;
   try {
     const HeadlessVideo video;
-    drawStripedBackdrop();
-    const SurfacePtr backdrop = copySurface(video.screen(), "the backdrop");
+    const SurfacePtr backdrop = drawnBackdrop();
     measureSweepPart(backdrop.get(), part, parts, [&out](const SweepCase& measured) {
       out += kCaseTag;
       out.append(reinterpret_cast<const char*>(&measured), sizeof measured);

@@ -3,7 +3,6 @@
 #include <SDL_gfxPrimitives.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>

@@ -76,8 +76,7 @@ class RealSweepTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     video_ = std::make_unique<HeadlessVideo>();
-    drawStripedBackdrop();
-    backdrop_ = copySurface(video_->screen(), "the backdrop");
+    backdrop_ = drawnBackdrop();
     cases_ = measureSweep(backdrop_.get());
   }
   static void TearDownTestSuite() {

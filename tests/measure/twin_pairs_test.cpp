@@ -15,10 +15,7 @@ namespace {
 
 class TwinPairsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    drawStripedBackdrop();
-    backdrop_ = copySurface(video_.screen(), "the backdrop");
-  }
+  void SetUp() override { backdrop_ = drawnBackdrop(); }
   HeadlessVideo video_;
   SurfacePtr backdrop_{nullptr, &SDL_FreeSurface};
 };

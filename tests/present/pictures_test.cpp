@@ -120,8 +120,7 @@ long inkIn(const RgbImage& image, const PictureRect& r) {
 
 TEST(RealPicturesTest, DifferencePanelsAreUniformExactlyWhenTheReportSaysIdentical) {
   HeadlessVideo video;
-  drawStripedBackdrop();
-  SurfacePtr backdrop = copySurface(video.screen(), "the backdrop");
+  SurfacePtr backdrop = drawnBackdrop();
   const TwinReport report{LibraryVersions{}, measureTwinPairs(backdrop.get())};
   const RgbImage image = writtenAndRead(drawTwinPicture(report));
   ASSERT_EQ(image.width, twinPictureBounds().w);
@@ -149,8 +148,7 @@ TEST(RealPicturesTest, DifferencePanelsAreUniformExactlyWhenTheReportSaysIdentic
 
 TEST(RealPicturesTest, TheSweepPictureHasTheLayoutsSizeAndItsLabels) {
   HeadlessVideo video;
-  drawStripedBackdrop();
-  SurfacePtr backdrop = copySurface(video.screen(), "the backdrop");
+  SurfacePtr backdrop = drawnBackdrop();
   const SweepReport report{LibraryVersions{}, measureSweep(backdrop.get())};
   const RgbImage image = writtenAndRead(drawSweepPicture(report));
   ASSERT_EQ(image.width, sweepPictureBounds().w);

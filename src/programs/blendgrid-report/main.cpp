@@ -185,8 +185,7 @@ Outcome run(const Options& options) {
   std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
 
   const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
-  blendgrid::drawStripedBackdrop();
-  const blendgrid::SurfacePtr backdrop = blendgrid::copySurface(video.screen(), "the backdrop");
+  const blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   if (options.sweep || options.sweepImagePath) {
     const blendgrid::SweepReport report{libraries, std::move(sweepCases)};
     if (options.sweep) {
