@@ -17,8 +17,15 @@ fi
 
 work=$(mktemp -d)
 pid=""
+# A window program that a failed case leaves running is asked to end, and
+# killed if it has not within a few seconds: one whose connection to the X
+# server has gone wrong may never answer.
 cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 30); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
