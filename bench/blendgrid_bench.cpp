@@ -7,9 +7,11 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "case_space.h"
 #include "composite.h"
+#include "destinations.h"
 #include "error.h"
 #include "library_versions.h"
 #include "pattern.h"
@@ -162,41 +164,66 @@ void BM_WholeReport(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeReport)->Unit(benchmark::kMicrosecond);
 
-// The floor under the sweep: its 4096 cell surfaces drawn and each blitted
-// once, with nothing copied, compared or recorded. The sweep blits onto the
-// disc's corner of the backdrop only; the window blits the whole cell.
-void BM_SweepFloor(benchmark::State& state, int targetSize) {
+// The destinations, as SDL gives them here: probed once, first thing, before
+// any benchmark has made and freed a large block (see probeDestinations).
+const std::vector<blendgrid::DestinationRecord>& destinations() {
+  static const std::vector<blendgrid::DestinationRecord> probed =
+      blendgrid::probeDestinations(blendgrid::everyDestination());
+  return probed;
+}
+
+// The floor under the sweep: the library's work alone, at its least. Its
+// 4096 cell surfaces drawn, and the disc's corner of each blitted once onto
+// each destination measured, with nothing refilled, compared or recorded.
+void BM_SweepFloor(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
-  blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
-  const SDL_Rect region{0, 0, static_cast<Uint16>(targetSize), static_cast<Uint16>(targetSize)};
-  blendgrid::SurfacePtr target = blendgrid::compositeSurfaceFor(backdrop.get(), region);
-  SDL_BlitSurface(backdrop.get(), nullptr, target.get(), nullptr);
+  std::vector<blendgrid::SurfacePtr> targets;
+  for (const blendgrid::DestinationRecord& d : destinations()) {
+    if (d.measured()) targets.push_back(blendgrid::makeDestination(d));
+  }
+  SDL_Rect corner{0, 0, blendgrid::kDiscCorner, blendgrid::kDiscCorner};
   for (auto _ : state) {
-    for (const blendgrid::CaseKey& key : blendgrid::kCaseKeys) {
-      const blendgrid::Cell cell{key.order, key.colour, static_cast<std::uint8_t>(key.alpha), 0, 0};
-      blendgrid::SurfacePtr surface = blendgrid::drawCellSurface(cell);
-      blendgrid::blitCell(surface.get(), cell, target.get());
+    for (const blendgrid::ColourInfo& colour : blendgrid::kColours) {
+      for (int alpha = 0; alpha < blendgrid::kAlphaLevels; ++alpha) {
+        for (const blendgrid::ChannelOrderInfo& order : blendgrid::kChannelOrders) {
+          const blendgrid::Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha),
+                                     0, 0};
+          blendgrid::SurfacePtr surface = blendgrid::drawCellSurface(cell);
+          for (const blendgrid::SurfacePtr& target : targets) {
+            SDL_Rect at{0, 0, 0, 0};
+            SDL_UpperBlit(surface.get(), &corner, target.get(), &at);
+          }
+        }
+      }
     }
   }
+  state.counters["destinations"] = static_cast<double>(targets.size());
 }
-BENCHMARK_CAPTURE(BM_SweepFloor, DiscCorner, blendgrid::kDiscCorner)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_SweepFloor, WholeCell, blendgrid::kCellSurfaceSize)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepFloor)->Unit(benchmark::kMillisecond);
 
-// The whole sweep as blendgrid-report --sweep --json makes it: the
-// measurement and the JSON text.
+// The whole sweep's measurement in this one process, as one worker makes it.
 void BM_Sweep(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
-  blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   for (auto _ : state) {
-    blendgrid::SweepReport report{blendgrid::detectLibraryVersions(),
-                                  blendgrid::measureSweep(backdrop.get())};
-    benchmark::DoNotOptimize(blendgrid::jsonText(blendgrid::toJson(report)));
+    benchmark::DoNotOptimize(blendgrid::measureSweep(destinations()));
   }
 }
 BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond);
+
+// The report made of it: summary, text and JSON.
+void BM_SweepReport(benchmark::State& state) {
+  const auto video = startVideo(state);
+  if (!video) return;
+  const blendgrid::SweepReport report{blendgrid::detectLibraryVersions(), destinations(),
+                                      blendgrid::measureSweep(destinations())};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(blendgrid::toText(report));
+    benchmark::DoNotOptimize(blendgrid::jsonText(blendgrid::toJson(report)));
+  }
+}
+BENCHMARK(BM_SweepReport)->Unit(benchmark::kMillisecond);
 
 // The sweep's measurement in worker processes, as blendgrid-report measures
 // it: argument 0 for one a core. Wall time, since the work is in the
@@ -205,7 +232,7 @@ void BM_SweepInWorkers(benchmark::State& state) {
   const std::size_t jobs =
       state.range(0) == 0 ? blendgrid::defaultJobs() : static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(blendgrid::measureSweepInWorkers(jobs));
+    benchmark::DoNotOptimize(blendgrid::measureSweepInWorkers(destinations(), jobs));
   }
   state.counters["jobs"] = static_cast<double>(jobs);
 }
@@ -213,4 +240,11 @@ BENCHMARK(BM_SweepInWorkers)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMilliseco
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  destinations();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

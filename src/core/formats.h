@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace blendgrid {
 
@@ -51,5 +52,10 @@ constexpr const char* orderName(ChannelOrder order) { return orderInfo(order).na
 
 // The screen's own 32-bit format: red, green, blue and an unused byte.
 constexpr ChannelMasks kXrgbMasks{0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0};
+
+// A pixel format's name in the usual notation: the channels from the most
+// significant bit down, then their widths, X for bits that hold none:
+// "XRGB8888", "RGB888", "RGB565", "ARGB8888". A palette is "INDEX8".
+std::string formatName(int bitsPerPixel, const ChannelMasks& masks, bool paletted);
 
 }  // namespace blendgrid

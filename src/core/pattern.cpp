@@ -12,6 +12,8 @@ namespace {
 
 constexpr int kStripeSpacing = 20;
 constexpr int kStripeHeight = 10;  // corners are inclusive: 11 rows are filled
+static_assert(onStripe(kStripeHeight) && !onStripe(kStripeHeight + 1) && onStripe(kStripeSpacing),
+              "onStripe must describe the stripes drawn");
 
 std::string cellPlace(const Cell& cell) {
   return "(" + std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")";
@@ -19,10 +21,12 @@ std::string cellPlace(const Cell& cell) {
 
 }  // namespace
 
-void drawStripedBackdrop() {
+void drawStripedBackdrop() { drawStripedBackdrop(SDL_GetVideoSurface()); }
+
+void drawStripedBackdrop(SDL_Surface* target) {
   for (int y = 0; y < kScreenHeight; y += kStripeSpacing) {
     // The box reaches one column past the screen; SDL_gfx clips it.
-    if (boxRGBA(SDL_GetVideoSurface(), 0, static_cast<Sint16>(y), kScreenWidth,
+    if (boxRGBA(target, 0, static_cast<Sint16>(y), kScreenWidth,
                 static_cast<Sint16>(y + kStripeHeight), 255, 255, 255, 255) != 0) {
       throw sdlError("cannot draw the stripe at row " + std::to_string(y));
     }
@@ -74,7 +78,7 @@ void drawComparisonPattern() {
       ++failures;
     }
   };
-  attempt(drawStripedBackdrop);
+  attempt([] { drawStripedBackdrop(); });
   for (const Cell& cell : kCells) {
     attempt([&cell] { drawCell(cell); });
   }

@@ -82,6 +82,12 @@ constexpr std::array<Cell, 16> kCells{{
 // rows between them keep the screen's black.
 void drawStripedBackdrop();
 
+// The same stripes drawn into target, of the screen's size, as on the screen.
+void drawStripedBackdrop(SDL_Surface* target);
+
+// Whether row y of the backdrop lies on a white stripe.
+constexpr bool onStripe(int y) { return y % 20 <= 10; }
+
 // The striped backdrop alone, drawn on the screen and copied off it: what
 // every cell is composited onto when it is measured.
 SurfacePtr drawnBackdrop();

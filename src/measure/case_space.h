@@ -1,13 +1,14 @@
-// The sweep's cases: every channel order, colour and alpha. A case is named by
-// its key, and every list of cases keeps the keys in one order, the order of
-// kCaseKeys: order by order, each order colour by colour, each colour alpha
-// by alpha. caseIndex gives a key's place in it. The axes and their order
-// live here and nowhere else.
+// The sweep's cases: every destination, channel order, colour and alpha. A
+// case is named by its key, and every list of cases keeps the keys in one
+// order: destination by destination, each order by order, each order colour
+// by colour, each colour alpha by alpha. caseIndex gives a key's place in it.
+// The axes and their order live here and nowhere else.
 #pragma once
 
 #include <array>
 #include <cstddef>
 
+#include "destinations.h"
 #include "formats.h"
 #include "pattern.h"
 
@@ -16,21 +17,25 @@ namespace blendgrid {
 constexpr int kAlphaLevels = 256;
 
 struct CaseKey {
+  std::size_t destination = 0;  // a row of kDestinations
   ChannelOrder order = ChannelOrder::RGBA;
   Colour colour = Colour::Red;
   int alpha = 0;
 
-  bool operator==(const CaseKey& o) const {
-    return order == o.order && colour == o.colour && alpha == o.alpha;
+  constexpr bool operator==(const CaseKey& o) const {
+    return destination == o.destination && order == o.order && colour == o.colour &&
+           alpha == o.alpha;
   }
-  bool operator!=(const CaseKey& o) const { return !(*this == o); }
+  constexpr bool operator!=(const CaseKey& o) const { return !(*this == o); }
 };
 
-constexpr std::size_t kCaseCount = kChannelOrders.size() * kColours.size() * kAlphaLevels;
-constexpr std::size_t kCasesPerOrder = kCaseCount / kChannelOrders.size();
+constexpr std::size_t kCasesPerOrder = kColours.size() * kAlphaLevels;
+constexpr std::size_t kCasesPerDestination = kChannelOrders.size() * kCasesPerOrder;
+constexpr std::size_t kCaseCount = kDestinationCount * kCasesPerDestination;
 
 constexpr std::size_t caseIndex(const CaseKey& key) {
-  return (static_cast<std::size_t>(key.order) * kColours.size() +
+  return ((key.destination * kChannelOrders.size() + static_cast<std::size_t>(key.order)) *
+              kColours.size() +
           static_cast<std::size_t>(key.colour)) *
              kAlphaLevels +
          static_cast<std::size_t>(key.alpha);
@@ -39,27 +44,29 @@ constexpr std::size_t caseIndex(const CaseKey& key) {
 constexpr CaseKey caseKeyAt(std::size_t index) {
   const std::size_t alpha = index % kAlphaLevels;
   const std::size_t colour = index / kAlphaLevels % kColours.size();
-  const std::size_t order = index / kAlphaLevels / kColours.size();
-  return CaseKey{static_cast<ChannelOrder>(order), static_cast<Colour>(colour),
+  const std::size_t order = index / kAlphaLevels / kColours.size() % kChannelOrders.size();
+  const std::size_t destination = index / kCasesPerDestination;
+  return CaseKey{destination, static_cast<ChannelOrder>(order), static_cast<Colour>(colour),
                  static_cast<int>(alpha)};
 }
 
-constexpr std::array<CaseKey, kCaseCount> allCaseKeys() {
-  std::array<CaseKey, kCaseCount> keys{};
-  for (std::size_t i = 0; i < kCaseCount; ++i) keys[i] = caseKeyAt(i);
-  return keys;
+// The first case of a destination, and the one after its last.
+constexpr std::size_t firstCaseOf(std::size_t destination) {
+  return destination * kCasesPerDestination;
 }
+constexpr std::size_t endOfCasesOf(std::size_t destination) { return firstCaseOf(destination + 1); }
 
-// Every case, in index order.
-inline constexpr std::array<CaseKey, kCaseCount> kCaseKeys = allCaseKeys();
-
-constexpr bool everyKeyIndexesItsOwnPlace() {
-  for (std::size_t i = 0; i < kCaseCount; ++i) {
-    if (caseIndex(kCaseKeys[i]) != i) return false;
+// Each axis at both of its ends, and a case inside.
+constexpr bool keysIndexTheirOwnPlaces() {
+  for (const std::size_t i : {std::size_t{0}, std::size_t{1}, std::size_t{kAlphaLevels} - 1,
+                              kCasesPerOrder - 1, kCasesPerOrder, kCasesPerDestination - 1,
+                              kCasesPerDestination, kCasesPerDestination + 1234, kCaseCount - 1}) {
+    if (caseIndex(caseKeyAt(i)) != i) return false;
   }
-  return true;
+  return caseKeyAt(kCaseCount - 1) ==
+         CaseKey{kDestinationCount - 1, ChannelOrder::BGRA, Colour::White, kAlphaLevels - 1};
 }
-static_assert(everyKeyIndexesItsOwnPlace(), "caseIndex and caseKeyAt must agree");
+static_assert(keysIndexTheirOwnPlaces(), "caseIndex and caseKeyAt must agree");
 
 // The order that every other order is measured against.
 constexpr ChannelOrder kReferenceOrder = ChannelOrder::RGBA;

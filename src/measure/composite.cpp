@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "error.h"
+
 namespace blendgrid {
 
 Rgba idealOver(const Cell& cell, const Rgba& backdrop) {
@@ -28,20 +30,50 @@ SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop, const SDL_Rect& regi
   return makeSurfaceLike(backdrop, region.w, region.h, "a composite surface");
 }
 
-void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, Cell cell,
-                    const SDL_Surface* backdrop, const SDL_Rect& region) {
+namespace {
+
+void refill(SDL_Surface* composite, const SDL_Surface* backdrop, const SDL_Rect& region) {
   // Row by row rather than through a blit: the formats are the same, and the
-  // sweep refills its composites 4096 times.
-  const auto* from = static_cast<const Uint8*>(backdrop->pixels) + region.y * backdrop->pitch +
-                     region.x * backdrop->format->BytesPerPixel;
+  // sweep refills its composites tens of thousands of times.
+  const int bytes = backdrop->format->BytesPerPixel;
+  const auto* from =
+      static_cast<const Uint8*>(backdrop->pixels) + region.y * backdrop->pitch + region.x * bytes;
   auto* to = static_cast<Uint8*>(composite->pixels);
-  const std::size_t rowBytes = std::size_t{region.w} * backdrop->format->BytesPerPixel;
+  if (composite->w == backdrop->w) to += region.y * composite->pitch + region.x * bytes;
+  const std::size_t rowBytes = std::size_t{region.w} * bytes;
   for (int y = 0; y < region.h; ++y) {
     std::memcpy(to + y * composite->pitch, from + y * backdrop->pitch, rowBytes);
   }
+}
+
+}  // namespace
+
+void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, Cell cell,
+                    const SDL_Surface* backdrop, const SDL_Rect& region) {
+  refill(composite, backdrop, region);
   cell.x = static_cast<Sint16>(cell.x - region.x);
   cell.y = static_cast<Sint16>(cell.y - region.y);
   blitCell(cellSurface, cell, composite);
+}
+
+void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface,
+                     const SDL_Surface* backdrop) {
+  SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
+  refill(composite, backdrop, corner);
+  SDL_Rect at{0, 0, 0, 0};
+  if (SDL_UpperBlit(cellSurface, &corner, composite, &at) != 0) {
+    throw sdlError("cannot blit a cell's corner");
+  }
+}
+
+Rgba blendingIdeal(const Rgba& source, const Rgba& backdrop, const SDL_PixelFormat* destination) {
+  const Uint32 value =
+      SDL_MapRGB(destination, static_cast<Uint8>(idealChannel(source.r, backdrop.r, source.a)),
+                 static_cast<Uint8>(idealChannel(source.g, backdrop.g, source.a)),
+                 static_cast<Uint8>(idealChannel(source.b, backdrop.b, source.a)));
+  Rgba held{0, 0, 0, 255};
+  SDL_GetRGB(value, destination, &held.r, &held.g, &held.b);
+  return held;
 }
 
 }  // namespace blendgrid

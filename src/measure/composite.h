@@ -58,4 +58,15 @@ SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop, const SDL_Rect& regi
 void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, Cell cell,
                     const SDL_Surface* backdrop, const SDL_Rect& region);
 
+// The disc's corner alone: refills the top-left kDiscCorner x kDiscCorner of
+// composite, a surface of backdrop's size and format, from backdrop, then
+// blits the same corner of cellSurface onto it at (0, 0). The rest of the
+// cell surface is transparent, and the rest of composite stays as it is.
+void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface, const SDL_Surface* backdrop);
+
+// Straight alpha of the pixel that a cell surface stores over the backdrop,
+// ideally, then as the destination's format holds it: SDL_MapRGB, which on a
+// palette finds the nearest entry, then SDL_GetRGB. Opaque.
+Rgba blendingIdeal(const Rgba& source, const Rgba& backdrop, const SDL_PixelFormat* destination);
+
 }  // namespace blendgrid

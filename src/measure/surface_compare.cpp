@@ -44,17 +44,17 @@ class Rows {
 };
 
 template <bool kWide>
-SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second) {
+SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
   const bool sameStorage = sameEncoding(first->format, second->format);
   Decoder decodeFirst(first->format);
   Decoder decodeSecond(second->format);
   Rows<kWide> firstRow(first);
   Rows<kWide> secondRow(second);
   SurfaceDifference difference;
-  for (int y = 0; y < first->h; ++y) {
+  for (int y = region.y; y < region.y + region.h; ++y) {
     firstRow.start(y);
     secondRow.start(y);
-    for (int x = 0; x < first->w; ++x) {
+    for (int x = region.x; x < region.x + region.w; ++x) {
       const Uint32 p = firstRow[x];
       const Uint32 q = secondRow[x];
       if (sameStorage && p == q) {
@@ -80,13 +80,48 @@ SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second) {
 }  // namespace
 
 SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second) {
+  return compareSurfaces(
+      first, second, SDL_Rect{0, 0, static_cast<Uint16>(first->w), static_cast<Uint16>(first->h)});
+}
+
+SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
   if (first->w != second->w || first->h != second->h) {
     throw Error("surfaces of different sizes cannot be compared");
+  }
+  if (region.x < 0 || region.y < 0 || region.x + region.w > first->w ||
+      region.y + region.h > first->h) {
+    throw Error("the region to compare lies off the surfaces");
   }
   SurfaceLock firstLock(first);
   SurfaceLock secondLock(second);
   const bool wide = first->format->BytesPerPixel == 4 && second->format->BytesPerPixel == 4;
-  return wide ? compareRows<true>(first, second) : compareRows<false>(first, second);
+  return wide ? compareRows<true>(first, second, region)
+              : compareRows<false>(first, second, region);
+}
+
+AlphaChange compareAlpha(SDL_Surface* before, SDL_Surface* after, const SDL_Rect& region) {
+  const SDL_PixelFormat* format = before->format;
+  if (before->w != after->w || before->h != after->h ||
+      format->BytesPerPixel != after->format->BytesPerPixel ||
+      format->Amask != after->format->Amask) {
+    throw Error("the alpha of surfaces of different sizes or formats cannot be compared");
+  }
+  SurfaceLock beforeLock(before);
+  SurfaceLock afterLock(after);
+  const auto alphaOf = [format](Uint32 value) {
+    return static_cast<int>((value & format->Amask) >> format->Ashift);
+  };
+  AlphaChange change;
+  for (int y = region.y; y < region.y + region.h; ++y) {
+    for (int x = region.x; x < region.x + region.w; ++x) {
+      const int was = alphaOf(storedValue(before, x, y));
+      const int is = alphaOf(storedValue(after, x, y));
+      if (was == is) continue;
+      ++change.changedPixels;
+      if (!change.first) change.first = AlphaChange::Pixel{x, y, was, is};
+    }
+  }
+  return change;
 }
 
 }  // namespace blendgrid

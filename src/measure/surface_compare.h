@@ -29,4 +29,24 @@ struct SurfaceDifference {
 // once.
 SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second);
 
+// The same over region alone, which lies on both; pixels are named by their
+// place on the surfaces.
+SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region);
+
+// What became of the alpha channel of a surface with one: the pixels whose
+// alpha after differs from before, over region, and the first of them.
+struct AlphaChange {
+  long changedPixels = 0;
+  struct Pixel {
+    int x, y;
+    int before, after;
+  };
+  std::optional<Pixel> first;  // in row order, top row first
+
+  bool kept() const { return changedPixels == 0; }
+};
+
+// Throws Error unless both surfaces are of the same size and format.
+AlphaChange compareAlpha(SDL_Surface* before, SDL_Surface* after, const SDL_Rect& region);
+
 }  // namespace blendgrid

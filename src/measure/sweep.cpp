@@ -4,50 +4,122 @@
 #include <cstdlib>
 
 namespace blendgrid {
+namespace {
 
-std::vector<SweepCase> measureSweep(const SDL_Surface* backdrop) {
+constexpr SDL_Rect kCorner{0, 0, kDiscCorner, kDiscCorner};
+
+// A destination as a worker holds it: its backdrop, kept pristine, and one
+// composite an order, refilled for every case. The reference composite is
+// kept while the other orders of the same colour and alpha are compared
+// with it.
+struct Target {
+  const DestinationRecord* record;
+  SurfacePtr backdrop;
+  std::vector<SurfacePtr> composites;  // by order
+};
+
+std::vector<Target> targetsFor(const std::vector<DestinationRecord>& destinations) {
+  std::vector<Target> targets;
+  for (const DestinationRecord& d : destinations) {
+    if (!d.measured()) continue;
+    Target t{&d, makeDestination(d), {}};
+    for (std::size_t i = 0; i < kChannelOrders.size(); ++i) {
+      t.composites.push_back(makeDestination(d));
+    }
+    targets.push_back(std::move(t));
+  }
+  return targets;
+}
+
+// Keeps the error largest in size; the earliest offered on a tie.
+struct WorstKeeper {
+  Worst worst;
+  bool any = false;
+  void offer(int error, std::size_t index, std::size_t point) {
+    if (!any || std::abs(error) > std::abs(worst.error)) {
+      worst = Worst{error, index, point};
+      any = true;
+    }
+  }
+  void offer(const Worst& w) { offer(w.error, w.caseIndex, w.point); }
+};
+
+}  // namespace
+
+Rgba requestedPixel(const CaseKey& key) {
+  const ColourInfo& c = colourInfo(key.colour);
+  return Rgba{c.r, c.g, c.b, static_cast<std::uint8_t>(key.alpha)};
+}
+
+std::array<int, 4> drawingErrors(const SweepCase& c) {
+  const Rgba asked = requestedPixel(c.key);
+  std::array<int, 4> d = channelDifferences(asked, c.cellPixel);
+  if (asked.a == 0 && c.cellPixel.a == 0) d[0] = d[1] = d[2] = 0;
+  return d;
+}
+
+int drawingError(const SweepCase& c) {
+  int largest = 0;
+  for (const int d : drawingErrors(c)) {
+    if (std::abs(d) > std::abs(largest)) largest = d;
+  }
+  return largest;
+}
+
+int blendingError(const PointCheck& p) {
+  return largestDifference(p.blendingIdeal, p.value, Channels::Colour);
+}
+
+int overallError(const PointCheck& p) {
+  return largestDifference(p.ideal, p.value, Channels::Colour);
+}
+
+std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations) {
   std::vector<SweepCase> cases(kCaseCount);
-  measureSweepPart(backdrop, 0, 1, [&cases](const SweepCase& measured) {
+  measureSweepPart(destinations, 0, 1, [&cases](const SweepCase& measured) {
     cases[caseIndex(measured.key)] = measured;
   });
   return cases;
 }
 
-void measureSweepPart(const SDL_Surface* backdrop, std::size_t part, std::size_t parts,
-                      const std::function<void(const SweepCase&)>& record) {
-  const SDL_Rect discCorner{0, 0, kDiscCorner, kDiscCorner};
-  // One composite per order, refilled for every case: the reference one is
-  // kept while the other orders of the same colour and alpha are compared
-  // with it.
-  std::vector<SurfacePtr> composites;
-  for (std::size_t i = 0; i < kChannelOrders.size(); ++i) {
-    composites.push_back(compositeSurfaceFor(backdrop, discCorner));
-  }
-  SDL_Surface* referenceComposite = composites[static_cast<std::size_t>(kReferenceOrder)].get();
+void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
+                      std::size_t parts, const std::function<void(const SweepCase&)>& record) {
+  std::vector<Target> targets = targetsFor(destinations);
+  std::size_t unit = 0;
+  for (const ColourInfo& colour : kColours) {
+    for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
+      if (unit++ % parts != part) continue;
+      for (const ChannelOrderInfo& order : kChannelOrders) {
+        const Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha), 0, 0};
+        SurfacePtr cellSurface = drawCellSurface(cell);
+        std::array<Rgba, kSamplePoints.size()> sources{};
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+          sources[i] = pixelAt(cellSurface.get(), kSamplePoints[i].dx, kSamplePoints[i].dy);
+        }
+        for (Target& target : targets) {
+          SDL_Surface* composite = target.composites[static_cast<std::size_t>(order.order)].get();
+          compositeCorner(composite, cellSurface.get(), target.backdrop.get());
 
-  std::size_t references = 0;
-  for (const CaseKey& reference : kCaseKeys) {
-    if (reference.order != kReferenceOrder) continue;
-    if (references++ % parts != part) continue;
-    for (const ChannelOrderInfo& order : kChannelOrders) {
-      CaseKey key = reference;
-      key.order = order.order;
-      const Cell cell{key.order, key.colour, static_cast<std::uint8_t>(key.alpha), 0, 0};
-      SurfacePtr cellSurface = drawCellSurface(cell);
-      SDL_Surface* composite = composites[static_cast<std::size_t>(key.order)].get();
-      compositeAlone(composite, cellSurface.get(), cell, backdrop, discCorner);
-
-      SweepCase result;
-      result.key = key;
-      result.cellPixel = pixelAt(cellSurface.get(), kSamplePoints[0].dx, kSamplePoints[0].dy);
-      const auto points = idealPointsOf(cell, 0, 0, backdrop);
-      for (std::size_t i = 0; i < points.size(); ++i) {
-        result.points[i] = PointCheck{points[i], pixelAt(composite, points[i].x, points[i].y)};
+          SweepCase result;
+          result.key = CaseKey{target.record->index, order.order, colour.colour, alpha};
+          result.cellPixel = sources[0];
+          const auto points = idealPointsOf(cell, 0, 0, target.backdrop.get());
+          for (std::size_t i = 0; i < points.size(); ++i) {
+            result.points[i] =
+                PointCheck{points[i], pixelAt(composite, points[i].x, points[i].y), sources[i],
+                           blendingIdeal(sources[i], points[i].backdrop, composite->format)};
+          }
+          if (order.order != kReferenceOrder) {
+            result.versusRgba =
+                compareSurfaces(target.composites[static_cast<std::size_t>(kReferenceOrder)].get(),
+                                composite, kCorner);
+          }
+          if (target.record->hasAlpha()) {
+            result.destinationAlpha = compareAlpha(target.backdrop.get(), composite, kCorner);
+          }
+          record(result);
+        }
       }
-      if (key.order != kReferenceOrder) {
-        result.versusRgba = compareSurfaces(referenceComposite, composite);
-      }
-      record(result);
     }
   }
 }
@@ -65,43 +137,103 @@ std::vector<AlphaRange> alphaRanges(const std::array<bool, kAlphaLevels>& marked
   return ranges;
 }
 
-SweepSummary summarize(const std::vector<SweepCase>& cases) {
-  SweepSummary summary;
-  for (const ChannelOrderInfo& info : kChannelOrders) {
-    OrderSummary order;
-    order.order = info.order;
-    std::array<bool, kAlphaLevels> differs{};
-    bool anyPoint = false;
-    for (const CaseKey& key : kCaseKeys) {
-      if (key.order != info.order) continue;
-      const std::size_t index = caseIndex(key);
-      const SweepCase& c = cases.at(index);
-      if (c.differsFromRgba()) {
-        ++order.differingCases;
-        order.largestDifference =
-            std::max(order.largestDifference, c.versusRgba->maxChannelDifference);
-        differs[key.alpha] = true;
-      }
-      for (std::size_t p = 0; p < c.points.size(); ++p) {
-        const int d =
-            std::abs(largestDifference(c.points[p].ideal, c.points[p].value, Channels::Colour));
-        if (!anyPoint || d > order.largestDeviation) {
-          order.largestDeviation = d;
-          order.worstCase = index;
-          order.worstPoint = p;
-          anyPoint = true;
+namespace {
+
+// One order over the given destinations' cases.
+OrderSummary summarizeOrder(const SweepReport& report, ChannelOrder order,
+                            const std::vector<std::size_t>& destinations) {
+  OrderSummary summary;
+  summary.order = order;
+  std::array<bool, kAlphaLevels> differs{};
+  WorstKeeper overall;
+  WorstKeeper blending;
+  for (const std::size_t destination : destinations) {
+    for (const ColourInfo& colour : kColours) {
+      for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
+        const CaseKey key{destination, order, colour.colour, alpha};
+        const std::size_t index = caseIndex(key);
+        const SweepCase& c = report.cases.at(index);
+        if (c.differsFromRgba()) {
+          ++summary.differingCases;
+          summary.largestDifference =
+              std::max(summary.largestDifference, c.versusRgba->maxChannelDifference);
+          differs[alpha] = true;
+        }
+        for (std::size_t p = 0; p < c.points.size(); ++p) {
+          overall.offer(overallError(c.points[p]), index, p);
+          blending.offer(blendingError(c.points[p]), index, p);
         }
       }
     }
-    order.differingAlphas = alphaRanges(differs);
-    summary.differingCases += order.differingCases;
-    summary.largestDifference = std::max(summary.largestDifference, order.largestDifference);
-    summary.largestDeviation = std::max(summary.largestDeviation, order.largestDeviation);
-    summary.orders.push_back(std::move(order));
   }
+  summary.differingAlphas = alphaRanges(differs);
+  summary.overall = overall.worst;
+  summary.blending = blending.worst;
   return summary;
 }
 
-int exitStatusFor(const SweepSummary& summary) { return summary.differingCases == 0 ? 0 : 1; }
+}  // namespace
+
+SweepSummary summarize(const SweepReport& report) {
+  SweepSummary summary;
+  std::vector<std::size_t> measured;
+  for (const DestinationRecord& d : report.destinations) {
+    if (d.measured()) measured.push_back(d.index);
+    if (d.status == DestinationStatus::Unusable && d.spec().source == DestinationSource::Screen) {
+      ++summary.unusableScreens;
+    }
+  }
+  WorstKeeper drawing;
+  WorstKeeper blending;
+  WorstKeeper overall;
+  for (const std::size_t destination : measured) {
+    DestinationSummary d;
+    d.destination = destination;
+    d.hasAlpha = kDestinations[destination].masks.a != 0;
+    WorstKeeper destinationOverall;
+    WorstKeeper destinationBlending;
+    WorstKeeper destinationDrawing;
+    for (const ChannelOrderInfo& info : kChannelOrders) {
+      OrderSummary o = summarizeOrder(report, info.order, {destination});
+      d.differingCases += o.differingCases;
+      d.largestDifference = std::max(d.largestDifference, o.largestDifference);
+      destinationOverall.offer(o.overall);
+      destinationBlending.offer(o.blending);
+      d.orders.push_back(std::move(o));
+    }
+    for (std::size_t index = firstCaseOf(destination); index < endOfCasesOf(destination); ++index) {
+      const SweepCase& c = report.cases.at(index);
+      destinationDrawing.offer(drawingError(c), index, 0);
+      if (c.changedDestinationAlpha()) {
+        ++d.casesChangingAlpha;
+        if (!d.firstAlphaChange) d.firstAlphaChange = index;
+      }
+    }
+    d.overall = destinationOverall.worst;
+    d.blending = destinationBlending.worst;
+    d.drawing = destinationDrawing.worst;
+    summary.differingCases += d.differingCases;
+    summary.largestDifference = std::max(summary.largestDifference, d.largestDifference);
+    summary.casesChangingAlpha += d.casesChangingAlpha;
+    drawing.offer(d.drawing);
+    blending.offer(d.blending);
+    overall.offer(d.overall);
+    summary.destinations.push_back(std::move(d));
+  }
+  for (const ChannelOrderInfo& info : kChannelOrders) {
+    summary.orders.push_back(summarizeOrder(report, info.order, measured));
+  }
+  summary.drawing = drawing.worst;
+  summary.blending = blending.worst;
+  summary.overall = overall.worst;
+  return summary;
+}
+
+int exitStatusFor(const SweepSummary& summary) {
+  return summary.differingCases == 0 && summary.casesChangingAlpha == 0 &&
+                 summary.unusableScreens == 0
+             ? 0
+             : 1;
+}
 
 }  // namespace blendgrid

@@ -1,9 +1,15 @@
-// The sweep: every case of the case space (case_space.h), 4096 of them. Each
-// case is a fresh cell surface drawn as the window draws one, composited
-// alone onto the backdrop at (0, 0), and measured at the sample points
-// against ideal straight alpha and, for every order but the reference
-// (RGBA), against the reference composite of the same colour and alpha.
-// Plain data; report_text.h, report_json.h and pictures.h present it.
+// The sweep: every case of the case space (case_space.h). Each cell, of a
+// channel order, colour and alpha, is drawn once as the window draws one;
+// its disc's corner is composited alone at (0, 0) onto a fresh copy of the
+// backdrop of every destination measured (destinations.h), and measured at
+// the sample points and, for every order but the reference (RGBA), against
+// the reference composite on the same destination. Three errors are kept
+// apart: the drawing error, of the cell that SDL_gfx stored against the
+// colour and alpha asked for; the blending error, of the composite against
+// that stored cell over the backdrop, ideally, as the destination holds it;
+// and the overall error, of the composite against the colour asked for over
+// the backdrop. Plain data; report_text.h, report_json.h and pictures.h
+// present it.
 #pragma once
 
 #include <SDL.h>
@@ -16,6 +22,7 @@
 
 #include "case_space.h"
 #include "composite.h"
+#include "destinations.h"
 #include "library_versions.h"
 #include "pixels.h"
 #include "surface_compare.h"
@@ -26,9 +33,11 @@ namespace blendgrid {
 // with it.
 static_assert(kChannelOrders[0].order == kReferenceOrder, "RGBA must be measured first");
 
-// One sample point of a case's composite against the ideal there.
-struct PointCheck : IdealPoint {
-  Rgba value;
+// One sample point of a case's composite.
+struct PointCheck : IdealPoint {  // ideal: the colour asked for over the backdrop
+  Rgba value;                     // the composite, read back
+  Rgba source;                    // the cell surface, as SDL_gfx stored it
+  Rgba blendingIdeal;             // source over the backdrop, as the destination holds it
 };
 
 struct SweepCase {
@@ -36,26 +45,44 @@ struct SweepCase {
   Rgba cellPixel{};  // the cell surface at the white-stripe point, decoded
   std::array<PointCheck, kSamplePoints.size()> points{};
   std::optional<SurfaceDifference> versusRgba;  // none for RGBA itself
+  std::optional<AlphaChange> destinationAlpha;  // only where the destination has alpha
 
   bool differsFromRgba() const { return versusRgba && !versusRgba->identical(); }
+  bool changedDestinationAlpha() const { return destinationAlpha && !destinationAlpha->kept(); }
 };
+
+// The colour and alpha asked for: opaque r,g,b of the case's colour, and its
+// alpha.
+Rgba requestedPixel(const CaseKey& key);
+
+// The stored cell minus the pixel asked for, r,g,b,a. Where both alphas are
+// 0 the pixel shows nothing whatever its colour, and only alpha counts.
+std::array<int, 4> drawingErrors(const SweepCase& c);
+// The one furthest off, signed.
+int drawingError(const SweepCase& c);
+// The composite minus its blending ideal, and minus the overall ideal, in
+// the channel of r,g,b furthest off, signed.
+int blendingError(const PointCheck& p);
+int overallError(const PointCheck& p);
 
 struct SweepReport {
   LibraryVersions libraries;
-  std::vector<SweepCase> cases;  // kCaseCount of them, at caseIndex
+  std::vector<DestinationRecord> destinations;  // each chosen, in the order of kDestinations
+  std::vector<SweepCase>
+      cases;  // kCaseCount, at caseIndex; only the measured destinations' hold any
+
+  const SweepCase& at(const CaseKey& key) const { return cases.at(caseIndex(key)); }
 };
 
-// Measures every case. backdrop is the striped backdrop alone, in the
-// screen's format. Only the disc's corner of each composite is made and
-// compared: nothing else of it can change. Throws Error if a surface cannot
-// be made or drawn.
-std::vector<SweepCase> measureSweep(const SDL_Surface* backdrop);
+// Measures every case of the measured destinations in this process, whose
+// SDL video is running. Throws Error if a surface cannot be made or drawn.
+std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations);
 
-// Measures one of parts shares of the cases: those of every parts-th case of
-// the reference order, from the part-th on, with every order of the same
-// colour and alpha. Hands each case to record as it is measured.
-void measureSweepPart(const SDL_Surface* backdrop, std::size_t part, std::size_t parts,
-                      const std::function<void(const SweepCase&)>& record);
+// Measures one of parts shares of the cases: every parts-th colour and
+// alpha, from the part-th on, in every order onto every measured
+// destination. Hands each case to record as it is measured.
+void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
+                      std::size_t parts, const std::function<void(const SweepCase&)>& record);
 
 struct AlphaRange {
   int first, last;  // both included
@@ -65,27 +92,50 @@ struct AlphaRange {
 // The runs of alphas that are marked, in rising order.
 std::vector<AlphaRange> alphaRanges(const std::array<bool, kAlphaLevels>& marked);
 
+// A largest error and the first case, and point, where it occurs.
+struct Worst {
+  int error = 0;  // signed
+  std::size_t caseIndex = 0;
+  std::size_t point = 0;
+};
+
 struct OrderSummary {
   ChannelOrder order = ChannelOrder::RGBA;
-  int differingCases = 0;  // of kCasesPerOrder, against RGBA
+  int differingCases = 0;  // against RGBA on the same destination
   int largestDifference = 0;
   std::vector<AlphaRange> differingAlphas;  // alphas at which any colour differs
-  int largestDeviation = 0;                 // from ideal, over every point of every case
-  std::size_t worstCase = 0;                // the first case where it occurs
-  std::size_t worstPoint = 0;               // and its point
+  Worst overall;                            // over every point of every case
+  Worst blending;
+};
+
+struct DestinationSummary {
+  std::size_t destination = 0;       // its row of kDestinations
+  std::vector<OrderSummary> orders;  // in the order of kChannelOrders
+  int differingCases = 0;
+  int largestDifference = 0;
+  Worst drawing, blending, overall;
+  // Where the destination holds alpha: the cases whose blit changed it, and
+  // the first of them.
+  bool hasAlpha = false;
+  int casesChangingAlpha = 0;
+  std::optional<std::size_t> firstAlphaChange;
 };
 
 struct SweepSummary {
-  std::vector<OrderSummary> orders;  // in the order of kChannelOrders
-  int differingCases = 0;            // over all orders
+  std::vector<OrderSummary> orders;              // over every destination measured
+  std::vector<DestinationSummary> destinations;  // one a destination measured
+  int differingCases = 0;                        // over all of them
   int largestDifference = 0;
-  int largestDeviation = 0;
+  int casesChangingAlpha = 0;
+  int unusableScreens = 0;
+  Worst drawing, blending, overall;
 };
 
-// cases as measureSweep gives them.
-SweepSummary summarize(const std::vector<SweepCase>& cases);
+SweepSummary summarize(const SweepReport& report);
 
-// 0 when every order matches RGBA in every case, 1 otherwise.
+// 1 if any order differs from RGBA on any destination, if any blit changed a
+// destination's alpha, or if any screen is unusable; 0 otherwise. A depth
+// that SDL refuses is no difference.
 int exitStatusFor(const SweepSummary& summary);
 
 }  // namespace blendgrid

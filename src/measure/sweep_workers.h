@@ -1,23 +1,21 @@
-// The sweep measured in worker processes, one share of the cases each, since
-// SDL 1.2 promises no thread safety: each worker starts headless video of its
-// own, draws the backdrop, measures its share (measureSweepPart) and sends
-// the cases back through a pipe. They come back in index order, the same
-// for any number of workers.
+// The sweep measured in worker processes (processes.h), one share of the
+// cases each: each worker starts headless video of its own, makes the
+// destinations, measures its share (measureSweepPart) and sends the cases
+// back. They are placed by their keys, the same for any number of workers.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "processes.h"
 #include "sweep.h"
 
 namespace blendgrid {
 
-// One worker a core that this process may run on.
-std::size_t defaultJobs();
-
-// Measures every case in jobs workers (at most one a reference case). Call
-// it before this process starts SDL: a process that has must not fork.
-// Throws Error, naming the worker, if one fails or dies.
-std::vector<SweepCase> measureSweepInWorkers(std::size_t jobs);
+// Measures every case of the measured destinations in jobs workers (at most
+// one a colour and alpha). Call it before this process starts SDL. Throws
+// Error, naming the worker, if one fails or dies.
+std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
+                                             std::size_t jobs);
 
 }  // namespace blendgrid

@@ -38,38 +38,49 @@ constexpr int kTwinWidth = std::max(kMargin + kTwinLabelWidth + 3 * kTwinRowPitc
                            kMargin;
 constexpr int kTwinHeight = kTwinLegendTop + 5 * kLine + kMargin;
 
-// The sweep picture: 2 pixels an alpha across, two panels of strips, each
-// with an alpha axis and its scale.
+// The sweep picture: the header, a line for each destination not measured,
+// the legend, then a block for each destination measured. A block is its
+// name over two panels side by side, the difference from RGBA on the left
+// and the blending error on the right, each a group of strips an order above
+// an alpha axis. The two panels' groups stand level, so that an order reads
+// across; the left one's RGBA group holds no strips, RGBA being the
+// reference.
 constexpr int kAlphaWidth = 2;
-constexpr int kSweepLabelWidth = 11 * kGlyph;
-constexpr int kPlotLeft = kMargin + kSweepLabelWidth;
 constexpr int kPlotWidth = kAlphaLevels * kAlphaWidth;
-constexpr int kSweepWidth = kPlotLeft + kPlotWidth + 4 * kGlyph;
+constexpr int kGroupLabelWidth = 6 * kGlyph;  // an order's name, or "alpha"
+// Room for the last tick's label, well clear of the next panel's axis label.
+constexpr int kPanelGap = 6 * kGlyph;
+constexpr int kDifferenceColumn = kMargin;
+constexpr int kDifferenceLeft = kDifferenceColumn + kGroupLabelWidth;
+constexpr int kBlendingColumn = kDifferenceLeft + kPlotWidth + kPanelGap;
+constexpr int kBlendingLeft = kBlendingColumn + kGroupLabelWidth;
+constexpr int kSweepWidth = kBlendingLeft + kPlotWidth + 2 * kGlyph;
+constexpr std::size_t kSweepColumns = (kSweepWidth - 2 * kMargin) / kGlyph;
+
+// A strip a colour, in the order of kColours. In the blending panel a strip
+// is two strokes, one a sample point in the order of kSamplePoints, touching
+// so that they read as one strip.
+constexpr int kStripHeight = 6;
+constexpr int kPointStrokeHeight = kStripHeight / static_cast<int>(kSamplePoints.size());
+constexpr int kStripPitch = kStripHeight + 1;
+constexpr int kGroupHeight = static_cast<int>(kColours.size()) * kStripPitch - 1;
 constexpr int kGroupGap = 6;
-constexpr int kAxisHeight = 4 + 2 + kGlyph + 4;  // ticks, their labels
-constexpr int kLegendHeight = 4 * kLine + 4;
+constexpr int kGroupPitch = kGroupHeight + kGroupGap;
+constexpr int kPanelHeight = static_cast<int>(kChannelOrders.size()) * kGroupPitch - kGroupGap;
+constexpr int kAxisHeight = 4 + 2 + kGlyph;  // ticks, their labels
+constexpr int kBlockTitleHeight = kLine + 2;
+constexpr int kBlockGap = 2 * kLine;
+constexpr int kAxisGap = 3;  // below the groups' frames
+constexpr int kBlockPitch = kBlockTitleHeight + kPanelHeight + kAxisGap + kAxisHeight + kBlockGap;
 
-// Difference panel: one stroke 8 high per order and colour; RGBA is the
-// reference and has none.
-constexpr int kDifferenceStrokeHeight = kGlyph;
-constexpr int kDifferencePitch = kDifferenceStrokeHeight + 2;
-constexpr int kDifferenceOrders = static_cast<int>(kChannelOrders.size()) - 1;
-constexpr int kDifferenceTop = kMargin + 3 * kLine + 8 + 2 * kLine;
-constexpr int kDifferenceHeight =
-    kDifferenceOrders * static_cast<int>(kColours.size()) * kDifferencePitch +
-    (kDifferenceOrders - 1) * kGroupGap;
-
-// Deviation panel: per order and colour a strip of one stroke per sample
-// point, the white stripe above the black gap.
-constexpr int kDeviationStrokeHeight = 5;
-constexpr int kDeviationStripHeight = 2 * kDeviationStrokeHeight + 1;
-constexpr int kDeviationPitch = kDeviationStripHeight + 2;
-constexpr int kDeviationTop =
-    kDifferenceTop + kDifferenceHeight + kAxisHeight + kLegendHeight + 8 + 2 * kLine;
-constexpr int kDeviationHeight =
-    static_cast<int>(kChannelOrders.size() * kColours.size()) * kDeviationPitch +
-    (static_cast<int>(kChannelOrders.size()) - 1) * kGroupGap;
-constexpr int kSweepHeight = kDeviationTop + kDeviationHeight + kAxisHeight + kLegendHeight;
+constexpr int kNotDrawnTop = kMargin + 3 * kLine + 8;
+// The legend: a line across, then each panel's explanation and scale in its
+// own column, the blending one, of five lines, a bar and two lines more, the
+// taller.
+constexpr int kLegendColumnsTop = kLine + 8;
+constexpr int kLegendBarHeight = 2 * kLine + 4;
+constexpr int kLegendHeight =
+    kLegendColumnsTop + 5 * kLine + 4 + kLegendBarHeight + 2 * kLine + kBlockGap;
 
 constexpr std::array<int, 5> kAlphaTicks{0, 64, 128, 192, 255};
 
@@ -137,29 +148,179 @@ void drawGrid(Canvas& canvas, const PictureRect& at, const PixelGrid& grid) {
   }
 }
 
-int alphaX(int alpha) { return kPlotLeft + alpha * kAlphaWidth; }
-
-void drawAlphaAxis(Canvas& canvas, int top) {
-  canvas.fill(PictureRect{kPlotLeft, top, kPlotWidth, 1}, kFaintInk);
+void drawAlphaAxis(Canvas& canvas, int plotLeft, int top) {
+  canvas.fill(PictureRect{plotLeft, top, kPlotWidth, 1}, kFaintInk);
   for (const int alpha : kAlphaTicks) {
-    const int x = alphaX(alpha) + kAlphaWidth / 2;
+    const int x = plotLeft + alpha * kAlphaWidth + kAlphaWidth / 2;
     canvas.fill(PictureRect{x, top, 1, 4}, kInk);
     const std::string label = std::to_string(alpha);
     canvas.text(x - static_cast<int>(label.size()) * kGlyph / 2, top + 6, label);
   }
-  canvas.text(kMargin, top + 6, "alpha:");
+  canvas.text(plotLeft - kGroupLabelWidth, top + 6, "alpha");
 }
 
-// The strips stand group by group, one group an order, and within a group
-// one strip a colour.
-int stripRow(const CaseKey& key, int firstGroup, int pitch) {
-  const int group = static_cast<int>(key.order) - firstGroup;
-  const int colours = static_cast<int>(kColours.size());
-  return group * (colours * pitch + kGroupGap) + static_cast<int>(key.colour) * pitch;
+// As the reports name it.
+std::string destinationLabel(const DestinationRecord& d) {
+  return d.name + (d.spec().source == DestinationSource::Screen ? " screen" : "");
 }
 
-std::string stripLabel(const CaseKey& key) {
-  return std::string(orderName(key.order)) + " " + colourName(key.colour);
+int notDrawnCount(const std::vector<DestinationRecord>& destinations) {
+  return static_cast<int>(std::count_if(destinations.begin(), destinations.end(),
+                                        [](const DestinationRecord& d) { return !d.measured(); }));
+}
+
+int legendTop(const std::vector<DestinationRecord>& destinations) {
+  const int notDrawn = notDrawnCount(destinations);
+  return kNotDrawnTop + notDrawn * kLine + (notDrawn > 0 ? 8 : 0);
+}
+
+int blockTop(const std::vector<DestinationRecord>& destinations, std::size_t destination) {
+  int block = 0;
+  for (const DestinationRecord& d : destinations) {
+    if (!d.measured()) continue;
+    if (d.index == destination) {
+      return legendTop(destinations) + kLegendHeight + block * kBlockPitch;
+    }
+    ++block;
+  }
+  throw Error("the sweep picture shows no destination of row " + std::to_string(destination));
+}
+
+int groupTop(const std::vector<DestinationRecord>& destinations, std::size_t destination,
+             ChannelOrder order) {
+  return blockTop(destinations, destination) + kBlockTitleHeight +
+         static_cast<int>(order) * kGroupPitch;
+}
+
+// The strip of a case, from the left of its panel's plot.
+PictureRect stripOf(const std::vector<DestinationRecord>& destinations, const CaseKey& key,
+                    int plotLeft) {
+  if (key.alpha < 0 || key.alpha >= kAlphaLevels) {
+    throw Error("the sweep picture shows no alpha " + std::to_string(key.alpha));
+  }
+  return PictureRect{plotLeft + key.alpha * kAlphaWidth,
+                     groupTop(destinations, key.destination, key.order) +
+                         static_cast<int>(key.colour) * kStripPitch,
+                     kAlphaWidth, kStripHeight};
+}
+
+int differenceOf(const SweepCase& c) {
+  if (!c.versusRgba) throw Error("the sweep report lacks the difference of " + caseName(c.key));
+  return c.versusRgba->maxChannelDifference;
+}
+
+// SDL's messages can be long: the line stops at the picture's edge.
+std::string notDrawnLine(const DestinationRecord& d) {
+  std::string line = "Not drawn: " + destinationLabel(d) + ", " +
+                     (d.status == DestinationStatus::Refused ? "refused by SDL" : "unusable");
+  if (!d.reason.empty()) line += ": " + d.reason;
+  if (line.size() > kSweepColumns) line = line.substr(0, kSweepColumns - 3) + "...";
+  return line;
+}
+
+// Framed as the groups are, so that the blending scale's pale centre shows
+// as it does there.
+int framedScaleBar(Canvas& canvas, int x, int y,
+                   const std::vector<std::pair<Rgba, std::string>>& steps) {
+  const int right = canvas.scaleBar(x, y, steps);
+  canvas.outline(PictureRect{x - 1, y - 1, right - x + 2, kGlyph + 2});
+  return right;
+}
+
+void drawSweepLegend(Canvas& canvas, int top) {
+  canvas.text(kMargin, top,
+              "Alpha runs across, 0 to 255, 2 pixels an alpha. Each order is a group of 4 "
+              "strips, from the top: red, green, blue, white.");
+
+  int y = top + kLegendColumnsTop;
+  canvas.text(kDifferenceColumn, y, "Left: the difference from RGBA");
+  canvas.text(kDifferenceColumn, y + kLine,
+              "the composite against the RGBA composite of the same colour", kFaintInk);
+  canvas.text(kDifferenceColumn, y + 2 * kLine,
+              "and alpha on the same destination: the largest difference", kFaintInk);
+  canvas.text(kDifferenceColumn, y + 3 * kLine, "in any channel over the disc, in levels",
+              kFaintInk);
+  framedScaleBar(canvas, kDifferenceColumn, y + 4 * kLine + 4,
+                 {{sweepDifferenceColour(0), "equal"},
+                  {sweepDifferenceColour(1), "1"},
+                  {sweepDifferenceColour(2), "2"},
+                  {sweepDifferenceColour(3), "3+"}});
+
+  canvas.text(kBlendingColumn, y, "Right: the blending error, every order");
+  canvas.text(kBlendingColumn, y + kLine,
+              "the composite minus the cell that SDL_gfx stored, over the", kFaintInk);
+  canvas.text(kBlendingColumn, y + 2 * kLine,
+              "backdrop by ideal straight alpha as the destination holds it;", kFaintInk);
+  canvas.text(kBlendingColumn, y + 3 * kLine,
+              "in levels, in the channel furthest off. Each strip is two", kFaintInk);
+  canvas.text(kBlendingColumn, y + 4 * kLine,
+              "strokes: over a white stripe above, over a black gap below", kFaintInk);
+  y += 5 * kLine + 4;
+  std::vector<std::pair<Rgba, std::string>> bins;
+  for (int bin = static_cast<int>(kDeviationBinStarts.size()) - 1; bin >= 0; --bin) {
+    bins.emplace_back(deviationColour(-kDeviationBinStarts[bin]),
+                      "-" + std::to_string(kDeviationBinStarts[bin]));
+  }
+  bins.emplace_back(deviationColour(0), "0");
+  for (const int start : kDeviationBinStarts) {
+    bins.emplace_back(deviationColour(start), "+" + std::to_string(start));
+  }
+  const int right = framedScaleBar(canvas, kBlendingColumn, y, bins);
+  y += kLegendBarHeight;
+  canvas.text(kBlendingColumn, y, "darker than ideal", kFaintInk);
+  canvas.text(right - 19 * kGlyph, y, "brighter than ideal", kFaintInk);
+  canvas.text(kBlendingColumn, y + kLine, "a bin holds its number and up to the next", kFaintInk);
+}
+
+// The reference's row holds no strokes: it says what became of the
+// destination's alpha, where it has one.
+std::string referenceNote(const SweepReport& report, const DestinationRecord& d) {
+  if (!d.hasAlpha()) return "the reference";
+  int changing = 0;
+  for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) {
+    changing += report.cases[i].changedDestinationAlpha();
+  }
+  return changing == 0 ? "the reference; every blit kept the destination's alpha"
+                       : "the reference; blits changed the destination's alpha in " +
+                             std::to_string(changing) + " cases";
+}
+
+void drawDestinationBlock(Canvas& canvas, const SweepReport& report, const DestinationRecord& d) {
+  const int top = blockTop(report.destinations, d.index);
+  canvas.text(kDifferenceColumn, top, destinationLabel(d) + ": difference from RGBA");
+  canvas.text(kBlendingColumn, top, destinationLabel(d) + ": blending error");
+  for (const ChannelOrderInfo& order : kChannelOrders) {
+    const int groupY = groupTop(report.destinations, d.index, order.order);
+    const int labelY = groupY + (kGroupHeight - kGlyph) / 2;
+    canvas.text(kBlendingLeft - 5 * kGlyph, labelY, order.name);
+    const bool reference = order.order == kReferenceOrder;
+    canvas.text(kDifferenceLeft - 5 * kGlyph, labelY, order.name, reference ? kFaintInk : kInk);
+    if (reference) canvas.text(kDifferenceLeft, labelY, referenceNote(report, d), kFaintInk);
+    // A frame just outside each group, since the blending panel's colour for
+    // none is nearly the page's white.
+    canvas.outline(PictureRect{kBlendingLeft - 1, groupY - 1, kPlotWidth + 2, kGroupHeight + 2});
+    if (!reference) {
+      canvas.outline(
+          PictureRect{kDifferenceLeft - 1, groupY - 1, kPlotWidth + 2, kGroupHeight + 2});
+    }
+    for (const ColourInfo& colour : kColours) {
+      for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
+        const CaseKey key{d.index, order.order, colour.colour, alpha};
+        const SweepCase& c = report.at(key);
+        if (!reference) {
+          canvas.fill(sweepDifferenceStroke(report.destinations, key),
+                      sweepDifferenceColour(differenceOf(c)));
+        }
+        for (std::size_t p = 0; p < c.points.size(); ++p) {
+          canvas.fill(sweepBlendingStroke(report.destinations, key, p),
+                      deviationColour(blendingError(c.points[p])));
+        }
+      }
+    }
+  }
+  const int axisTop = top + kBlockTitleHeight + kPanelHeight + kAxisGap;
+  drawAlphaAxis(canvas, kDifferenceLeft, axisTop);
+  drawAlphaAxis(canvas, kBlendingLeft, axisTop);
 }
 
 }  // namespace
@@ -227,80 +388,54 @@ SurfacePtr drawTwinPicture(const TwinReport& report) {
   return canvas.release();
 }
 
-PictureRect sweepDifferenceStroke(const CaseKey& key) {
-  // The reference has no strip of its own.
-  return PictureRect{alphaX(key.alpha), kDifferenceTop + stripRow(key, 1, kDifferencePitch),
-                     kAlphaWidth, kDifferenceStrokeHeight};
+PictureRect sweepDifferenceStroke(const std::vector<DestinationRecord>& destinations,
+                                  const CaseKey& key) {
+  if (key.order == kReferenceOrder) {
+    throw Error("the sweep picture shows no difference of RGBA, the reference, from itself");
+  }
+  return stripOf(destinations, key, kDifferenceLeft);
 }
 
-PictureRect sweepDeviationStroke(const CaseKey& key, std::size_t point) {
-  return PictureRect{alphaX(key.alpha),
-                     kDeviationTop + stripRow(key, 0, kDeviationPitch) +
-                         static_cast<int>(point) * (kDeviationStrokeHeight + 1),
-                     kAlphaWidth, kDeviationStrokeHeight};
+PictureRect sweepBlendingStroke(const std::vector<DestinationRecord>& destinations,
+                                const CaseKey& key, std::size_t point) {
+  if (point >= kSamplePoints.size()) {
+    throw Error("the sweep picture shows no sample point " + std::to_string(point));
+  }
+  PictureRect stroke = stripOf(destinations, key, kBlendingLeft);
+  stroke.y += static_cast<int>(point) * kPointStrokeHeight;
+  stroke.h = kPointStrokeHeight;
+  return stroke;
 }
 
-PictureRect sweepPictureBounds() { return PictureRect{0, 0, kSweepWidth, kSweepHeight}; }
+PictureRect sweepPictureBounds(const std::vector<DestinationRecord>& destinations) {
+  const int blocks = static_cast<int>(destinations.size()) - notDrawnCount(destinations);
+  return PictureRect{0, 0, kSweepWidth,
+                     legendTop(destinations) + kLegendHeight + blocks * kBlockPitch};
+}
 
 SurfacePtr drawSweepPicture(const SweepReport& report) {
-  Canvas canvas(kSweepWidth, kSweepHeight);
-  canvas.header("blendgrid-report --sweep: 4 orders x 4 colours x alpha 0 to 255", report.libraries,
-                "each case: a fresh cell surface, composited alone onto the backdrop");
-
-  // The difference panel.
-  canvas.text(kMargin, kDifferenceTop - 2 * kLine,
-              "Difference from the RGBA composite of the same colour and alpha:");
-  canvas.text(kMargin, kDifferenceTop - kLine,
-              "the largest in any channel, over the disc (RGBA is the reference)", kFaintInk);
-  for (const SweepCase& c : report.cases) {
-    if (c.key.order == kReferenceOrder) continue;
-    const PictureRect stroke = sweepDifferenceStroke(c.key);
-    if (c.key.alpha == 0) canvas.text(kMargin, stroke.y, stripLabel(c.key));
-    const int levels = c.versusRgba ? c.versusRgba->maxChannelDifference : 0;
-    canvas.fill(stroke, sweepDifferenceColour(levels));
+  if (report.cases.size() != kCaseCount) {
+    throw Error("the sweep report holds " + std::to_string(report.cases.size()) + " cases, not " +
+                std::to_string(kCaseCount));
   }
-  int y = kDifferenceTop + kDifferenceHeight + 1;
-  drawAlphaAxis(canvas, y);
-  y += kAxisHeight + 4;
-  canvas.text(kMargin, y, "levels:");
-  canvas.scaleBar(kPlotLeft, y,
-                  {{sweepDifferenceColour(0), "equal"},
-                   {sweepDifferenceColour(1), "1"},
-                   {sweepDifferenceColour(2), "2"},
-                   {sweepDifferenceColour(3), "3+"}});
-
-  // The deviation panel.
-  canvas.text(kMargin, kDeviationTop - 2 * kLine,
-              "Deviation from ideal straight alpha: composite minus ideal, in the channel");
-  canvas.text(kMargin, kDeviationTop - kLine,
-              "furthest off; each strip: over the white stripe, then the black gap", kFaintInk);
-  for (const SweepCase& c : report.cases) {
-    if (c.key.alpha == 0) {
-      canvas.text(kMargin, sweepDeviationStroke(c.key, 0).y + 1, stripLabel(c.key));
-    }
-    for (std::size_t p = 0; p < c.points.size(); ++p) {
-      canvas.fill(sweepDeviationStroke(c.key, p),
-                  deviationColour(
-                      largestDifference(c.points[p].ideal, c.points[p].value, Channels::Colour)));
-    }
+  const PictureRect bounds = sweepPictureBounds(report.destinations);
+  Canvas canvas(bounds.w, bounds.h);
+  canvas.header(
+      "blendgrid-report --sweep: 4 orders x 4 colours x alpha 0 to 255 on each "
+      "destination measured",
+      report.libraries,
+      "each case: a fresh cell surface, its disc's corner composited alone onto a fresh "
+      "copy of the destination's backdrop");
+  int y = kNotDrawnTop;
+  for (const DestinationRecord& d : report.destinations) {
+    if (d.measured()) continue;
+    canvas.text(kMargin, y, notDrawnLine(d));
+    y += kLine;
   }
-  y = kDeviationTop + kDeviationHeight + 1;
-  drawAlphaAxis(canvas, y);
-  y += kAxisHeight + 4;
-  canvas.text(kMargin, y, "levels:");
-  std::vector<std::pair<Rgba, std::string>> bins;
-  for (int bin = static_cast<int>(kDeviationBinStarts.size()) - 1; bin >= 0; --bin) {
-    bins.emplace_back(deviationColour(-kDeviationBinStarts[bin]),
-                      "-" + std::to_string(kDeviationBinStarts[bin]));
+  drawSweepLegend(canvas, legendTop(report.destinations));
+  for (const DestinationRecord& d : report.destinations) {
+    if (d.measured()) drawDestinationBlock(canvas, report, d);
   }
-  bins.emplace_back(deviationColour(0), "0");
-  for (const int start : kDeviationBinStarts) {
-    bins.emplace_back(deviationColour(start), "+" + std::to_string(start));
-  }
-  const int right = canvas.scaleBar(kPlotLeft, y, bins);
-  canvas.text(kPlotLeft, y + 2 * kLine, "darker than ideal", kFaintInk);
-  canvas.text(right - 19 * kGlyph, y + 2 * kLine, "brighter than ideal", kFaintInk);
-  canvas.text(kPlotLeft, y + 3 * kLine, "a bin holds its number and up to the next", kFaintInk);
   return canvas.release();
 }
 

@@ -1,7 +1,9 @@
 // Pictures of the differences, for a person to look at and attach to a bug
 // report. The twins: each pair's RGBA and ABGR composites over the disc's
-// corner, beside their difference, amplified. The sweep: every case as a
-// stroke along alpha, its difference from RGBA and its deviation from ideal.
+// corner, beside their difference, amplified. The sweep: a block for every
+// destination measured, each case a stroke along alpha, of its difference
+// from RGBA and of its blending error; the destinations not measured named,
+// with why.
 // Drawn from the measurements' plain data onto a surface with SDL_gfx, labels
 // in its own 8 x 8 font; colour_scales.h holds the scales.
 #pragma once
@@ -9,8 +11,10 @@
 #include <SDL.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "case_space.h"
+#include "destinations.h"
 #include "pixels.h"
 #include "surface.h"
 #include "sweep.h"
@@ -33,11 +37,16 @@ enum class TwinPanel { Rgba, Abgr, Difference };
 PictureRect twinPanel(std::size_t pair, TwinPanel panel);
 PictureRect twinPictureBounds();
 
-// The stroke that shows a case: in the difference panel (orders other than
-// RGBA), and in the deviation panel at one sample point.
-PictureRect sweepDifferenceStroke(const CaseKey& key);
-PictureRect sweepDeviationStroke(const CaseKey& key, std::size_t point);
-PictureRect sweepPictureBounds();
+// The sweep picture's layout follows the destinations of its report: a block
+// for each one measured, in their order, and a line for each of the others.
+// The stroke that shows a case of a measured destination: in the difference
+// panel (orders other than RGBA), and in the blending panel at one sample
+// point. Throws Error for a case that the picture does not show.
+PictureRect sweepDifferenceStroke(const std::vector<DestinationRecord>& destinations,
+                                  const CaseKey& key);
+PictureRect sweepBlendingStroke(const std::vector<DestinationRecord>& destinations,
+                                const CaseKey& key, std::size_t point);
+PictureRect sweepPictureBounds(const std::vector<DestinationRecord>& destinations);
 
 // The picture's background, where nothing is drawn.
 constexpr Rgba kPictureBackground{255, 255, 255, 255};

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstdlib>
 
 namespace blendgrid {
 namespace {
@@ -62,22 +63,138 @@ Json colourJson(Colour colour) {
 
 std::string maskText(Uint32 mask) { return fmt::format("{:#010x}", mask); }
 
-Json caseJson(const SweepCase& c) {
+Json masksJson(const ChannelMasks& m) {
+  return {{"r", maskText(m.r)}, {"g", maskText(m.g)}, {"b", maskText(m.b)}, {"a", maskText(m.a)}};
+}
+
+Json differencesJson(const std::array<int, 4>& d, std::size_t channels) {
+  Json out = Json::array();
+  for (std::size_t i = 0; i < channels; ++i) out.push_back(d[i]);
+  return out;
+}
+
+const char* sourceName(DestinationSource source) {
+  return source == DestinationSource::Screen ? "screen" : "off-screen";
+}
+
+const char* statusName(DestinationStatus status) {
+  switch (status) {
+    case DestinationStatus::Measured:
+      return "measured";
+    case DestinationStatus::Refused:
+      return "refused";
+    case DestinationStatus::Unusable:
+      return "unusable";
+  }
+  return "";
+}
+
+Json destinationJson(const DestinationRecord& d) {
+  // What SDL gave, null where it gave nothing.
+  const bool given = d.status != DestinationStatus::Refused;
+  const auto givenOrNull = [given](const Json& value) { return given ? value : Json(); };
+  return {{"name", d.name},
+          {"source", sourceName(d.spec().source)},
+          {"requested_bits_per_pixel", d.spec().bitsPerPixel},
+          {"bits_per_pixel", givenOrNull(d.bitsPerPixel)},
+          {"bytes_per_pixel", givenOrNull(d.bytesPerPixel)},
+          {"masks", givenOrNull(masksJson(d.masks))},
+          {"pitch", givenOrNull(d.pitch)},
+          {"palette_colours", givenOrNull(d.palette.size())},
+          {"status", statusName(d.status)},
+          {"reason", textOrNull(d.reason)}};
+}
+
+Json alphaChangeJson(const std::optional<AlphaChange>& change) {
+  if (!change) return nullptr;
+  Json first = nullptr;
+  if (change->first) {
+    const AlphaChange::Pixel& p = *change->first;
+    first = {{"x", p.x}, {"y", p.y}, {"before", p.before}, {"after", p.after}};
+  }
+  return {
+      {"kept", change->kept()}, {"changed_pixels", change->changedPixels}, {"first_change", first}};
+}
+
+// The names of the sweep's destinations by their rows, and where each case
+// stands in the document's list, which holds the measured destinations'
+// cases alone.
+class CasePlaces {
+ public:
+  explicit CasePlaces(const SweepReport& report) {
+    for (const DestinationRecord& d : report.destinations) {
+      names_[d.index] = d.name;
+      if (d.measured()) first_[d.index] = listed_++ * kCasesPerDestination;
+    }
+  }
+  const std::string& name(std::size_t destination) const { return names_.at(destination); }
+  std::size_t place(std::size_t index) const {
+    return first_.at(index / kCasesPerDestination) + index % kCasesPerDestination;
+  }
+  std::size_t listed() const { return listed_ * kCasesPerDestination; }
+
+ private:
+  std::array<std::string, kDestinationCount> names_;
+  std::array<std::size_t, kDestinationCount> first_{};
+  std::size_t listed_ = 0;
+};
+
+Json caseJson(const SweepCase& c, const CasePlaces& places) {
   Json points = Json::array();
   for (const PointCheck& p : c.points) {
-    points.push_back({{"backdrop", p.backdropName},
-                      {"x", p.x},
-                      {"y", p.y},
-                      {"ideal", rgbJson(p.ideal)},
-                      {"value", rgbJson(p.value)},
-                      {"deviation", deviationJson(p.value, p.ideal)}});
+    points.push_back(
+        {{"backdrop", p.backdropName},
+         {"x", p.x},
+         {"y", p.y},
+         {"ideal", rgbJson(p.ideal)},
+         {"value", rgbJson(p.value)},
+         {"deviation", deviationJson(p.value, p.ideal)},
+         {"blending_ideal", rgbJson(p.blendingIdeal)},
+         {"blending_error", differencesJson(channelDifferences(p.blendingIdeal, p.value), 3)}});
   }
-  return {{"order", orderName(c.key.order)},
+  return {{"destination", places.name(c.key.destination)},
+          {"order", orderName(c.key.order)},
           {"colour", colourJson(c.key.colour)},
           {"alpha", c.key.alpha},
           {"cell", rgbaJson(c.cellPixel)},
+          {"drawing_error", differencesJson(drawingErrors(c), 4)},
           {"points", points},
-          {"versus_rgba", c.versusRgba ? differenceJson(*c.versusRgba, c.key.order) : Json()}};
+          {"versus_rgba", c.versusRgba ? differenceJson(*c.versusRgba, c.key.order) : Json()},
+          {"destination_alpha", alphaChangeJson(c.destinationAlpha)}};
+}
+
+// A case that a summary points to, by its place in the list and its key.
+Json caseReferenceJson(const SweepReport& report, const CasePlaces& places, const Worst& worst,
+                       bool withPoint) {
+  const SweepCase& c = report.cases.at(worst.caseIndex);
+  Json out = {{"case", places.place(worst.caseIndex)},
+              {"destination", places.name(c.key.destination)},
+              {"order", orderName(c.key.order)},
+              {"colour", colourJson(c.key.colour)},
+              {"alpha", c.key.alpha}};
+  if (withPoint) out["backdrop"] = c.points.at(worst.point).backdropName;
+  return out;
+}
+
+Json ordersSummaryJson(const SweepReport& report, const CasePlaces& places,
+                       const std::vector<OrderSummary>& orders) {
+  Json out = Json::array();
+  for (const OrderSummary& o : orders) {
+    Json alphas = Json::array();
+    for (const AlphaRange& r : o.differingAlphas) {
+      alphas.push_back({r.first, r.last});
+    }
+    const bool reference = o.order == kReferenceOrder;
+    out.push_back({{"order", orderName(o.order)},
+                   {"cases_differing_from_rgba", reference ? Json() : Json(o.differingCases)},
+                   {"largest_difference", reference ? Json() : Json(o.largestDifference)},
+                   {"differing_alphas", reference ? Json() : alphas},
+                   {"largest_ideal_deviation", std::abs(o.overall.error)},
+                   {"worst_case", caseReferenceJson(report, places, o.overall, true)},
+                   {"largest_blending_error", std::abs(o.blending.error)},
+                   {"worst_blending_case", caseReferenceJson(report, places, o.blending, true)}});
+  }
+  return out;
 }
 
 }  // namespace
@@ -118,51 +235,64 @@ Json toJson(const TwinReport& report) {
 }
 
 Json toJson(const SweepReport& report) {
-  const SweepSummary summary = summarize(report.cases);
+  const SweepSummary summary = summarize(report);
+  const CasePlaces places(report);
   Json orders = Json::array();
   for (const ChannelOrderInfo& order : kChannelOrders) {
-    orders.push_back({{"order", order.name},
-                      {"masks",
-                       {{"r", maskText(order.masks.r)},
-                        {"g", maskText(order.masks.g)},
-                        {"b", maskText(order.masks.b)},
-                        {"a", maskText(order.masks.a)}}}});
+    orders.push_back({{"order", order.name}, {"masks", masksJson(order.masks)}});
+  }
+  Json destinations = Json::array();
+  for (const DestinationRecord& d : report.destinations) {
+    destinations.push_back(destinationJson(d));
   }
   Json cases = Json::array();
-  for (const SweepCase& c : report.cases) {
-    cases.push_back(caseJson(c));
-  }
-  Json perOrder = Json::array();
-  for (const OrderSummary& o : summary.orders) {
-    Json alphas = Json::array();
-    for (const AlphaRange& r : o.differingAlphas) {
-      alphas.push_back({r.first, r.last});
+  for (const DestinationRecord& d : report.destinations) {
+    if (!d.measured()) continue;
+    for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) {
+      cases.push_back(caseJson(report.cases[i], places));
     }
-    const SweepCase& worst = report.cases.at(o.worstCase);
-    const bool reference = o.order == kReferenceOrder;
-    perOrder.push_back({{"order", orderName(o.order)},
-                        {"cases_differing_from_rgba", reference ? Json() : Json(o.differingCases)},
-                        {"largest_difference", reference ? Json() : Json(o.largestDifference)},
-                        {"differing_alphas", reference ? Json() : alphas},
-                        {"largest_ideal_deviation", o.largestDeviation},
-                        {"worst_case",
-                         {{"case", o.worstCase},
-                          {"order", orderName(worst.key.order)},
-                          {"colour", colourJson(worst.key.colour)},
-                          {"alpha", worst.key.alpha},
-                          {"backdrop", worst.points.at(o.worstPoint).backdropName}}}});
   }
+  Json perDestination = Json::array();
+  for (const DestinationSummary& d : summary.destinations) {
+    Json alpha = nullptr;
+    if (d.hasAlpha) {
+      alpha = {{"kept", d.casesChangingAlpha == 0},
+               {"cases_changing_it", d.casesChangingAlpha},
+               {"first_change",
+                d.firstAlphaChange
+                    ? caseReferenceJson(report, places, Worst{0, *d.firstAlphaChange, 0}, false)
+                    : Json()}};
+    }
+    perDestination.push_back(
+        {{"destination", places.name(d.destination)},
+         {"source", sourceName(kDestinations[d.destination].source)},
+         {"cases_differing_from_rgba", d.differingCases},
+         {"largest_difference", d.largestDifference},
+         {"largest_drawing_error", std::abs(d.drawing.error)},
+         {"largest_blending_error", std::abs(d.blending.error)},
+         {"worst_blending_case", caseReferenceJson(report, places, d.blending, true)},
+         {"largest_ideal_deviation", std::abs(d.overall.error)},
+         {"destination_alpha", alpha},
+         {"orders", ordersSummaryJson(report, places, d.orders)}});
+  }
+  const bool any = !summary.destinations.empty();
   return {{"sdl", sdlJson(report.libraries)},
           {"sdl_gfx", sdlGfxJson(report.libraries)},
           {"orders", orders},
+          {"destinations", destinations},
           {"cases", cases},
           {"summary",
-           {{"cases", report.cases.size()},
+           {{"cases", places.listed()},
             {"cases_per_order", kCasesPerOrder},
             {"cases_differing_from_rgba", summary.differingCases},
             {"largest_difference", summary.largestDifference},
-            {"largest_ideal_deviation", summary.largestDeviation},
-            {"orders", perOrder}}}};
+            {"largest_ideal_deviation", std::abs(summary.overall.error)},
+            {"largest_drawing_error", std::abs(summary.drawing.error)},
+            {"largest_blending_error", std::abs(summary.blending.error)},
+            {"cases_changing_destination_alpha", summary.casesChangingAlpha},
+            {"unusable_screens", summary.unusableScreens},
+            {"orders", any ? ordersSummaryJson(report, places, summary.orders) : Json::array()},
+            {"destinations", perDestination}}}};
 }
 
 std::string jsonText(const Json& document) {

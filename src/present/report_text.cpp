@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cstdlib>
+#include <stdexcept>
 #include <vector>
 
 #include "names.h"
@@ -146,20 +148,199 @@ std::string toText(const TwinReport& report) {
   return out;
 }
 
-std::string toText(const SweepReport& report) {
-  const SweepSummary summary = summarize(report.cases);
-  std::string out = librariesText(report.libraries);
-  out += fmt::format(
-      "Sweep: {} channel orders x {} colours x {} alphas, {} cases. Each case is\n"
-      "a fresh 200 x 200 cell surface composited alone onto the backdrop at (0, 0).\n\n",
-      kChannelOrders.size(), kColours.size(), kAlphaLevels, report.cases.size());
+namespace {
 
-  out += fmt::format(
-      "Against RGBA: each composite against the RGBA composite of the same colour and\n"
-      "alpha, over the {} x {} corner that holds the disc, pixel by pixel\n\n"
-      "order  cases that differ  largest  alphas at which they differ\n",
-      kDiscCorner, kDiscCorner);
-  for (const OrderSummary& o : summary.orders) {
+std::string destinationLabel(const DestinationRecord& d) {
+  return d.name + (d.spec().source == DestinationSource::Screen ? " screen" : "");
+}
+
+const DestinationRecord& recordOf(const SweepReport& report, std::size_t destination) {
+  for (const DestinationRecord& d : report.destinations) {
+    if (d.index == destination) return d;
+  }
+  throw std::out_of_range("no such destination");
+}
+
+// "ARGB blue 128": a case on a known destination, short.
+std::string shortCaseName(const CaseKey& key) {
+  return fmt::format("{} {} {}", orderName(key.order), colourName(key.colour), key.alpha);
+}
+
+// The first word of a sample point's name: "white", "black".
+std::string pointWord(const char* backdropName) {
+  const std::string name = backdropName;
+  return name.substr(0, name.find(' '));
+}
+
+// text wrapped into lines of at most width, each after the first indented.
+std::string wrapped(const std::string& text, std::size_t width, std::size_t indent) {
+  std::string out;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    const std::size_t room = out.empty() ? width : width - indent;
+    if (!line.empty() && line.size() + 1 + word.size() > room) {
+      out += (out.empty() ? "" : "\n" + std::string(indent, ' ')) + line;
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  out += (out.empty() ? "" : "\n" + std::string(indent, ' ')) + line;
+  return out;
+}
+
+std::string statusText(const DestinationRecord& d) {
+  switch (d.status) {
+    case DestinationStatus::Measured:
+      return d.palette.empty() ? "measured" : fmt::format("measured, {} colours", d.palette.size());
+    case DestinationStatus::Refused:
+      return "refused by SDL";
+    case DestinationStatus::Unusable:
+      return "unusable";
+  }
+  return "";
+}
+
+std::string destinationsText(const SweepReport& report) {
+  std::string out =
+      "Destinations: the screens that SDL_SetVideoMode(400, 400, bpp, 0) gives under\n"
+      "the dummy driver, and off-screen surfaces of the formats that no screen gives\n\n"
+      "destination      asked for   bits  bytes  pitch  status\n";
+  std::string reasons;
+  for (const DestinationRecord& d : report.destinations) {
+    const std::string asked = d.spec().source == DestinationSource::Screen
+                                  ? fmt::format("screen {}", d.spec().bitsPerPixel)
+                                  : fmt::format("off-screen");
+    if (d.status == DestinationStatus::Refused) {
+      out += fmt::format("{:<15}  {:<10}  {:>4}  {:>5}  {:>5}  {}\n", destinationLabel(d), asked,
+                         "-", "-", "-", statusText(d));
+    } else {
+      out += fmt::format("{:<15}  {:<10}  {:4}  {:5}  {:5}  {}\n", destinationLabel(d), asked,
+                         d.bitsPerPixel, d.bytesPerPixel, d.pitch, statusText(d));
+    }
+    if (!d.reason.empty()) {
+      reasons += "  " + wrapped(destinationLabel(d) + ": " + d.reason, 78, 4) + "\n";
+    }
+  }
+  return out + reasons;
+}
+
+std::string matrixText(const SweepReport& report, const SweepSummary& summary) {
+  std::string out = fmt::format(
+      "\nAgainst RGBA: of the {} cases of each order, those whose composite differs\n"
+      "from the RGBA composite on the same destination, and by how many levels at most\n\n"
+      "destination    ",
+      kCasesPerOrder);
+  for (const ChannelOrderInfo& order : kChannelOrders) {
+    if (order.order != kReferenceOrder) out += fmt::format("  {:<12}", order.name);
+  }
+  out += '\n';
+  for (const DestinationSummary& d : summary.destinations) {
+    out += fmt::format("{:<15}", destinationLabel(recordOf(report, d.destination)));
+    for (const OrderSummary& o : d.orders) {
+      if (o.order == kReferenceOrder) continue;
+      out += fmt::format("  {:<12}",
+                         o.differingCases == 0
+                             ? std::string("0")
+                             : fmt::format("{} by {}", o.differingCases, o.largestDifference));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string errorsText(const SweepReport& report, const SweepSummary& summary) {
+  std::string out = fmt::format(
+      "\nErrors, the largest in any channel at {} on a white stripe and {}\n"
+      "on a black gap, over every order:\n"
+      "  blending: the composite against the cell that SDL_gfx stored, over the\n"
+      "            backdrop by ideal straight alpha, as the destination holds it\n"
+      "  overall:  the composite against the colour and alpha asked for, ideally\n\n"
+      "destination      blending  overall  largest blending error: composite / ideal\n",
+      pointText(kSamplePoints[0].dx, kSamplePoints[0].dy),
+      pointText(kSamplePoints[1].dx, kSamplePoints[1].dy));
+  for (const DestinationSummary& d : summary.destinations) {
+    const SweepCase& worst = report.cases.at(d.blending.caseIndex);
+    const PointCheck& point = worst.points.at(d.blending.point);
+    out += fmt::format("{:<15}  {:8}  {:7}  {}, {}: {} / {}\n",
+                       destinationLabel(recordOf(report, d.destination)), d.blending.error,
+                       d.overall.error, shortCaseName(worst.key), pointWord(point.backdropName),
+                       rgbText(point.value), rgbText(point.blendingIdeal));
+  }
+  if (!summary.destinations.empty()) {
+    const SweepCase& worst = report.cases.at(summary.drawing.caseIndex);
+    out += fmt::format(
+        "\nDrawing error, the cell that SDL_gfx stored against the colour and alpha asked\n"
+        "for, the same on every destination: at most {}; {} is stored as {}\n",
+        std::abs(summary.drawing.error), rgbaText(requestedPixel(worst.key)),
+        rgbaText(worst.cellPixel));
+  }
+  return out;
+}
+
+std::string destinationAlphaText(const SweepReport& report, const SweepSummary& summary) {
+  std::string out;
+  for (const DestinationSummary& d : summary.destinations) {
+    if (!d.hasAlpha) continue;
+    if (out.empty()) {
+      out =
+          "\nDestination alpha, which SDL 1.2 says an alpha blit leaves untouched, over the\n"
+          "disc's corner:\n";
+    }
+    const std::string name = destinationLabel(recordOf(report, d.destination));
+    if (!d.firstAlphaChange) {
+      out += fmt::format("  {}: kept in all {} cases\n", name, kCasesPerDestination);
+      continue;
+    }
+    const SweepCase& first = report.cases.at(*d.firstAlphaChange);
+    const AlphaChange& change = *first.destinationAlpha;
+    out += fmt::format(
+        "  {}: changed in {} of {} cases; the first, {},\n"
+        "    changes {} pixels, the first at {} from {} to {}\n",
+        name, d.casesChangingAlpha, kCasesPerDestination, shortCaseName(first.key),
+        change.changedPixels, pointText(change.first->x, change.first->y), change.first->before,
+        change.first->after);
+  }
+  return out;
+}
+
+// One alpha that tells, of red over the black gap, on every destination.
+constexpr int kTellingDestinationAlpha = 182;
+
+std::string tellingText(const SweepReport& report, const SweepSummary& summary) {
+  std::string out = fmt::format(
+      "\n{} at alpha {} over the black gap: the composite in each order, and the\n"
+      "stored cell over black, ideally, as the destination holds it\n\n"
+      "destination      ideal      ",
+      capitalised(colourName(kTellingColour)), kTellingDestinationAlpha);
+  for (const ChannelOrderInfo& order : kChannelOrders) out += fmt::format("  {:<11}", order.name);
+  out += '\n';
+  constexpr std::size_t kGap = 1;
+  for (const DestinationSummary& d : summary.destinations) {
+    const SweepCase& reference =
+        report.at({d.destination, kReferenceOrder, kTellingColour, kTellingDestinationAlpha});
+    out += fmt::format("{:<15}  {:<11}", destinationLabel(recordOf(report, d.destination)),
+                       rgbText(reference.points[kGap].blendingIdeal));
+    for (const ChannelOrderInfo& order : kChannelOrders) {
+      const SweepCase& c =
+          report.at({d.destination, order.order, kTellingColour, kTellingDestinationAlpha});
+      out += fmt::format("  {:<11}", rgbText(c.points[kGap].value));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// The tables of one destination, order by order.
+std::string detailText(const SweepReport& report, const DestinationSummary& d) {
+  const DestinationRecord& record = recordOf(report, d.destination);
+  std::string out = fmt::format("\n{}, in detail\n\n", destinationLabel(record));
+  out += "order  cases that differ  largest  alphas at which they differ from RGBA\n";
+  for (const OrderSummary& o : d.orders) {
     if (o.order == kReferenceOrder) {
       out += "RGBA   (the reference)\n";
       continue;
@@ -171,23 +352,19 @@ std::string toText(const SweepReport& report) {
                        rangesText(o.differingAlphas, 80 - kAlphasColumn, kAlphasColumn, 2));
   }
 
-  out += fmt::format(
-      "\nAgainst ideal straight alpha, at {} on a white stripe and {} on\n"
-      "a black gap: the largest deviation in any channel, and the first case with it\n\n"
-      "order  largest  case, point: composite / ideal\n",
-      pointText(kSamplePoints[0].dx, kSamplePoints[0].dy),
-      pointText(kSamplePoints[1].dx, kSamplePoints[1].dy));
-  for (const OrderSummary& o : summary.orders) {
-    const SweepCase& worst = report.cases.at(o.worstCase);
-    const PointCheck& point = worst.points.at(o.worstPoint);
-    out += fmt::format("{:<5}  {:7}  {}, {}: {} / {}\n", orderName(o.order), o.largestDeviation,
-                       caseName(worst.key), point.backdropName, rgbText(point.value),
-                       rgbText(point.ideal));
+  out += "\norder  blending  overall  largest blending error: case, point: composite / ideal\n";
+  for (const OrderSummary& o : d.orders) {
+    const SweepCase& worst = report.cases.at(o.blending.caseIndex);
+    const PointCheck& point = worst.points.at(o.blending.point);
+    out += fmt::format("{:<5}  {:8}  {:7}  {}, {}: {} / {}\n", orderName(o.order), o.blending.error,
+                       o.overall.error, shortCaseName(worst.key), pointWord(point.backdropName),
+                       rgbText(point.value), rgbText(point.blendingIdeal));
   }
 
   const std::string telling = capitalised(colourName(kTellingColour));
   out += fmt::format(
-      "\n{} at telling alphas: the composite over a white stripe and a black gap\n\n"
+      "\n{} at telling alphas: the composite over a white stripe and a black gap, and\n"
+      "the blending ideal there\n\n"
       "alpha  over   ideal      ",
       telling);
   for (const ChannelOrderInfo& order : kChannelOrders) {
@@ -195,14 +372,13 @@ std::string toText(const SweepReport& report) {
   }
   out += '\n';
   for (const int alpha : kTellingAlphas) {
-    const SweepCase& reference =
-        report.cases.at(caseIndex({kReferenceOrder, kTellingColour, alpha}));
+    const SweepCase& reference = report.at({d.destination, kReferenceOrder, kTellingColour, alpha});
     for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
       out += p == 0 ? fmt::format("{:5}", alpha) : std::string(5, ' ');
       out += fmt::format("  {:<5.5}  {:<11}", reference.points[p].backdropName,
-                         rgbText(reference.points[p].ideal));
+                         rgbText(reference.points[p].blendingIdeal));
       for (const ChannelOrderInfo& order : kChannelOrders) {
-        const SweepCase& c = report.cases.at(caseIndex({order.order, kTellingColour, alpha}));
+        const SweepCase& c = report.at({d.destination, order.order, kTellingColour, alpha});
         out += fmt::format("  {:<11}", rgbText(c.points[p].value));
       }
       out += '\n';
@@ -218,26 +394,58 @@ std::string toText(const SweepReport& report) {
   for (const int alpha : kTellingAlphas) {
     out += fmt::format("{:5}", alpha);
     for (const ChannelOrderInfo& order : kChannelOrders) {
-      const SweepCase& c = report.cases.at(caseIndex({order.order, kTellingColour, alpha}));
+      const SweepCase& c = report.at({d.destination, order.order, kTellingColour, alpha});
       out += fmt::format("  {:<15}", rgbaText(c.cellPixel));
     }
     out += '\n';
   }
+  return out;
+}
 
-  std::string differing;
-  for (const OrderSummary& o : summary.orders) {
-    if (o.differingCases == 0) continue;
-    differing += differing.empty() ? "" : ", ";
-    differing += orderName(o.order);
+}  // namespace
+
+std::string toText(const SweepReport& report, bool detailed) {
+  const SweepSummary summary = summarize(report);
+  std::string out = librariesText(report.libraries);
+  const std::size_t measured = summary.destinations.size();
+  out += fmt::format(
+      "Sweep: {} channel orders x {} colours x {} alphas onto {} of {} destinations,\n"
+      "{} cases. Each cell is drawn once; its disc's {} x {} corner is blitted\n"
+      "alone at (0, 0) onto a fresh copy of each destination's 400 x 400 backdrop.\n\n",
+      kChannelOrders.size(), kColours.size(), kAlphaLevels, measured, report.destinations.size(),
+      measured * kCasesPerDestination, kDiscCorner, kDiscCorner);
+  out += destinationsText(report);
+  if (measured > 0) {
+    out += matrixText(report, summary);
+    out += errorsText(report, summary);
+    out += destinationAlphaText(report, summary);
+    if (detailed) {
+      for (const DestinationSummary& d : summary.destinations) out += detailText(report, d);
+    } else {
+      out += tellingText(report, summary);
+    }
   }
-  const std::size_t compared = report.cases.size() - kCasesPerOrder;
-  if (differing.empty()) {
-    out += fmt::format("\nEvery order matches RGBA in all {} cases\n", compared);
+
+  const std::size_t compared = measured * (kCasesPerDestination - kCasesPerOrder);
+  out += '\n';
+  if (summary.differingCases == 0) {
+    out += fmt::format("Every order matches RGBA in all {} cases\n", compared);
   } else {
-    out += fmt::format("\nOrders that differ from RGBA: {}, in {} of {} cases, by up to {}\n",
-                       differing, summary.differingCases, compared, summary.largestDifference);
+    int destinations = 0;
+    for (const DestinationSummary& d : summary.destinations) destinations += d.differingCases > 0;
+    out += fmt::format("Orders unlike RGBA on {} of {} destinations: {} of {} cases, by up to {}\n",
+                       destinations, measured, summary.differingCases, compared,
+                       summary.largestDifference);
   }
-  out += fmt::format("Largest deviation from ideal: {}\n", summary.largestDeviation);
+  out += fmt::format("Largest blending error: {}; largest overall error: {}\n",
+                     std::abs(summary.blending.error), std::abs(summary.overall.error));
+  if (summary.casesChangingAlpha > 0) {
+    out += fmt::format("A blit changed the destination's alpha in {} cases\n",
+                       summary.casesChangingAlpha);
+  }
+  if (summary.unusableScreens > 0) {
+    out += fmt::format("Screens unusable: {}\n", summary.unusableScreens);
+  }
   return withoutTrailingSpaces(out);
 }
 

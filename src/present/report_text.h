@@ -10,6 +10,8 @@
 namespace blendgrid {
 
 std::string toText(const TwinReport& report);
-std::string toText(const SweepReport& report);
+// The sweep's summary in about seventy lines; detailed, with the tables of
+// each destination, order by order, as well.
+std::string toText(const SweepReport& report, bool detailed = false);
 
 }  // namespace blendgrid

@@ -1,19 +1,30 @@
-// The sweep. On synthetic cases: a planted difference is found at its case
-// by the summary, and alpha ranges are right at their edges. On the real
-// libraries, with no library pixel written down: the sweep agrees with the
-// twin report where they measure the same cells, and nothing outside a disc's
-// corner changes, so comparing the corner alone misses nothing.
+// The sweep. On synthetic data: a planted difference is found at its case
+// and destination by the summary, a planted change of a destination's alpha
+// at its pixel, a planted short pitch and a planted wrong backdrop pixel make
+// a destination unusable, and alpha ranges are right at their edges. On the
+// real libraries, with few library pixels written down: what SDL gives for
+// each destination, backdrops that read back as their stripes, alpha 0 that
+// changes nothing, blending ideals worked out by hand, copies of the screens
+// that blit as the screens do, and the sweep's corner that holds everything a
+// whole cell's blit changes and agrees with the twin report.
 #include "sweep.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "case_space.h"
 #include "composite.h"
+#include "destinations.h"
+#include "error.h"
 #include "names.h"
+#include "probed_destinations.h"
+#include "processes.h"
+#include "surface_compare.h"
+#include "sweep_workers.h"
 #include "synthetic_sweep.h"
 #include "twin_pairs.h"
 #include "video.h"
@@ -21,42 +32,155 @@
 namespace blendgrid {
 namespace {
 
-TEST(SweepSummaryTest, APlantedOneLevelDifferenceIsFoundAtItsCase) {
-  std::vector<SweepCase> cases = testing::identicalCases();
-  EXPECT_EQ(exitStatusFor(summarize(cases)), 0);
+// Rows of kDestinations that the tests name.
+constexpr std::size_t kXrgb8888Screen = 0;
+constexpr std::size_t kRgb565Screen = 2;
+constexpr std::size_t kRgb555Screen = 3;
+constexpr std::size_t kIndex8Screen = 4;
+constexpr std::size_t kArgb8888 = 9;
 
-  cases[caseIndex({ChannelOrder::ARGB, Colour::Green, 7})].versusRgba =
+bool onSdl2Based() {
+  const char* expected = std::getenv("EXPECTED_IMPLEMENTATION");
+  return expected != nullptr && std::string(expected) == "SDL2-based";
+}
+
+TEST(SweepSummaryTest, PlantedFaultsAreFoundAtTheirCasesAndSetTheExitStatus) {
+  SweepReport report = testing::identicalReport();
+  EXPECT_EQ(exitStatusFor(summarize(report)), 0);
+
+  report.cases[caseIndex({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7})].versusRgba =
       SurfaceDifference{1, 1, PixelPair{40, 12, Rgba{0, 90, 0, 255}, Rgba{0, 91, 0, 255}}};
-  const CaseKey deviating{ChannelOrder::BGRA, Colour::White, 254};
-  cases[caseIndex(deviating)].points[1].value = Rgba{3, 0, 0, 255};
+  const CaseKey blended{kIndex8Screen, ChannelOrder::BGRA, Colour::White, 254};
+  report.cases[caseIndex(blended)].points[1].value = Rgba{3, 0, 0, 255};
 
-  const SweepSummary summary = summarize(cases);
+  SweepSummary summary = summarize(report);
   EXPECT_EQ(exitStatusFor(summary), 1);
   EXPECT_EQ(summary.differingCases, 1);
   EXPECT_EQ(summary.largestDifference, 1);
-  EXPECT_EQ(summary.largestDeviation, 3);
-  for (const OrderSummary& o : summary.orders) {
-    const bool argb = o.order == ChannelOrder::ARGB;
-    EXPECT_EQ(o.differingCases, argb ? 1 : 0) << orderName(o.order);
-    const std::vector<AlphaRange> alphas =
-        argb ? std::vector<AlphaRange>{{7, 7}} : std::vector<AlphaRange>{};
-    EXPECT_EQ(o.differingAlphas, alphas) << orderName(o.order);
+  EXPECT_EQ(summary.blending.error, 3);
+  EXPECT_EQ(summary.blending.caseIndex, caseIndex(blended));
+  for (const DestinationSummary& d : summary.destinations) {
+    for (const OrderSummary& o : d.orders) {
+      const bool planted = d.destination == kRgb565Screen && o.order == ChannelOrder::ARGB;
+      EXPECT_EQ(o.differingCases, planted ? 1 : 0) << destinationName(d.destination);
+      const std::vector<AlphaRange> alphas =
+          planted ? std::vector<AlphaRange>{{7, 7}} : std::vector<AlphaRange>{};
+      EXPECT_EQ(o.differingAlphas, alphas);
+    }
   }
-  const OrderSummary& bgra = summary.orders[static_cast<std::size_t>(ChannelOrder::BGRA)];
-  EXPECT_EQ(bgra.largestDeviation, 3);
-  EXPECT_EQ(bgra.worstCase, caseIndex(deviating));
-  EXPECT_EQ(bgra.worstPoint, 1u);
+  EXPECT_EQ(summary.orders[static_cast<std::size_t>(ChannelOrder::ARGB)].differingCases, 1);
+
+  // A change of the destination's alpha alone sets the status too, and so
+  // does an unusable screen; a refused one does not.
+  SweepReport alpha = testing::identicalReport();
+  alpha.cases[caseIndex({kArgb8888, ChannelOrder::RGBA, Colour::Red, 0})].destinationAlpha =
+      AlphaChange{3, AlphaChange::Pixel{0, 11, 0, 255}};
+  summary = summarize(alpha);
+  EXPECT_EQ(exitStatusFor(summary), 1);
+  EXPECT_EQ(summary.destinations.back().casesChangingAlpha, 1);
+  EXPECT_EQ(summary.destinations.back().firstAlphaChange,
+            caseIndex({kArgb8888, ChannelOrder::RGBA, Colour::Red, 0}));
+
+  for (const auto& [status, exitStatus] :
+       {std::pair{DestinationStatus::Refused, 0}, std::pair{DestinationStatus::Unusable, 1}}) {
+    SweepReport screens = testing::identicalReport();
+    screens.destinations[kRgb555Screen].status = status;
+    summary = summarize(screens);
+    EXPECT_EQ(exitStatusFor(summary), exitStatus);
+    EXPECT_EQ(summary.destinations.size(), kDestinationCount - 1);
+  }
 }
 
-struct RangesCase {
-  std::vector<int> alphas;
-  std::vector<AlphaRange> expected;
-};
+TEST(SweepSummaryTest, DrawingErrorsCountNoColourWhereBothAlphasAreZero) {
+  SweepCase c;
+  c.key = CaseKey{0, ChannelOrder::RGBA, Colour::Red, 0};
+  c.cellPixel = Rgba{0, 0, 0, 0};
+  EXPECT_EQ(drawingErrors(c), (std::array<int, 4>{0, 0, 0, 0}));
+  c.key.alpha = 128;
+  c.cellPixel = Rgba{127, 0, 0, 180};
+  EXPECT_EQ(drawingErrors(c), (std::array<int, 4>{-128, 0, 0, 52}));
+  EXPECT_EQ(drawingError(c), -128);
+}
+
+// An ARGB8888 surface of the screen's size with the backdrop drawn in it.
+SurfacePtr alphaBackdrop() {
+  DestinationRecord record = testing::allMeasured()[kArgb8888];
+  return makeDestination(record);
+}
+
+TEST(DestinationAlphaTest, APlantedChangeIsFoundAtItsPixel) {
+  HeadlessVideo video;
+  SurfacePtr before = alphaBackdrop();
+  SurfacePtr after = alphaBackdrop();
+  const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
+  EXPECT_TRUE(compareAlpha(before.get(), after.get(), corner).kept());
+  // A colour changed, its alpha kept; then an alpha changed, inside the
+  // corner and outside it.
+  setPixel(after.get(), 3, 2, Rgba{7, 7, 7, 255});
+  EXPECT_TRUE(compareAlpha(before.get(), after.get(), corner).kept());
+  setPixel(after.get(), 60, 14, Rgba{0, 0, 0, 9});
+  setPixel(after.get(), 50, 90, Rgba{0, 0, 0, 200});
+  setPixel(after.get(), 300, 5, Rgba{255, 255, 255, 0});
+  const AlphaChange change = compareAlpha(before.get(), after.get(), corner);
+  EXPECT_EQ(change.changedPixels, 2);
+  ASSERT_TRUE(change.first);
+  EXPECT_EQ(change.first->x, 60);
+  EXPECT_EQ(change.first->y, 14);
+  EXPECT_EQ(change.first->before, 0);
+  EXPECT_EQ(change.first->after, 9);
+}
+
+TEST(DestinationCheckTest, AShortPitchOrAWrongBackdropPixelMakesAScreenUnusable) {
+  HeadlessVideo video;
+  SurfacePtr good = makeDestination(testing::allMeasured()[kRgb565Screen]);
+  EXPECT_EQ(pitchProblem(good.get()), "");
+  EXPECT_EQ(backdropProblem(good.get()), "");
+
+  // The classic SDL's 15-bit screen: 400 pixels of 2 bytes in rows of 400.
+  SurfacePtr narrow = makeDestination(testing::allMeasured()[kRgb565Screen]);
+  const Uint16 pitch = narrow->pitch;
+  narrow->pitch = 400;
+  EXPECT_EQ(pitchProblem(narrow.get()),
+            "its pitch is 400 bytes, but a row of 400 pixels takes 800");
+  narrow->pitch = pitch;
+
+  setPixel(good.get(), 17, 31, Rgba{255, 255, 255, 255});
+  EXPECT_EQ(backdropProblem(good.get()),
+            "the backdrop drawn reads back wrong in 1 pixels (88001 white), the first at (17, "
+            "31) reads 255,255,255,255");
+}
+
+TEST(ProcessesTest, AFailingOrDyingProcessIsNamed) {
+  const auto name = [](std::size_t i) { return "task " + std::to_string(i + 1); };
+  EXPECT_EQ(runInProcesses(
+                3, [](std::size_t i) { return std::string(i + 1, 'x'); }, name),
+            (std::vector<std::string>{"x", "xx", "xxx"}));
+  try {
+    runInProcesses(
+        2,
+        [](std::size_t i) -> std::string {
+          if (i == 1) throw Error("no luck");
+          return "";
+        },
+        name);
+    ADD_FAILURE() << "a failed task went unnoticed";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "task 2 failed: no luck");
+  }
+  try {
+    runInProcesses(
+        1, [](std::size_t) -> std::string { std::abort(); }, name);
+    ADD_FAILURE() << "a task that died went unnoticed";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "task 1 was killed by signal 6 (Aborted)");
+  }
+}
 
 TEST(AlphaRangesTest, RunsAreRightAtTheirEdges) {
   std::vector<int> every(kAlphaLevels);
   for (int a = 0; a < kAlphaLevels; ++a) every[a] = a;
-  for (const RangesCase& c : std::vector<RangesCase>{
+  for (const auto& [alphas, expected] :
+       std::vector<std::pair<std::vector<int>, std::vector<AlphaRange>>>{
            {{}, {}},
            {{0}, {{0, 0}}},
            {{255}, {{255, 255}}},
@@ -66,43 +190,113 @@ TEST(AlphaRangesTest, RunsAreRightAtTheirEdges) {
            {every, {{0, 255}}},
        }) {
     std::array<bool, kAlphaLevels> marked{};
-    for (int a : c.alphas) marked[a] = true;
-    EXPECT_EQ(alphaRanges(marked), c.expected) << ::testing::PrintToString(c.alphas);
+    for (int a : alphas) marked[a] = true;
+    EXPECT_EQ(alphaRanges(marked), expected) << ::testing::PrintToString(alphas);
   }
 }
 
-// The real sweep, measured once for all the tests below.
+// The real sweep, probed and measured in worker processes as the program
+// does it, once for all the tests below.
 class RealSweepTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    destinations_ = testing::probedDestinations();
+    cases_ = measureSweepInWorkers(destinations_, defaultJobs());
     video_ = std::make_unique<HeadlessVideo>();
-    backdrop_ = drawnBackdrop();
-    cases_ = measureSweep(backdrop_.get());
   }
   static void TearDownTestSuite() {
     cases_.clear();
-    backdrop_.reset();
     video_.reset();  // SDL_Quit, after every surface is freed
   }
-  static inline std::unique_ptr<HeadlessVideo> video_;
-  static inline SurfacePtr backdrop_{nullptr, &SDL_FreeSurface};
+  static const SweepCase& at(const CaseKey& key) { return cases_.at(caseIndex(key)); }
+  static const DestinationRecord& record(std::size_t destination) {
+    return destinations_.at(destination);
+  }
+
+  static inline std::vector<DestinationRecord> destinations_;
   static inline std::vector<SweepCase> cases_;
+  static inline std::unique_ptr<HeadlessVideo> video_;
 };
 
-TEST_F(RealSweepTest, EveryCaseStandsAtItsOwnIndex) {
-  ASSERT_EQ(cases_.size(), kCaseCount);
-  for (std::size_t i = 0; i < cases_.size(); ++i) {
-    ASSERT_EQ(caseIndex(cases_[i].key), i) << caseName(cases_[i].key);
-    ASSERT_EQ(cases_[i].versusRgba.has_value(), cases_[i].key.order != kReferenceOrder);
+TEST_F(RealSweepTest, EachDestinationIsAsSdlGivesIt) {
+  ASSERT_EQ(destinations_.size(), kDestinationCount);
+  for (std::size_t i = 0; i < kDestinationCount; ++i) {
+    const DestinationRecord& d = record(i);
+    EXPECT_EQ(d.index, i);
+    if (i == kRgb555Screen) continue;
+    EXPECT_TRUE(d.measured()) << d.name << ": " << d.reason;
+    EXPECT_EQ(d.name, destinationName(i));
+    EXPECT_EQ(d.palette.size(), i == kIndex8Screen ? 256u : 0u) << d.name;
+  }
+  // The 15-bit screen: the classic SDL's has rows too short for its pixels,
+  // the SDL2-based SDL has none.
+  const DestinationRecord& fifteen = record(kRgb555Screen);
+  if (onSdl2Based()) {
+    EXPECT_EQ(fifteen.status, DestinationStatus::Refused);
+    EXPECT_EQ(fifteen.reason, "Unsupported bits-per-pixel");
+  } else {
+    EXPECT_EQ(fifteen.status, DestinationStatus::Unusable);
+    EXPECT_EQ(fifteen.name, "RGB555");
+    EXPECT_EQ(fifteen.pitch, 400);
+    EXPECT_EQ(fifteen.reason, "its pitch is 400 bytes, but a row of 400 pixels takes 800");
+  }
+}
+
+TEST_F(RealSweepTest, EveryBackdropReadsBackAsItsStripes) {
+  for (const DestinationRecord& d : destinations_) {
+    if (!d.measured()) continue;
+    SurfacePtr destination = makeDestination(d);
+    EXPECT_EQ(backdropProblem(destination.get()), "") << d.name;
+  }
+}
+
+TEST_F(RealSweepTest, AtAlphaZeroEveryCompositeIsTheBackdrop) {
+  for (const DestinationRecord& d : destinations_) {
+    if (!d.measured()) continue;
+    for (const ChannelOrderInfo& order : kChannelOrders) {
+      for (const ColourInfo& colour : kColours) {
+        const SweepCase& c = at({d.index, order.order, colour.colour, 0});
+        // What becomes of a destination's alpha is measured on its own.
+        for (const PointCheck& p : c.points) {
+          EXPECT_EQ(largestDifference(p.backdrop, p.value, Channels::Colour), 0)
+              << d.name << " " << caseName(c.key) << " " << p.backdropName;
+        }
+        EXPECT_FALSE(c.differsFromRgba()) << d.name << " " << caseName(c.key);
+      }
+    }
+  }
+}
+
+// Red at alpha 128 is stored as 127,0,0,180 (SDL_gfx blends into the cell's
+// transparent black). Over white: 127 * 180/255 + 255 * 75/255 = 165.1 for
+// red and 75 for green and blue. RGB565 keeps 20, 18 and 9 of them. The
+// classic SDL reads them back by repeating their top bits below them, as
+// 165, 73, 74; the SDL2-based SDL as v * 255 / 31 (or 63) rounded down, as
+// 164, 72, 74. The 3-3-2 palette's nearest entry is 182, 73, 85. Over black:
+// 89.6, kept as 11, read back as 90 by both; the palette's nearest, 73.
+TEST_F(RealSweepTest, BlendingIdealsAreThoseWorkedOutByHand) {
+  struct Expected {
+    std::size_t destination;
+    Rgba overWhite, overBlack;
+  };
+  const Rgba rgb565OverWhite = onSdl2Based() ? Rgba{164, 72, 74, 255} : Rgba{165, 73, 74, 255};
+  for (const Expected& e : {Expected{kRgb565Screen, rgb565OverWhite, {90, 0, 0, 255}},
+                            Expected{kIndex8Screen, {182, 73, 85, 255}, {73, 0, 0, 255}},
+                            Expected{kXrgb8888Screen, {165, 75, 75, 255}, {90, 0, 0, 255}}}) {
+    const SweepCase& c = at({e.destination, ChannelOrder::RGBA, Colour::Red, 128});
+    EXPECT_EQ(c.cellPixel, (Rgba{127, 0, 0, 180}));
+    EXPECT_EQ(c.points[0].blendingIdeal, e.overWhite) << record(e.destination).name;
+    EXPECT_EQ(c.points[1].blendingIdeal, e.overBlack) << record(e.destination).name;
   }
 }
 
 TEST_F(RealSweepTest, TheTwinCellsMeasureAsInTheTwinReport) {
-  for (const PairReport& pair : measureTwinPairs(backdrop_.get())) {
+  SurfacePtr backdrop = drawnBackdrop();
+  for (const PairReport& pair : measureTwinPairs(backdrop.get())) {
     const SweepCase& rgba =
-        cases_.at(caseIndex({ChannelOrder::RGBA, pair.rgba.colour, pair.rgba.alpha}));
+        at({kXrgb8888Screen, ChannelOrder::RGBA, pair.rgba.colour, pair.rgba.alpha});
     const SweepCase& abgr =
-        cases_.at(caseIndex({ChannelOrder::ABGR, pair.rgba.colour, pair.rgba.alpha}));
+        at({kXrgb8888Screen, ChannelOrder::ABGR, pair.rgba.colour, pair.rgba.alpha});
     const std::string where = caseName(abgr.key);
     for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
       // The twin report composites at the cell's place, the sweep at (0, 0):
@@ -131,30 +325,87 @@ TEST_F(RealSweepTest, TheTwinCellsMeasureAsInTheTwinReport) {
   }
 }
 
-// Each case drawn again and composited over the whole 200 x 200 that its
-// blit covers: outside the disc's corner the composite is the backdrop, and
-// inside it the sample points hold what the sweep measured on the corner.
-TEST_F(RealSweepTest, NothingOutsideTheDiscCornerChanges) {
-  const SDL_Rect whole{0, 0, kCellSurfaceSize, kCellSurfaceSize};
-  SurfacePtr composite = compositeSurfaceFor(backdrop_.get(), whole);
-  SurfacePtr backdropOnly = compositeSurfaceFor(backdrop_.get(), whole);
-  SDL_BlitSurface(backdrop_.get(), nullptr, backdropOnly.get(), nullptr);
-  for (const SweepCase& c : cases_) {
-    const Cell cell{c.key.order, c.key.colour, static_cast<std::uint8_t>(c.key.alpha), 0, 0};
-    SurfacePtr cellSurface = drawCellSurface(cell);
-    compositeAlone(composite.get(), cellSurface.get(), cell, backdrop_.get(), whole);
-    for (const PointCheck& p : c.points) {
-      ASSERT_EQ(pixelAt(composite.get(), p.x, p.y), p.value)
-          << caseName(c.key) << " at " << p.x << ", " << p.y;
+// The alphas where the libraries' paths part: the ends, the first levels,
+// around half, the window's translucent alpha.
+constexpr std::array<int, 12> kSampledAlphas{0, 1, 2, 3, 64, 127, 128, 129, 182, 200, 254, 255};
+
+// The pixels of region whose colours differ; alpha is not compared, since
+// what becomes of a destination's alpha is measured on its own.
+long coloursDiffering(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
+  long differing = 0;
+  for (int y = region.y; y < region.y + region.h; ++y) {
+    for (int x = region.x; x < region.x + region.w; ++x) {
+      differing +=
+          largestDifference(pixelAt(first, x, y), pixelAt(second, x, y), Channels::Colour) != 0;
     }
-    SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
-    SDL_BlitSurface(backdrop_.get(), &corner, composite.get(), &corner);
-    const SurfaceDifference outside = compareSurfaces(composite.get(), backdropOnly.get());
-    ASSERT_TRUE(outside.identical())
-        << caseName(c.key) << ": " << outside.differingPixels
-        << " pixels outside the corner differ, the first at " << outside.firstDifference->x << ", "
-        << outside.firstDifference->y;
   }
+  return differing;
+}
+
+// A whole cell blitted as the window blits it, onto a fresh destination:
+// outside the disc's corner it leaves the backdrop's colours, and inside
+// the corner it makes the colours that the sweep's blit of the corner alone
+// makes.
+TEST_F(RealSweepTest, TheCornerHoldsAllThatAWholeCellsBlitChanges) {
+  const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
+  const SDL_Rect all{0, 0, kScreenWidth, kScreenHeight};
+  const SDL_Rect right{kDiscCorner, 0, kScreenWidth - kDiscCorner, kScreenHeight};
+  const SDL_Rect below{0, kDiscCorner, kDiscCorner, kScreenHeight - kDiscCorner};
+  for (const DestinationRecord& d : destinations_) {
+    if (!d.measured()) continue;
+    SurfacePtr backdrop = makeDestination(d);
+    SurfacePtr whole = makeDestination(d);
+    SurfacePtr cornerOnly = makeDestination(d);
+    for (const ChannelOrderInfo& order : kChannelOrders) {
+      for (const ColourInfo& colour : kColours) {
+        for (const int alpha : kSampledAlphas) {
+          const Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha), 0, 0};
+          SurfacePtr cellSurface = drawCellSurface(cell);
+          compositeAlone(whole.get(), cellSurface.get(), cell, backdrop.get(), all);
+          compositeCorner(cornerOnly.get(), cellSurface.get(), backdrop.get());
+          const std::string where =
+              d.name + " " + caseName({d.index, order.order, colour.colour, alpha});
+          ASSERT_EQ(coloursDiffering(whole.get(), cornerOnly.get(), corner), 0) << where;
+          for (const SDL_Rect& outside : {right, below}) {
+            ASSERT_EQ(coloursDiffering(whole.get(), backdrop.get(), outside), 0)
+                << where << ": pixels outside the corner differ";
+          }
+          for (const PointCheck& p : at({d.index, order.order, colour.colour, alpha}).points) {
+            ASSERT_EQ(pixelAt(cornerOnly.get(), p.x, p.y), p.value) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+// The screens are measured on copies of their formats: for each depth but
+// 15 (whose classic screen no pixel fits), cells blitted onto the screen
+// itself make what they make on its copy.
+TEST_F(RealSweepTest, ScreensBlitAsTheirCopies) {
+  const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
+  for (const DestinationRecord& d : destinations_) {
+    if (!d.measured() || d.spec().source != DestinationSource::Screen) continue;
+    SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, d.spec().bitsPerPixel, 0);
+    ASSERT_NE(screen, nullptr) << SDL_GetError();
+    ASSERT_EQ(SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0)), 0);
+    drawStripedBackdrop(screen);
+    SurfacePtr pristine = copySurface(screen, "the screen's backdrop");
+    SurfacePtr copy = makeDestination(d);
+    SurfacePtr copyBackdrop = makeDestination(d);
+    ASSERT_TRUE(compareSurfaces(screen, copy.get()).identical()) << d.name;
+    for (const ChannelOrderInfo& order : kChannelOrders) {
+      for (const int alpha : {1, 128, 182, 254}) {
+        const Cell cell{order.order, Colour::Blue, static_cast<std::uint8_t>(alpha), 0, 0};
+        SurfacePtr cellSurface = drawCellSurface(cell);
+        compositeCorner(screen, cellSurface.get(), pristine.get());
+        compositeCorner(copy.get(), cellSurface.get(), copyBackdrop.get());
+        EXPECT_TRUE(compareSurfaces(screen, copy.get(), corner).identical())
+            << d.name << " " << caseName({d.index, order.order, Colour::Blue, alpha});
+      }
+    }
+  }
+  setScreenMode();
 }
 
 }  // namespace

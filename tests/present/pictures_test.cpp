@@ -1,21 +1,26 @@
 // The pictures, written as PNG files and read back. On synthetic data, a
-// planted one-level difference appears at the pixel and in the colour that
-// the layout and the scale say, and equal pixels show the equal colour. On
-// the real libraries, a pair's difference panel is uniform exactly when the
-// report calls its composites identical, the sizes are the layout's, and the
-// labels are there.
+// planted difference appears at the pixel and in the colour that the layout
+// and the scale say, equal pixels show the equal colour, and a destination
+// not measured has no block but a line. On the real libraries, a pair's
+// difference panel is uniform exactly when the report calls its composites
+// identical, every stroke of the sweep shows its case in its scale's colour,
+// the sizes are the layout's, and the labels are there.
 #include "pictures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "colour_scales.h"
 #include "composite.h"
+#include "destinations.h"
+#include "error.h"
 #include "image_file.h"
 #include "image_reader.h"
 #include "names.h"
+#include "probed_destinations.h"
 #include "scratch_directory.h"
 #include "synthetic_sweep.h"
 #include "video.h"
@@ -75,34 +80,58 @@ TEST(TwinPictureTest, APlantedOneLevelDifferenceShowsAtItsPixelInTheScalesColour
   EXPECT_NE(twinDifferenceColour(-1), twinDifferenceColour(0));
 }
 
-TEST(SweepPictureTest, APlantedCaseShowsInItsStrokeInTheScalesColour) {
-  std::vector<SweepCase> cases = testing::identicalCases();
-  cases[caseIndex({ChannelOrder::ARGB, Colour::Green, 7})].versusRgba =
-      SurfaceDifference{1, 1, std::nullopt};
-  PointCheck& darker = cases[caseIndex({ChannelOrder::BGRA, Colour::White, 255})].points[1];
-  darker.ideal = Rgba{200, 200, 200, 255};
-  darker.value = Rgba{200, 195, 200, 255};
+// The colour of a stroke, which is one colour all over.
+Rgba strokeColour(const RgbImage& image, const PictureRect& r) {
+  const Rgba c = pixelOf(image, r.x, r.y);
+  EXPECT_EQ(pixelOf(image, r.x + r.w - 1, r.y + r.h - 1), c);
+  return c;
+}
 
-  const RgbImage image = writtenAndRead(drawSweepPicture(SweepReport{LibraryVersions{}, cases}));
-  ASSERT_EQ(image.width, sweepPictureBounds().w);
-  ASSERT_EQ(image.height, sweepPictureBounds().h);
-  const auto strokeColour = [&image](const PictureRect& r) {
-    const Rgba c = pixelOf(image, r.x, r.y);
-    // One colour over the whole stroke.
-    EXPECT_EQ(pixelOf(image, r.x + r.w - 1, r.y + r.h - 1), c);
-    return c;
+// A difference of one level from RGBA, planted in the difference of a case.
+void plantDifference(SweepReport& report, const CaseKey& key) {
+  report.cases[caseIndex(key)].versusRgba = SurfaceDifference{1, 1, std::nullopt};
+}
+
+// A blending error of -5 at a sample point, which is no overall error, so
+// that only the blending error can show it.
+void plantBlendingError(SweepReport& report, const CaseKey& key, std::size_t point) {
+  PointCheck& p = report.cases[caseIndex(key)].points[point];
+  p.blendingIdeal = Rgba{200, 200, 200, 255};
+  p.value = p.ideal = Rgba{200, 195, 200, 255};
+}
+
+constexpr std::size_t kRgb565Screen = 2, kRgb555Screen = 3, kIndex8Screen = 4;
+
+TEST(SweepPictureTest, APlantedCaseShowsInItsStrokeInTheScalesColour) {
+  SweepReport report = testing::identicalReport();
+  const CaseKey differing{kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7};
+  const CaseKey blending{kIndex8Screen, ChannelOrder::BGRA, Colour::White, 255};
+  plantDifference(report, differing);
+  plantBlendingError(report, blending, 1);
+
+  const RgbImage image = writtenAndRead(drawSweepPicture(report));
+  const std::vector<DestinationRecord>& drawn = report.destinations;
+  ASSERT_EQ(image.width, sweepPictureBounds(drawn).w);
+  ASSERT_EQ(image.height, sweepPictureBounds(drawn).h);
+  const auto difference = [&](const CaseKey& key) {
+    return strokeColour(image, sweepDifferenceStroke(drawn, key));
   };
-  EXPECT_EQ(strokeColour(sweepDifferenceStroke({ChannelOrder::ARGB, Colour::Green, 7})),
-            sweepDifferenceColour(1));
-  EXPECT_EQ(strokeColour(sweepDifferenceStroke({ChannelOrder::ARGB, Colour::Green, 6})),
+  const auto blendingAt = [&](const CaseKey& key, std::size_t point) {
+    return strokeColour(image, sweepBlendingStroke(drawn, key, point));
+  };
+  EXPECT_EQ(difference(differing), sweepDifferenceColour(1));
+  // Its neighbours in alpha, colour and destination.
+  EXPECT_EQ(difference({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 6}),
             sweepDifferenceColour(0));
-  EXPECT_EQ(strokeColour(sweepDifferenceStroke({ChannelOrder::ARGB, Colour::Red, 7})),
+  EXPECT_EQ(difference({kRgb565Screen, ChannelOrder::ARGB, Colour::Red, 7}),
             sweepDifferenceColour(0));
-  EXPECT_EQ(strokeColour(sweepDeviationStroke({ChannelOrder::BGRA, Colour::White, 255}, 1)),
-            deviationColour(-5));
-  EXPECT_EQ(strokeColour(sweepDeviationStroke({ChannelOrder::BGRA, Colour::White, 255}, 0)),
+  EXPECT_EQ(difference({kRgb555Screen, ChannelOrder::ARGB, Colour::Green, 7}),
+            sweepDifferenceColour(0));
+  EXPECT_EQ(blendingAt(blending, 1), deviationColour(-5));
+  EXPECT_EQ(blendingAt(blending, 0), deviationColour(0));
+  EXPECT_EQ(blendingAt({kIndex8Screen, ChannelOrder::BGRA, Colour::White, 254}, 1),
             deviationColour(0));
-  EXPECT_EQ(strokeColour(sweepDeviationStroke({ChannelOrder::BGRA, Colour::White, 254}, 1)),
+  EXPECT_EQ(blendingAt({kRgb555Screen, ChannelOrder::BGRA, Colour::White, 255}, 1),
             deviationColour(0));
   EXPECT_NE(sweepDifferenceColour(1), sweepDifferenceColour(0));
   EXPECT_NE(deviationColour(-5), deviationColour(0));
@@ -116,6 +145,49 @@ long inkIn(const RgbImage& image, const PictureRect& r) {
     for (int x = r.x; x < r.x + r.w; ++x) ink += pixelOf(image, x, y) != kPictureBackground;
   }
   return ink;
+}
+
+// The picture above the blocks: the header, the lines of the destinations
+// not drawn, the legend; it stops two lines above the first block's strips,
+// short of the block's title.
+long inkAboveTheBlocks(const RgbImage& image, const std::vector<DestinationRecord>& drawn) {
+  const PictureRect first = sweepBlendingStroke(drawn, {0, ChannelOrder::RGBA, Colour::Red, 0}, 0);
+  return inkIn(image, PictureRect{0, 0, image.width, first.y - 24});
+}
+
+TEST(SweepPictureTest, ARefusedDestinationIsNamedAndHasNoBlock) {
+  const SweepReport all = testing::identicalReport();
+  SweepReport report = all;
+  report.destinations[kRgb555Screen].status = DestinationStatus::Refused;
+  report.destinations[kRgb555Screen].reason = "Unsupported bits-per-pixel";
+  // As a real report has them: nothing measured.
+  std::fill(report.cases.begin() + firstCaseOf(kRgb555Screen),
+            report.cases.begin() + endOfCasesOf(kRgb555Screen), SweepCase{});
+  const CaseKey below{kIndex8Screen, ChannelOrder::ABGR, Colour::Blue, 128};
+  plantDifference(report, below);
+
+  const RgbImage image = writtenAndRead(drawSweepPicture(report));
+  const std::vector<DestinationRecord>& drawn = report.destinations;
+  ASSERT_EQ(image.width, sweepPictureBounds(drawn).w);
+  ASSERT_EQ(image.height, sweepPictureBounds(drawn).h);
+  EXPECT_LT(sweepPictureBounds(drawn).h, sweepPictureBounds(all.destinations).h);
+  EXPECT_THROW(sweepDifferenceStroke(drawn, {kRgb555Screen, ChannelOrder::ABGR, Colour::Red, 0}),
+               Error);
+  EXPECT_THROW(sweepBlendingStroke(drawn, {kRgb555Screen, ChannelOrder::RGBA, Colour::Red, 0}, 0),
+               Error);
+  // The blocks after it move up into its place, and show their own cases.
+  EXPECT_LT(sweepDifferenceStroke(drawn, below).y,
+            sweepDifferenceStroke(all.destinations, below).y);
+  EXPECT_EQ(strokeColour(image, sweepDifferenceStroke(drawn, below)), sweepDifferenceColour(1));
+  EXPECT_EQ(strokeColour(image, sweepDifferenceStroke(
+                                    drawn, {kIndex8Screen, ChannelOrder::ABGR, Colour::Blue, 127})),
+            sweepDifferenceColour(0));
+  EXPECT_EQ(strokeColour(image, sweepDifferenceStroke(
+                                    drawn, {kRgb565Screen, ChannelOrder::ABGR, Colour::Blue, 128})),
+            sweepDifferenceColour(0));
+  // The line that names it, above the blocks.
+  EXPECT_GT(inkAboveTheBlocks(image, drawn),
+            inkAboveTheBlocks(writtenAndRead(drawSweepPicture(all)), all.destinations));
 }
 
 TEST(RealPicturesTest, DifferencePanelsAreUniformExactlyWhenTheReportSaysIdentical) {
@@ -147,23 +219,44 @@ TEST(RealPicturesTest, DifferencePanelsAreUniformExactlyWhenTheReportSaysIdentic
 }
 
 TEST(RealPicturesTest, TheSweepPictureHasTheLayoutsSizeAndItsLabels) {
+  const std::vector<DestinationRecord>& records = testing::probedDestinations();
   HeadlessVideo video;
-  SurfacePtr backdrop = drawnBackdrop();
-  const SweepReport report{LibraryVersions{}, measureSweep(backdrop.get())};
+  const SweepReport report{LibraryVersions{}, records, measureSweep(records)};
   const RgbImage image = writtenAndRead(drawSweepPicture(report));
-  ASSERT_EQ(image.width, sweepPictureBounds().w);
-  ASSERT_EQ(image.height, sweepPictureBounds().h);
+  ASSERT_EQ(image.width, sweepPictureBounds(records).w);
+  ASSERT_EQ(image.height, sweepPictureBounds(records).h);
 
-  for (const SweepCase& c : report.cases) {
-    if (c.key.alpha == 0) {
-      const PictureRect stroke = sweepDeviationStroke(c.key, 0);
-      EXPECT_GT(inkIn(image, PictureRect{0, stroke.y, stroke.x - 1, stroke.h}), 0)
-          << caseName(c.key) << ": its strip has no label";
+  for (const DestinationRecord& d : records) {
+    if (!d.measured()) {
+      EXPECT_THROW(sweepBlendingStroke(records, {d.index, ChannelOrder::RGBA, Colour::Red, 0}, 0),
+                   Error)
+          << d.name << " is not measured, and has no block";
+      continue;
     }
-    if (c.key.order != kReferenceOrder) {
-      const PictureRect d = sweepDifferenceStroke(c.key);
-      ASSERT_EQ(pixelOf(image, d.x, d.y), sweepDifferenceColour(c.versusRgba->maxChannelDifference))
-          << caseName(c.key);
+    for (const ChannelOrderInfo& order : kChannelOrders) {
+      // The order's name, just left of its group of strips in each panel.
+      const CaseKey top{d.index, order.order, Colour::Red, 0};
+      const CaseKey bottom{d.index, order.order, Colour::White, 0};
+      const PictureRect first = sweepBlendingStroke(records, top, 0);
+      const int height = sweepBlendingStroke(records, bottom, 1).y + 1 - first.y;
+      const int differenceX = sweepDifferenceStroke(records, {d.index, ChannelOrder::ABGR}).x;
+      for (const int x : {first.x, differenceX}) {
+        EXPECT_GT(inkIn(image, PictureRect{x - 40, first.y, 40, height}), 0)
+            << d.name << " " << order.name << ": a group of strips has no label";
+      }
+    }
+    for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) {
+      const SweepCase& c = report.cases[i];
+      ASSERT_EQ(c.key, caseKeyAt(i));
+      for (std::size_t p = 0; p < c.points.size(); ++p) {
+        const PictureRect b = sweepBlendingStroke(records, c.key, p);
+        ASSERT_EQ(pixelOf(image, b.x, b.y), deviationColour(blendingError(c.points[p])))
+            << d.name << " " << caseName(c.key) << " point " << p;
+      }
+      if (c.key.order == kReferenceOrder) continue;
+      const PictureRect s = sweepDifferenceStroke(records, c.key);
+      ASSERT_EQ(pixelOf(image, s.x, s.y), sweepDifferenceColour(c.versusRgba->maxChannelDifference))
+          << d.name << " " << caseName(c.key);
     }
   }
 }

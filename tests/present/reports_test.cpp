@@ -1,7 +1,9 @@
-// The reports as text and JSON, on a synthetic sweep with a planted
-// difference: each names it at its case, and the text fits a terminal.
+// The reports as text and JSON, on a synthetic sweep with planted faults:
+// each names them at their case and destination, the unusable and refused
+// destinations are listed, and the text fits a terminal.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,34 +15,92 @@
 namespace blendgrid {
 namespace {
 
-TEST(SweepReportTest, APlantedDifferenceIsNamedAtItsCaseInTextAndJson) {
-  std::vector<SweepCase> cases = testing::identicalCases();
-  const CaseKey planted{ChannelOrder::ARGB, Colour::Green, 7};
-  cases[caseIndex(planted)].versusRgba =
+constexpr std::size_t kRgb565Screen = 2;
+constexpr std::size_t kRgb555Screen = 3;
+constexpr std::size_t kArgb8888 = 9;
+
+// The sweep with a one-level difference from RGBA on the 16-bit screen, a
+// blending error on ARGB8888 whose alpha a blit changed, and a screen
+// refused.
+SweepReport plantedReport() {
+  SweepReport report = testing::identicalReport();
+  report.cases[caseIndex({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7})].versusRgba =
       SurfaceDifference{1, 1, PixelPair{40, 12, Rgba{0, 90, 0, 255}, Rgba{0, 91, 0, 255}}};
-  cases[caseIndex({ChannelOrder::BGRA, Colour::White, 254})].points[1].value = Rgba{3, 0, 0, 255};
-  const SweepReport report{LibraryVersions{}, cases};
+  SweepCase& blended = report.cases[caseIndex({kArgb8888, ChannelOrder::BGRA, Colour::White, 254})];
+  blended.points[1].value = Rgba{3, 0, 0, 255};
+  blended.destinationAlpha = AlphaChange{5, AlphaChange::Pixel{0, 11, 0, 255}};
+  DestinationRecord& refused = report.destinations[kRgb555Screen];
+  refused.status = DestinationStatus::Refused;
+  refused.reason = "Unsupported bits-per-pixel";
+  return report;
+}
 
-  const nlohmann::ordered_json json = toJson(report);
-  const nlohmann::ordered_json& c = json.at("cases").at(caseIndex(planted));
-  EXPECT_EQ(c.at("order"), "ARGB");
-  EXPECT_EQ(c.at("colour"), nlohmann::ordered_json({0, 255, 0}));
-  EXPECT_EQ(c.at("alpha"), 7);
-  const nlohmann::ordered_json& first = c.at("versus_rgba").at("first_difference");
-  EXPECT_EQ(first.at("x"), 40);
-  EXPECT_EQ(first.at("y"), 12);
-  EXPECT_EQ(first.at("rgba"), nlohmann::ordered_json({0, 90, 0, 255}));
-  EXPECT_EQ(first.at("argb"), nlohmann::ordered_json({0, 91, 0, 255}));
-  EXPECT_EQ(json.at("summary").at("cases_differing_from_rgba"), 1);
+TEST(SweepReportTest, PlantedFaultsAreNamedAtTheirCasesInTheJson) {
+  const nlohmann::ordered_json json = toJson(plantedReport());
+  const auto& destinations = json.at("destinations");
+  ASSERT_EQ(destinations.size(), kDestinationCount);
+  EXPECT_EQ(destinations.at(kRgb565Screen).at("name"), "RGB565");
+  EXPECT_EQ(destinations.at(kRgb565Screen).at("source"), "screen");
+  EXPECT_EQ(destinations.at(kRgb555Screen).at("status"), "refused");
+  EXPECT_EQ(destinations.at(kRgb555Screen).at("reason"), "Unsupported bits-per-pixel");
+  EXPECT_TRUE(destinations.at(kRgb555Screen).at("pitch").is_null());
 
+  // The refused screen has no cases: those after it move up a destination.
+  const auto& cases = json.at("cases");
+  ASSERT_EQ(cases.size(), (kDestinationCount - 1) * kCasesPerDestination);
+  const auto& planted = cases.at(caseIndex({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7}));
+  EXPECT_EQ(planted.at("destination"), "RGB565");
+  EXPECT_EQ(planted.at("order"), "ARGB");
+  EXPECT_EQ(planted.at("alpha"), 7);
+  EXPECT_EQ(planted.at("versus_rgba").at("first_difference").at("argb"),
+            nlohmann::ordered_json({0, 91, 0, 255}));
+  const auto& blended =
+      cases.at(caseIndex({kArgb8888 - 1, ChannelOrder::BGRA, Colour::White, 254}));
+  EXPECT_EQ(blended.at("destination"), "ARGB8888");
+  EXPECT_EQ(blended.at("points").at(1).at("blending_error"), nlohmann::ordered_json({3, 0, 0}));
+  EXPECT_EQ(blended.at("destination_alpha").at("kept"), false);
+  EXPECT_EQ(blended.at("destination_alpha").at("first_change").at("y"), 11);
+
+  const auto& summary = json.at("summary");
+  EXPECT_EQ(summary.at("cases_differing_from_rgba"), 1);
+  EXPECT_EQ(summary.at("largest_blending_error"), 3);
+  EXPECT_EQ(summary.at("cases_changing_destination_alpha"), 1);
+  const auto& perDestination = summary.at("destinations");
+  ASSERT_EQ(perDestination.size(), kDestinationCount - 1);
+  const auto& argb8888 = perDestination.back();
+  EXPECT_EQ(argb8888.at("destination"), "ARGB8888");
+  EXPECT_EQ(argb8888.at("destination_alpha").at("cases_changing_it"), 1);
+  // A summary's case is its place in the document's list.
+  const auto& worst = argb8888.at("worst_blending_case");
+  EXPECT_EQ(cases.at(worst.at("case").get<std::size_t>()), blended);
+  EXPECT_TRUE(perDestination.front().at("destination_alpha").is_null());
+}
+
+TEST(SweepReportTest, PlantedFaultsAreNamedInTheTextWhichFitsATerminal) {
+  const SweepReport report = plantedReport();
   const std::string text = toText(report);
-  EXPECT_NE(text.find("\nARGB         1 of 1024        1  7\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nBGRA         3  BGRA white alpha 254, black gap: 3,0,0 / 0,0,0\n"),
-            std::string::npos)
-      << text;
-  EXPECT_NE(text.find("\nOrders that differ from RGBA: ARGB, in 1 of 3072 cases, by up to 1\n"),
-            std::string::npos)
-      << text;
+  for (const char* expected : {
+           "\nRGB555 screen    screen 15      -      -      -  refused by SDL\n",
+           "\n  RGB555 screen: Unsupported bits-per-pixel\n",
+           "\nRGB565 screen    0             1 by 1        0\n",
+           "\nARGB8888                3        3  BGRA white 254, black: 3,0,0 / 0,0,0\n",
+           "\n  ARGB8888: changed in 1 of 4096 cases; the first, BGRA white 254,\n"
+           "    changes 5 pixels, the first at (0, 11) from 0 to 255\n",
+           "\nOrders unlike RGBA on 1 of 9 destinations: 1 of 27648 cases, by up to 1\n",
+       }) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
+  }
+  std::istringstream lines(text);
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  EXPECT_LE(count, 80);
+
+  // Detailed, each destination has its tables as well.
+  const std::string detailed = toText(report, true);
+  EXPECT_NE(detailed.find("\nRGB565 screen, in detail\n"), std::string::npos);
+  EXPECT_NE(detailed.find("\nARGB         1 of 1024        1  7\n"), std::string::npos) << detailed;
 }
 
 }  // namespace

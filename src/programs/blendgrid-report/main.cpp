@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <getopt.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "destinations.h"
 #include "error.h"
 #include "image_file.h"
 #include "library_versions.h"
@@ -38,10 +40,24 @@ struct Options {
   bool json = false;
   bool sweep = false;
   std::size_t jobs = blendgrid::defaultJobs();  // the sweep's worker processes
+  blendgrid::DestinationSelection destinations = blendgrid::everyDestination();
+  bool destinationsChosen = false;  // by --destination, which details each
   std::optional<std::string> imagePath;
   std::optional<std::string> diffImagePath;   // the twin pairs' picture
   std::optional<std::string> sweepImagePath;  // the sweep's picture
 };
+
+// Every destination's name, once each: "XRGB8888, RGB888, ...".
+std::string destinationNames() {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < blendgrid::kDestinationCount; ++i) {
+    const std::string name = blendgrid::destinationName(i);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
 
 void printUsage() {
   std::printf(
@@ -53,7 +69,12 @@ void printUsage() {
       "  -i, --image=FILE  also write the 400 x 400 image to FILE (.png or .bmp)\n"
       "  -j, --json        print the report as one JSON document\n"
       "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n"
-      "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255\n"
+      "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255 onto\n"
+      "                    every destination: the screens of 32, 24, 16, 15 and\n"
+      "                    8 bits and off-screen surfaces of other formats\n"
+      "  -d, --destination=NAME[,NAME...]  measure the sweep onto these\n"
+      "                    destinations alone, and detail each (with --sweep or\n"
+      "                    --sweep-image): %s\n"
       "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
       "                    amplified difference to FILE (.png)\n"
       "      --sweep-image=FILE  also write a picture of the sweep to FILE (.png);\n"
@@ -64,12 +85,36 @@ void printUsage() {
       "\n"
       "Exit status:\n"
       " 0  if every pair is identical (with --sweep: every order matches RGBA),\n"
-      " 1  if any pair differs (with --sweep: any case differs from RGBA),\n"
+      " 1  if any pair differs (with --sweep: any case differs from RGBA, a blit\n"
+      "    changed a destination's alpha, or a screen is unusable),\n"
       " 2  if trouble (a bad option, an image that cannot be written, no video).\n",
-      kProgram);
+      kProgram, destinationNames().c_str());
 }
 
 enum class Request { Run, Help, Version, Usage };
+
+// The whole of text as destination names, each of some row, separated by
+// commas; a name that a screen and an off-screen surface share chooses both.
+// False if one is unknown, with the reason in problem.
+bool parseDestinations(const std::string& text, blendgrid::DestinationSelection& chosen,
+                       std::string& problem) {
+  chosen = blendgrid::DestinationSelection{};
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string name = text.substr(start, end - start);
+    bool known = false;
+    for (std::size_t i = 0; i < blendgrid::kDestinationCount; ++i) {
+      if (blendgrid::destinationName(i) == name) chosen[i] = known = true;
+    }
+    if (!known) {
+      problem = "unknown destination '" + name + "': the destinations are " + destinationNames();
+      return false;
+    }
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
 
 constexpr std::size_t kMostJobs = 1024;
 
@@ -95,6 +140,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
   static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
                                        {"json", no_argument, nullptr, 'j'},
                                        {"sweep", no_argument, nullptr, 's'},
+                                       {"destination", required_argument, nullptr, 'd'},
                                        {"diff-image", required_argument, nullptr, kDiffImage},
                                        {"sweep-image", required_argument, nullptr, kSweepImage},
                                        {"jobs", required_argument, nullptr, kJobs},
@@ -109,7 +155,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
   CommandLine line;
   Options& options = line.options;
   int option;
-  while ((option = getopt_long(argc, args.data(), "i:js", longOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, args.data(), "i:jsd:", longOptions, nullptr)) != -1) {
     switch (option) {
       case 'i':
         options.imagePath = optarg;
@@ -119,6 +165,13 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         break;
       case 's':
         options.sweep = true;
+        break;
+      case 'd':
+        if (!parseDestinations(optarg, options.destinations, line.problem)) {
+          line.request = Request::Usage;
+          return line;
+        }
+        options.destinationsChosen = true;
         break;
       case kDiffImage:
         options.diffImagePath = optarg;
@@ -150,6 +203,11 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     line.problem = std::string("unexpected argument '") + args[optind] + "'";
     return line;
   }
+  if (options.destinationsChosen && !options.sweep && !options.sweepImagePath) {
+    line.request = Request::Usage;
+    line.problem = "--destination chooses what the sweep measures: give --sweep or --sweep-image";
+    return line;
+  }
   // A bad name costs nothing: it is refused before video starts.
   try {
     if (options.imagePath) blendgrid::checkImagePath(*options.imagePath);
@@ -174,10 +232,13 @@ struct Outcome {
 // file written. The twin pairs and the sweep are each measured once, when
 // the report or a picture needs it.
 Outcome run(const Options& options) {
-  // The sweep's workers start before this process starts SDL.
+  // The destinations' probes and the sweep's workers start before this
+  // process starts SDL.
+  std::vector<blendgrid::DestinationRecord> destinations;
   std::vector<blendgrid::SweepCase> sweepCases;
   if (options.sweep || options.sweepImagePath) {
-    sweepCases = blendgrid::measureSweepInWorkers(options.jobs);
+    destinations = blendgrid::probeDestinations(options.destinations);
+    sweepCases = blendgrid::measureSweepInWorkers(destinations, options.jobs);
   }
   blendgrid::HeadlessVideo video;  // first made, last gone: every surface is freed before it
   Outcome outcome;
@@ -187,11 +248,11 @@ Outcome run(const Options& options) {
   const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
   const blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   if (options.sweep || options.sweepImagePath) {
-    const blendgrid::SweepReport report{libraries, std::move(sweepCases)};
+    const blendgrid::SweepReport report{libraries, std::move(destinations), std::move(sweepCases)};
     if (options.sweep) {
-      outcome.status = blendgrid::exitStatusFor(blendgrid::summarize(report.cases));
-      outcome.printed =
-          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
+      outcome.status = blendgrid::exitStatusFor(blendgrid::summarize(report));
+      outcome.printed = options.json ? blendgrid::jsonText(blendgrid::toJson(report))
+                                     : blendgrid::toText(report, options.destinationsChosen);
     }
     if (options.sweepImagePath) {
       pictures.push_back(blendgrid::drawSweepPicture(report));

@@ -1,0 +1,107 @@
+// The surfaces that the sweep composites onto. The screens are what
+// SDL_SetVideoMode(400, 400, bpp, 0) gives under the dummy driver, for each
+// depth that the window program could ask for; the off-screen surfaces are of
+// the formats that no screen gives here, one of them with an alpha channel.
+// Each is probed in a process of its own, since a mode can leave a process's
+// heap unfit for more (the classic SDL's 15-bit screen is a row too narrow
+// for its pixels), and what was found is plain data that the sweep's workers
+// then make their destinations from.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "formats.h"
+#include "surface.h"
+
+namespace blendgrid {
+
+enum class DestinationSource { Screen, OffScreen };
+
+struct DestinationSpec {
+  DestinationSource source;
+  int bitsPerPixel;    // asked for
+  ChannelMasks masks;  // of a screen: what its depth gives here, which names it
+  bool paletted;
+};
+
+constexpr ChannelMasks kPaletteMasks{0, 0, 0, 0};
+
+// In the order of the reports.
+constexpr std::array<DestinationSpec, 10> kDestinations{{
+    {DestinationSource::Screen, 32, kXrgbMasks, false},
+    {DestinationSource::Screen, 24, {0xff0000u, 0x00ff00u, 0x0000ffu, 0}, false},
+    {DestinationSource::Screen, 16, {0xf800u, 0x07e0u, 0x001fu, 0}, false},
+    {DestinationSource::Screen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
+    {DestinationSource::Screen, 8, kPaletteMasks, true},
+    {DestinationSource::OffScreen, 32, {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0}, false},
+    {DestinationSource::OffScreen, 24, {0x0000ffu, 0x00ff00u, 0xff0000u, 0}, false},
+    {DestinationSource::OffScreen, 16, {0x001fu, 0x07e0u, 0xf800u, 0}, false},
+    {DestinationSource::OffScreen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
+    {DestinationSource::OffScreen, 32, {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}, false},
+}};
+constexpr std::size_t kDestinationCount = kDestinations.size();
+
+// The name a row goes by before it is probed, on the command line: its
+// format. A screen and an off-screen surface can share one (RGB555).
+std::string destinationName(std::size_t index);
+
+// Which rows of kDestinations a run measures.
+using DestinationSelection = std::array<bool, kDestinationCount>;
+constexpr DestinationSelection everyDestination() {
+  DestinationSelection all{};
+  for (bool& chosen : all) chosen = true;
+  return all;
+}
+
+enum class DestinationStatus { Measured, Refused, Unusable };
+
+// A destination as SDL gave it.
+struct DestinationRecord {
+  std::size_t index = 0;  // its row of kDestinations
+  std::string name;       // the format that SDL gave, or the row's if none
+  int bitsPerPixel = 0;
+  int bytesPerPixel = 0;
+  ChannelMasks masks{};
+  int pitch = 0;
+  std::vector<SDL_Color> palette;  // empty without one
+  DestinationStatus status = DestinationStatus::Measured;
+  std::string reason;  // SDL's message, or why it is unusable
+
+  const DestinationSpec& spec() const { return kDestinations[index]; }
+  bool measured() const { return status == DestinationStatus::Measured; }
+  bool hasAlpha() const { return masks.a != 0; }
+};
+
+// Probes one row in this process, which must not have started SDL and which
+// is of no further use afterwards: makes the screen or surface, records what
+// SDL gave, and draws the backdrop into it, checked. What SDL refuses is
+// Refused, with its message. Throws Error for any other failure.
+DestinationRecord probeDestination(std::size_t index);
+
+// Each chosen row probed in a process of its own, side by side; in the
+// order of kDestinations. Call it before this process starts SDL, and before
+// it has made and freed large blocks: a probe is a copy of this process, and
+// where a heap has room to spare for a screen's pixels, a mode that clears
+// past their end corrupts it.
+std::vector<DestinationRecord> probeDestinations(const DestinationSelection& chosen);
+
+// Why a surface cannot hold the screen's pixels, or "" if it can: its rows
+// must be at least as long as its pixels.
+std::string pitchProblem(const SDL_Surface* surface);
+
+// Why surface, of the screen's size, does not read back as the striped
+// backdrop drawn into it, or "" if it does: white stripes, black gaps that
+// are transparent where the format holds alpha.
+std::string backdropProblem(SDL_Surface* surface);
+
+// A destination of the record's format, size and palette, with the backdrop
+// drawn into it as into the screen it stands for. Throws Error if it cannot
+// be made, or does not read back as its backdrop.
+SurfacePtr makeDestination(const DestinationRecord& record);
+
+}  // namespace blendgrid

@@ -1,0 +1,26 @@
+// Work done in forked processes, side by side, since SDL 1.2 promises no
+// thread safety and some of its modes leave a process's heap unfit for more
+// work. Each process runs one task, sends back what it made, all at once at
+// the end, and exits.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace blendgrid {
+
+// Runs task(i) for each i below count, each in a process of its own, and
+// returns what each returned, by i. Call it before this process starts SDL:
+// a process that has must not fork. Throws Error, naming the process by
+// name(i), if one cannot start, throws, or dies: "the sweep's worker 2 of 4
+// was killed by signal 9 (Killed)".
+std::vector<std::string> runInProcesses(std::size_t count,
+                                        const std::function<std::string(std::size_t)>& task,
+                                        const std::function<std::string(std::size_t)>& name);
+
+// One process a core that this process may run on.
+std::size_t defaultJobs();
+
+}  // namespace blendgrid
