@@ -188,16 +188,33 @@ TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) 
   for (const json& o : sweep.at("orders")) orders.push_back(o.at("order"));
   EXPECT_EQ(orders, (std::vector<std::string>{"RGBA", "ABGR", "ARGB", "BGRA"}));
 
+  // The destinations measured, by name, and whether each holds alpha.
+  std::map<std::string, bool> measured;
+  int unusableScreens = 0;
+  const json& destinations = sweep.at("destinations");
+  ASSERT_EQ(destinations.size(), 10u);
+  for (const json& d : destinations) {
+    const std::string status = d.at("status");
+    EXPECT_TRUE(status == "measured" || status == "refused" || status == "unusable") << d;
+    EXPECT_EQ(d.at("reason").is_null(), status == "measured") << d;
+    if (status == "unusable" && d.at("source") == "screen") ++unusableScreens;
+    if (status != "measured") continue;
+    EXPECT_EQ(measured.count(d.at("name")), 0u) << "two measured destinations named " << d;
+    measured[d.at("name")] = d.at("masks").at("a") != "0x00000000";
+  }
+
   const json& cases = sweep.at("cases");
-  ASSERT_EQ(cases.size(), 4096u);
+  ASSERT_EQ(cases.size(), measured.size() * 4096u);
   std::set<std::string> seen;
-  std::map<std::string, int> differing;
-  std::map<std::string, std::set<int>> differingAlphas;
+  std::map<std::string, std::map<std::string, int>> differing;  // by destination and order
+  std::map<std::string, int> changingAlpha;
   int largest = 0;
   for (const json& c : cases) {
+    const std::string destination = c.at("destination");
     const std::string order = c.at("order");
     const std::string where =
-        order + ' ' + c.at("colour").dump() + " alpha " + c.at("alpha").dump();
+        destination + ' ' + order + ' ' + c.at("colour").dump() + " alpha " + c.at("alpha").dump();
+    ASSERT_EQ(measured.count(destination), 1u) << where;
     seen.insert(where);
     ASSERT_EQ(c.at("points").size(), 2u) << where;
     for (const json& p : c.at("points")) {
@@ -205,7 +222,17 @@ TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) 
         EXPECT_EQ(p.at("deviation")[i].get<int>(),
                   p.at("value")[i].get<int>() - p.at("ideal")[i].get<int>())
             << where;
+        EXPECT_EQ(p.at("blending_error")[i].get<int>(),
+                  p.at("value")[i].get<int>() - p.at("blending_ideal")[i].get<int>())
+            << where;
       }
+    }
+    const json& alpha = c.at("destination_alpha");
+    ASSERT_EQ(alpha.is_null(), !measured[destination]) << where;
+    if (!alpha.is_null()) {
+      EXPECT_EQ(alpha.at("kept").get<bool>(), alpha.at("changed_pixels").get<long>() == 0);
+      EXPECT_EQ(alpha.at("first_change").is_null(), alpha.at("kept").get<bool>()) << where;
+      if (!alpha.at("kept").get<bool>()) ++changingAlpha[destination];
     }
     const json& versus = c.at("versus_rgba");
     if (order == "RGBA") {
@@ -223,29 +250,37 @@ TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) 
       std::string lower = order;
       for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       EXPECT_NE(first.at("rgba"), first.at(lower)) << where;
-      ++differing[order];
-      differingAlphas[order].insert(c.at("alpha").get<int>());
+      ++differing[destination][order];
       largest = std::max(largest, versus.at("max_channel_difference").get<int>());
     }
   }
-  EXPECT_EQ(seen.size(), 4096u) << "every case once";
+  EXPECT_EQ(seen.size(), cases.size()) << "every case once";
 
   const json& summary = sweep.at("summary");
   int total = 0;
-  for (const json& o : summary.at("orders")) {
-    const std::string order = o.at("order");
-    if (order == "RGBA") continue;
-    EXPECT_EQ(o.at("cases_differing_from_rgba").get<int>(), differing[order]) << order;
-    std::set<int> alphas;
-    for (const json& range : o.at("differing_alphas")) {
-      for (int a = range[0].get<int>(); a <= range[1].get<int>(); ++a) alphas.insert(a);
+  int alphaTotal = 0;
+  ASSERT_EQ(summary.at("destinations").size(), measured.size());
+  for (const json& d : summary.at("destinations")) {
+    const std::string destination = d.at("destination");
+    for (const json& o : d.at("orders")) {
+      const std::string order = o.at("order");
+      if (order == "RGBA") continue;
+      EXPECT_EQ(o.at("cases_differing_from_rgba").get<int>(), differing[destination][order])
+          << destination << ' ' << order;
+      total += differing[destination][order];
     }
-    EXPECT_EQ(alphas, differingAlphas[order]) << order;
-    total += differing[order];
+    const json& alpha = d.at("destination_alpha");
+    ASSERT_EQ(alpha.is_null(), !measured[destination]) << destination;
+    if (!alpha.is_null()) {
+      EXPECT_EQ(alpha.at("cases_changing_it").get<int>(), changingAlpha[destination]);
+      alphaTotal += changingAlpha[destination];
+    }
   }
   EXPECT_EQ(summary.at("cases_differing_from_rgba").get<int>(), total);
+  EXPECT_EQ(summary.at("cases_changing_destination_alpha").get<int>(), alphaTotal);
+  EXPECT_EQ(summary.at("unusable_screens").get<int>(), unusableScreens);
   EXPECT_EQ(summary.at("largest_difference").get<int>(), largest);
-  EXPECT_EQ(run.exitStatus, total == 0 ? 0 : 1);
+  EXPECT_EQ(run.exitStatus, total == 0 && alphaTotal == 0 && unusableScreens == 0 ? 0 : 1);
 }
 
 // However many workers measure it, the sweep is the same, byte for byte.
@@ -255,7 +290,7 @@ TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
   ASSERT_LE(one.exitStatus, 1) << one.err;
   EXPECT_EQ(four.exitStatus, one.exitStatus) << four.err;
   EXPECT_EQ(four.out, one.out);
-  EXPECT_EQ(json::parse(one.out).at("cases").size(), 4096u);
+  EXPECT_EQ(json::parse(one.out).at("cases").size(), 9 * 4096u);
 }
 
 TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
@@ -266,25 +301,64 @@ TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
   const json summary = json::parse(jsonRun.out).at("summary");
 
   const std::vector<std::string> lines = linesOf(text.out);
-  EXPECT_LE(lines.size(), 60u);
+  EXPECT_LE(lines.size(), 80u);
   expectATerminalsWidth(lines);
-  const std::regex orderRow(R"(^(ABGR|ARGB|BGRA) +([0-9]+) of 1024 +([0-9]+)  .*$)");
+  // The matrix: a destination's row, then a column an order but RGBA, each
+  // "0" or "N by M".
+  const std::regex matrixRow(
+      R"(^([A-Z0-9]+)( screen)? +((0|[0-9]+ by [0-9]+) +){2}(0|[0-9]+ by [0-9]+)$)");
+  const std::regex cell(R"((0|([0-9]+) by ([0-9]+)))");
   int rows = 0;
   for (const std::string& line : lines) {
     std::smatch m;
-    if (!std::regex_match(line, m, orderRow)) continue;
-    for (const json& o : summary.at("orders")) {
-      if (o.at("order") != m[1].str()) continue;
-      EXPECT_EQ(std::stoi(m[2]), o.at("cases_differing_from_rgba").get<int>()) << line;
-      EXPECT_EQ(std::stoi(m[3]), o.at("largest_difference").get<int>()) << line;
+    if (!std::regex_match(line, m, matrixRow)) continue;
+    const json* found = nullptr;
+    for (const json& d : summary.at("destinations")) {
+      if (d.at("destination") == m[1].str() && (d.at("source") == "screen") == m[2].matched) {
+        found = &d;
+      }
     }
+    ASSERT_NE(found, nullptr) << line;
+    std::vector<std::pair<int, int>> shown;
+    const std::string columns = line.substr(15);
+    for (auto it = std::sregex_iterator(columns.begin(), columns.end(), cell);
+         it != std::sregex_iterator(); ++it) {
+      shown.emplace_back((*it)[2].matched ? std::stoi((*it)[2]) : 0,
+                         (*it)[3].matched ? std::stoi((*it)[3]) : 0);
+    }
+    std::vector<std::pair<int, int>> expected;
+    for (const json& o : found->at("orders")) {
+      if (o.at("order") == "RGBA") continue;
+      const int cases = o.at("cases_differing_from_rgba");
+      expected.emplace_back(cases, cases == 0 ? 0 : o.at("largest_difference").get<int>());
+    }
+    EXPECT_EQ(shown, expected) << line;
     ++rows;
   }
-  EXPECT_EQ(rows, 3);
-  EXPECT_EQ(lines.back(),
-            "Largest deviation from ideal: " + summary.at("largest_ideal_deviation").dump());
+  EXPECT_EQ(rows, static_cast<int>(summary.at("destinations").size()));
+  const std::string errors =
+      "Largest blending error: " + summary.at("largest_blending_error").dump() +
+      "; largest overall error: " + summary.at("largest_ideal_deviation").dump();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), errors), lines.end()) << text.out;
 }
 
+// --destination measures those alone and details each; a name that is not
+// one is refused before video starts.
+TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
+  const ProgramResult run = runReport({"--sweep", "--json", "--destination", "RGB565,INDEX8"});
+  ASSERT_LE(run.exitStatus, 1) << run.err;
+  const json sweep = json::parse(run.out);
+  std::vector<std::string> names;
+  for (const json& d : sweep.at("destinations")) names.push_back(d.at("name"));
+  EXPECT_EQ(names, (std::vector<std::string>{"RGB565", "INDEX8"}));
+  EXPECT_EQ(sweep.at("cases").size(), 2 * 4096u);
+  EXPECT_EQ(sweep.at("cases").at(4096).at("destination"), "INDEX8");
+
+  const ProgramResult text = runReport({"--sweep", "--destination=RGB565"});
+  EXPECT_EQ(text.exitStatus, run.exitStatus);
+  EXPECT_NE(text.out.find("\nRGB565 screen, in detail\n"), std::string::npos) << text.out;
+  expectATerminalsWidth(linesOf(text.out));
+}
 TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
   HeadlessVideo video;
   drawComparisonPattern();
@@ -356,6 +430,17 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
             {"cannot write pictures/.PNG: the name is empty before .png", tryHelp}},
            {{"--jobs", "0"}, {"invalid --jobs '0': a number from 1 to 1024 is wanted", tryHelp}},
            {{"--jobs=4x"}, {"invalid --jobs '4x': a number from 1 to 1024 is wanted", tryHelp}},
+           {{"--sweep", "--destination", "RGB565,RGB566"},
+            {"unknown destination 'RGB566': the destinations are XRGB8888, RGB888, RGB565, "
+             "RGB555, INDEX8, XBGR8888, BGR888, BGR565, ARGB8888",
+             tryHelp}},
+           {{"--sweep", "--destination="},
+            {"unknown destination '': the destinations are XRGB8888, RGB888, RGB565, RGB555, "
+             "INDEX8, XBGR8888, BGR888, BGR565, ARGB8888",
+             tryHelp}},
+           {{"--destination", "RGB565"},
+            {"--destination chooses what the sweep measures: give --sweep or --sweep-image",
+             tryHelp}},
        }) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.jpg", "precious");
@@ -420,8 +505,10 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             "cannot create the cell surface at (100, 0)" + failing},
            {"the twins' picture", "SDL_CreateRGBSurface:33", imageAndTwins,
             "cannot create a picture" + failing},
-           {"the sweep's composites", "SDL_CreateRGBSurface:2", sweep,
-            "the sweep's worker 1 of 1 failed: cannot create a composite surface" + failing},
+           {"the sweep's destinations", "SDL_CreateRGBSurface:2", sweep,
+            "the sweep's worker 1 of 1 failed: cannot create the destination XRGB8888" + failing},
+           {"a destination's probe killed", "SDL_SetVideoMode:1:KILL", sweep,
+            "the probe of the 32-bit screen was killed by signal 9 (Killed)"},
            {"a cell of the sweep", "SDL_CreateRGBSurface:3000", sweep,
             "the sweep's worker 1 of 1 failed: cannot create the cell surface at (0, 0)" + failing},
            {"every worker of the sweep", "SDL_CreateRGBSurface:50", sweepInFour,
@@ -489,8 +576,9 @@ TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   EXPECT_EQ(help.exitStatus, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.rfind("Usage: blendgrid-report [OPTION]...\n", 0), 0u) << help.out;
-  for (const char* option : {"--image=FILE", "--json", "--sweep", "--diff-image=FILE",
-                             "--sweep-image=FILE", "--jobs=N", "--help", "--version"}) {
+  for (const char* option :
+       {"--image=FILE", "--json", "--sweep", "--diff-image=FILE", "--sweep-image=FILE",
+        "--destination=NAME", "--jobs=N", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 
