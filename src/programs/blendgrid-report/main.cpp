@@ -59,6 +59,25 @@ std::string destinationNames() {
   return text;
 }
 
+// text in the help's column of explanations, broken between words.
+std::string helpColumn(const std::string& text) {
+  const std::string indent(20, ' ');
+  std::string out;
+  std::string line;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', start), text.size());
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 78) {
+      out += indent + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + indent + line + "\n";
+}
+
 void printUsage() {
   std::printf(
       "Usage: %s [OPTION]...\n"
@@ -72,9 +91,10 @@ void printUsage() {
       "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255 onto\n"
       "                    every destination: the screens of 32, 24, 16, 15 and\n"
       "                    8 bits and off-screen surfaces of other formats\n"
-      "  -d, --destination=NAME[,NAME...]  measure the sweep onto these\n"
-      "                    destinations alone, and detail each (with --sweep or\n"
-      "                    --sweep-image): %s\n"
+      "  -d, --destination=NAME[,NAME...]\n"
+      "                    measure the sweep onto these destinations alone, and\n"
+      "                    detail each (with --sweep or --sweep-image); NAME is\n"
+      "%s"
       "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
       "                    amplified difference to FILE (.png)\n"
       "      --sweep-image=FILE  also write a picture of the sweep to FILE (.png);\n"
@@ -88,7 +108,7 @@ void printUsage() {
       " 1  if any pair differs (with --sweep: any case differs from RGBA, a blit\n"
       "    changed a destination's alpha, or a screen is unusable),\n"
       " 2  if trouble (a bad option, an image that cannot be written, no video).\n",
-      kProgram, destinationNames().c_str());
+      kProgram, helpColumn(destinationNames()).c_str());
 }
 
 enum class Request { Run, Help, Version, Usage };
