@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "error.h"
 
@@ -17,51 +18,50 @@ bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
          p->Amask == q->Amask;
 }
 
-// Reads stored values row by row: a 32-bit row as an array, any depth
-// through storedValue. Which one is fixed at compile time, so that the
-// comparison of two 32-bit surfaces, the one the sweep makes thousands of,
-// stays a plain loop over arrays.
-template <bool kWide>
-class Rows {
- public:
-  explicit Rows(const SDL_Surface* surface) : surface_(surface) {}
-  void start(int y) {
-    y_ = y;
-    if constexpr (kWide) row_ = storedRow32(surface_, y);
+// The value stored at byte p of a row, of kBytes bytes, as SDL reads it.
+// Which width is fixed at compile time, so that comparing the surfaces that
+// the sweep makes tens of thousands of stays a plain loop over a row.
+template <int kBytes>
+Uint32 valueAt(const Uint8* p) {
+  if constexpr (kBytes == 1) {
+    return *p;
+  } else if constexpr (kBytes == 2) {
+    Uint16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else if constexpr (kBytes == 3) {
+    return SDL_BYTEORDER == SDL_BIG_ENDIAN ? Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | p[2]
+                                           : Uint32{p[2]} << 16 | Uint32{p[1]} << 8 | p[0];
+  } else {
+    Uint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
   }
-  Uint32 operator[](int x) const {
-    if constexpr (kWide) {
-      return row_[x];
-    } else {
-      return storedValue(surface_, x, y_);
-    }
-  }
+}
 
- private:
-  const SDL_Surface* surface_;
-  const Uint32* row_ = nullptr;
-  int y_ = 0;
-};
+const Uint8* rowOf(const SDL_Surface* surface, int y, int x, int bytes) {
+  return static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+}
 
-template <bool kWide>
+template <int kFirstBytes, int kSecondBytes>
 SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
   const bool sameStorage = sameEncoding(first->format, second->format);
   Decoder decodeFirst(first->format);
   Decoder decodeSecond(second->format);
-  Rows<kWide> firstRow(first);
-  Rows<kWide> secondRow(second);
   SurfaceDifference difference;
   for (int y = region.y; y < region.y + region.h; ++y) {
-    firstRow.start(y);
-    secondRow.start(y);
-    for (int x = region.x; x < region.x + region.w; ++x) {
-      const Uint32 p = firstRow[x];
-      const Uint32 q = secondRow[x];
-      if (sameStorage && p == q) {
+    const Uint8* p = rowOf(first, y, region.x, kFirstBytes);
+    const Uint8* q = rowOf(second, y, region.x, kSecondBytes);
+    // A row stored alike holds alike colours.
+    if (sameStorage && std::memcmp(p, q, std::size_t{region.w} * kFirstBytes) == 0) continue;
+    for (int x = region.x; x < region.x + region.w; ++x, p += kFirstBytes, q += kSecondBytes) {
+      const Uint32 v = valueAt<kFirstBytes>(p);
+      const Uint32 w = valueAt<kSecondBytes>(q);
+      if (sameStorage && v == w) {
         continue;
       }
-      const Rgba c = decodeFirst(p);
-      const Rgba d = decodeSecond(q);
+      const Rgba c = decodeFirst(v);
+      const Rgba d = decodeSecond(w);
       if (c == d) {
         continue;
       }
@@ -75,6 +75,39 @@ SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL
     }
   }
   return difference;
+}
+
+template <int kFirstBytes>
+SurfaceDifference compareRowsOf(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
+  switch (second->format->BytesPerPixel) {
+    case 1:
+      return compareRows<kFirstBytes, 1>(first, second, region);
+    case 2:
+      return compareRows<kFirstBytes, 2>(first, second, region);
+    case 3:
+      return compareRows<kFirstBytes, 3>(first, second, region);
+    default:
+      return compareRows<kFirstBytes, 4>(first, second, region);
+  }
+}
+
+template <int kBytes>
+AlphaChange compareAlphaRows(SDL_Surface* before, SDL_Surface* after, const SDL_Rect& region) {
+  const SDL_PixelFormat* format = before->format;
+  AlphaChange change;
+  for (int y = region.y; y < region.y + region.h; ++y) {
+    const Uint8* p = rowOf(before, y, region.x, kBytes);
+    const Uint8* q = rowOf(after, y, region.x, kBytes);
+    if (std::memcmp(p, q, std::size_t{region.w} * kBytes) == 0) continue;
+    for (int x = region.x; x < region.x + region.w; ++x, p += kBytes, q += kBytes) {
+      const int was = static_cast<int>((valueAt<kBytes>(p) & format->Amask) >> format->Ashift);
+      const int is = static_cast<int>((valueAt<kBytes>(q) & format->Amask) >> format->Ashift);
+      if (was == is) continue;
+      ++change.changedPixels;
+      if (!change.first) change.first = AlphaChange::Pixel{x, y, was, is};
+    }
+  }
+  return change;
 }
 
 }  // namespace
@@ -94,9 +127,16 @@ SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second, const
   }
   SurfaceLock firstLock(first);
   SurfaceLock secondLock(second);
-  const bool wide = first->format->BytesPerPixel == 4 && second->format->BytesPerPixel == 4;
-  return wide ? compareRows<true>(first, second, region)
-              : compareRows<false>(first, second, region);
+  switch (first->format->BytesPerPixel) {
+    case 1:
+      return compareRowsOf<1>(first, second, region);
+    case 2:
+      return compareRowsOf<2>(first, second, region);
+    case 3:
+      return compareRowsOf<3>(first, second, region);
+    default:
+      return compareRowsOf<4>(first, second, region);
+  }
 }
 
 AlphaChange compareAlpha(SDL_Surface* before, SDL_Surface* after, const SDL_Rect& region) {
@@ -108,20 +148,14 @@ AlphaChange compareAlpha(SDL_Surface* before, SDL_Surface* after, const SDL_Rect
   }
   SurfaceLock beforeLock(before);
   SurfaceLock afterLock(after);
-  const auto alphaOf = [format](Uint32 value) {
-    return static_cast<int>((value & format->Amask) >> format->Ashift);
-  };
-  AlphaChange change;
-  for (int y = region.y; y < region.y + region.h; ++y) {
-    for (int x = region.x; x < region.x + region.w; ++x) {
-      const int was = alphaOf(storedValue(before, x, y));
-      const int is = alphaOf(storedValue(after, x, y));
-      if (was == is) continue;
-      ++change.changedPixels;
-      if (!change.first) change.first = AlphaChange::Pixel{x, y, was, is};
-    }
+  switch (format->BytesPerPixel) {
+    case 2:
+      return compareAlphaRows<2>(before, after, region);
+    case 4:
+      return compareAlphaRows<4>(before, after, region);
+    default:  // no alpha channel fits in one byte or three
+      return AlphaChange{};
   }
-  return change;
 }
 
 }  // namespace blendgrid
