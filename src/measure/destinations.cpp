@@ -193,13 +193,14 @@ std::string backdropProblem(SDL_Surface* surface) {
   const Rgba white{255, 255, 255, 255};
   const Rgba gap{0, 0, 0, static_cast<std::uint8_t>(alpha ? 0 : 255)};
   const SurfaceLock lock(surface);
+  Decoder decode(surface->format);
   long wrong = 0;
   long whites = 0;
   std::string first;
   for (int y = 0; y < surface->h; ++y) {
     const Rgba& expected = onStripe(y) ? white : gap;
     for (int x = 0; x < surface->w; ++x) {
-      const Rgba c = pixelAt(surface, x, y);
+      const Rgba c = decode(storedValue(surface, x, y));
       if (c.r == 255 && c.g == 255 && c.b == 255) ++whites;
       if (c == expected) continue;
       if (wrong++ == 0) {
@@ -214,8 +215,10 @@ std::string backdropProblem(SDL_Surface* surface) {
          std::to_string(whites) + " white), the first at " + first;
 }
 
-SurfacePtr makeDestination(const DestinationRecord& record) {
-  const std::string what = "the destination " + record.name;
+namespace {
+
+// A destination of the record's format, size and palette, all zero.
+SurfacePtr blankDestination(const DestinationRecord& record, const std::string& what) {
   SurfacePtr surface =
       makeSurface(kScreenWidth, kScreenHeight, record.bitsPerPixel, record.masks, what);
   if (surface->pitch != record.pitch || surface->format->BytesPerPixel != record.bytesPerPixel) {
@@ -240,10 +243,25 @@ SurfacePtr makeDestination(const DestinationRecord& record) {
       throw Error("cannot give " + what + " the screen's palette");
     }
   }
+  return surface;
+}
+
+}  // namespace
+
+SurfacePtr makeDestination(const DestinationRecord& record) {
+  const std::string what = "the destination " + record.name;
+  SurfacePtr surface = blankDestination(record, what);
   DestinationRecord made = record;
   drawAndCheck(surface.get(), made);
   if (!made.measured()) throw Error("cannot make " + what + ": " + made.reason);
   return surface;
+}
+
+SurfacePtr copyDestination(const DestinationRecord& record, const SDL_Surface* destination) {
+  SurfacePtr copy = blankDestination(record, "a copy of the destination " + record.name);
+  std::memcpy(copy->pixels, destination->pixels,
+              static_cast<std::size_t>(destination->pitch) * destination->h);
+  return copy;
 }
 
 }  // namespace blendgrid

@@ -104,4 +104,8 @@ std::string backdropProblem(SDL_Surface* surface);
 // be made, or does not read back as its backdrop.
 SurfacePtr makeDestination(const DestinationRecord& record);
 
+// A copy of destination, which makeDestination(record) made: the same
+// format, palette and pixels. Throws Error if it cannot be made.
+SurfacePtr copyDestination(const DestinationRecord& record, const SDL_Surface* destination);
+
 }  // namespace blendgrid

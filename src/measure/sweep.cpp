@@ -24,7 +24,7 @@ std::vector<Target> targetsFor(const std::vector<DestinationRecord>& destination
     if (!d.measured()) continue;
     Target t{&d, makeDestination(d), {}};
     for (std::size_t i = 0; i < kChannelOrders.size(); ++i) {
-      t.composites.push_back(makeDestination(d));
+      t.composites.push_back(copyDestination(d, t.backdrop.get()));
     }
     targets.push_back(std::move(t));
   }

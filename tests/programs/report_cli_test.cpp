@@ -506,7 +506,8 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
            {"the twins' picture", "SDL_CreateRGBSurface:33", imageAndTwins,
             "cannot create a picture" + failing},
            {"the sweep's destinations", "SDL_CreateRGBSurface:2", sweep,
-            "the sweep's worker 1 of 1 failed: cannot create the destination XRGB8888" + failing},
+            "the sweep's worker 1 of 1 failed: cannot create a copy of the destination XRGB8888" +
+                failing},
            {"a destination's probe killed", "SDL_SetVideoMode:1:KILL", sweep,
             "the probe of the 32-bit screen was killed by signal 9 (Killed)"},
            {"a cell of the sweep", "SDL_CreateRGBSurface:3000", sweep,
