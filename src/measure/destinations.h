@@ -34,12 +34,12 @@ constexpr ChannelMasks kPaletteMasks{0, 0, 0, 0};
 // In the order of the reports.
 constexpr std::array<DestinationSpec, 10> kDestinations{{
     {DestinationSource::Screen, 32, kXrgbMasks, false},
-    {DestinationSource::Screen, 24, {0xff0000u, 0x00ff00u, 0x0000ffu, 0}, false},
+    {DestinationSource::Screen, 24, masks24({0xff0000u, 0x00ff00u, 0x0000ffu, 0}), false},
     {DestinationSource::Screen, 16, {0xf800u, 0x07e0u, 0x001fu, 0}, false},
     {DestinationSource::Screen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
     {DestinationSource::Screen, 8, kPaletteMasks, true},
     {DestinationSource::OffScreen, 32, {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0}, false},
-    {DestinationSource::OffScreen, 24, {0x0000ffu, 0x00ff00u, 0xff0000u, 0}, false},
+    {DestinationSource::OffScreen, 24, masks24({0x0000ffu, 0x00ff00u, 0xff0000u, 0}), false},
     {DestinationSource::OffScreen, 16, {0x001fu, 0x07e0u, 0xf800u, 0}, false},
     {DestinationSource::OffScreen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
     {DestinationSource::OffScreen, 32, {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}, false},
