@@ -220,7 +220,7 @@ void BM_SweepReport(benchmark::State& state) {
                                       blendgrid::measureSweep(destinations())};
   for (auto _ : state) {
     benchmark::DoNotOptimize(blendgrid::toText(report));
-    benchmark::DoNotOptimize(blendgrid::jsonText(blendgrid::toJson(report)));
+    benchmark::DoNotOptimize(blendgrid::jsonText(report));
   }
 }
 BENCHMARK(BM_SweepReport)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,9 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <string_view>
 
 namespace blendgrid {
 namespace {
@@ -67,12 +70,6 @@ Json masksJson(const ChannelMasks& m) {
   return {{"r", maskText(m.r)}, {"g", maskText(m.g)}, {"b", maskText(m.b)}, {"a", maskText(m.a)}};
 }
 
-Json differencesJson(const std::array<int, 4>& d, std::size_t channels) {
-  Json out = Json::array();
-  for (std::size_t i = 0; i < channels; ++i) out.push_back(d[i]);
-  return out;
-}
-
 const char* sourceName(DestinationSource source) {
   return source == DestinationSource::Screen ? "screen" : "off-screen";
 }
@@ -105,17 +102,6 @@ Json destinationJson(const DestinationRecord& d) {
           {"reason", textOrNull(d.reason)}};
 }
 
-Json alphaChangeJson(const std::optional<AlphaChange>& change) {
-  if (!change) return nullptr;
-  Json first = nullptr;
-  if (change->first) {
-    const AlphaChange::Pixel& p = *change->first;
-    first = {{"x", p.x}, {"y", p.y}, {"before", p.before}, {"after", p.after}};
-  }
-  return {
-      {"kept", change->kept()}, {"changed_pixels", change->changedPixels}, {"first_change", first}};
-}
-
 // The names of the sweep's destinations by their rows, and where each case
 // stands in the document's list, which holds the measured destinations'
 // cases alone.
@@ -139,28 +125,81 @@ class CasePlaces {
   std::size_t listed_ = 0;
 };
 
-Json caseJson(const SweepCase& c, const CasePlaces& places) {
-  Json points = Json::array();
-  for (const PointCheck& p : c.points) {
-    points.push_back(
-        {{"backdrop", p.backdropName},
-         {"x", p.x},
-         {"y", p.y},
-         {"ideal", rgbJson(p.ideal)},
-         {"value", rgbJson(p.value)},
-         {"deviation", deviationJson(p.value, p.ideal)},
-         {"blending_ideal", rgbJson(p.blendingIdeal)},
-         {"blending_error", differencesJson(channelDifferences(p.blendingIdeal, p.value), 3)}});
+// A case as one line of compact JSON, written straight to text: the sweep
+// has tens of thousands of them, and a document of values for each would
+// cost more than measuring it. Every string in it is a name of this
+// program's, with nothing to escape.
+void appendRgb(fmt::memory_buffer& out, const Rgba& c) {
+  fmt::format_to(std::back_inserter(out), "[{},{},{}]", c.r, c.g, c.b);
+}
+
+void appendDifferences(fmt::memory_buffer& out, const std::array<int, 4>& d, std::size_t channels) {
+  out.push_back('[');
+  for (std::size_t i = 0; i < channels; ++i) {
+    fmt::format_to(std::back_inserter(out), "{}{}", i == 0 ? "" : ",", d[i]);
   }
-  return {{"destination", places.name(c.key.destination)},
-          {"order", orderName(c.key.order)},
-          {"colour", colourJson(c.key.colour)},
-          {"alpha", c.key.alpha},
-          {"cell", rgbaJson(c.cellPixel)},
-          {"drawing_error", differencesJson(drawingErrors(c), 4)},
-          {"points", points},
-          {"versus_rgba", c.versusRgba ? differenceJson(*c.versusRgba, c.key.order) : Json()},
-          {"destination_alpha", alphaChangeJson(c.destinationAlpha)}};
+  out.push_back(']');
+}
+
+void appendCase(fmt::memory_buffer& out, const SweepCase& c, const CasePlaces& places) {
+  const auto put = [&out](auto&&... parts) {
+    fmt::format_to(std::back_inserter(out), std::forward<decltype(parts)>(parts)...);
+  };
+  const ColourInfo& colour = colourInfo(c.key.colour);
+  put(R"({{"destination":"{}","order":"{}","colour":[{},{},{}],"alpha":{},"cell":[{},{},{},{}],)",
+      places.name(c.key.destination), orderName(c.key.order), colour.r, colour.g, colour.b,
+      c.key.alpha, c.cellPixel.r, c.cellPixel.g, c.cellPixel.b, c.cellPixel.a);
+  put(R"("drawing_error":)");
+  appendDifferences(out, drawingErrors(c), 4);
+  put(R"(,"points":[)");
+  for (std::size_t i = 0; i < c.points.size(); ++i) {
+    const PointCheck& p = c.points[i];
+    put(R"({}{{"backdrop":"{}","x":{},"y":{},"ideal":)", i == 0 ? "" : ",", p.backdropName, p.x,
+        p.y);
+    appendRgb(out, p.ideal);
+    put(R"(,"value":)");
+    appendRgb(out, p.value);
+    put(R"(,"deviation":)");
+    appendDifferences(out, channelDifferences(p.ideal, p.value), 3);
+    put(R"(,"blending_ideal":)");
+    appendRgb(out, p.blendingIdeal);
+    put(R"(,"blending_error":)");
+    appendDifferences(out, channelDifferences(p.blendingIdeal, p.value), 3);
+    out.push_back('}');
+  }
+  put(R"(],"versus_rgba":)");
+  if (!c.versusRgba) {
+    put("null");
+  } else {
+    const SurfaceDifference& d = *c.versusRgba;
+    put(R"({{"differing_pixels":{},"max_channel_difference":{},"first_difference":)",
+        d.differingPixels, d.maxChannelDifference);
+    if (!d.firstDifference) {
+      put("null");
+    } else {
+      const PixelPair& f = *d.firstDifference;
+      put(R"({{"x":{},"y":{},"rgba":[{},{},{},{}],"{}":[{},{},{},{}]}})", f.x, f.y, f.first.r,
+          f.first.g, f.first.b, f.first.a, lowercase(orderName(c.key.order)), f.second.r,
+          f.second.g, f.second.b, f.second.a);
+    }
+    out.push_back('}');
+  }
+  put(R"(,"destination_alpha":)");
+  if (!c.destinationAlpha) {
+    put("null");
+  } else {
+    const AlphaChange& a = *c.destinationAlpha;
+    put(R"({{"kept":{},"changed_pixels":{},"first_change":)", a.kept() ? "true" : "false",
+        a.changedPixels);
+    if (a.first) {
+      put(R"({{"x":{},"y":{},"before":{},"after":{}}})", a.first->x, a.first->y, a.first->before,
+          a.first->after);
+    } else {
+      put("null");
+    }
+    out.push_back('}');
+  }
+  out.push_back('}');
 }
 
 // A case that a summary points to, by its place in the list and its key.
@@ -234,7 +273,11 @@ Json toJson(const TwinReport& report) {
             {"largest_ideal_deviation", report.largestIdealDeviation()}}}};
 }
 
-Json toJson(const SweepReport& report) {
+namespace {
+
+// Everything of the sweep's document but its cases, which jsonText writes
+// in the place of its empty "cases".
+Json sweepDocumentWithoutCases(const SweepReport& report) {
   const SweepSummary summary = summarize(report);
   const CasePlaces places(report);
   Json orders = Json::array();
@@ -244,13 +287,6 @@ Json toJson(const SweepReport& report) {
   Json destinations = Json::array();
   for (const DestinationRecord& d : report.destinations) {
     destinations.push_back(destinationJson(d));
-  }
-  Json cases = Json::array();
-  for (const DestinationRecord& d : report.destinations) {
-    if (!d.measured()) continue;
-    for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) {
-      cases.push_back(caseJson(report.cases[i], places));
-    }
   }
   Json perDestination = Json::array();
   for (const DestinationSummary& d : summary.destinations) {
@@ -280,7 +316,7 @@ Json toJson(const SweepReport& report) {
           {"sdl_gfx", sdlGfxJson(report.libraries)},
           {"orders", orders},
           {"destinations", destinations},
-          {"cases", cases},
+          {"cases", Json::array()},
           {"summary",
            {{"cases", places.listed()},
             {"cases_per_order", kCasesPerOrder},
@@ -295,10 +331,10 @@ Json toJson(const SweepReport& report) {
             {"destinations", perDestination}}}};
 }
 
-std::string jsonText(const Json& document) {
-  if (!document.is_object() || !document.contains("cases")) {
-    return document.dump(2);
-  }
+// The document as text: indented, except that each case stands on one line
+// of its own, written by cases.
+std::string documentText(const Json& document,
+                         const std::function<void(fmt::memory_buffer&)>& cases) {
   // Each value is dumped indented and shifted one level in; dump escapes
   // every newline inside a string, so the only newlines are its own.
   auto shifted = [](const Json& value) {
@@ -310,24 +346,41 @@ std::string jsonText(const Json& document) {
     }
     return out;
   };
-  std::string out = "{";
+  fmt::memory_buffer out;
+  out.push_back('{');
   bool firstKey = true;
   for (const auto& [key, value] : document.items()) {
-    out += firstKey ? "\n  " : ",\n  ";
+    fmt::format_to(std::back_inserter(out), "{}{}: ", firstKey ? "\n  " : ",\n  ",
+                   Json(key).dump());
     firstKey = false;
-    out += Json(key).dump() + ": ";
-    if (key == "cases" && value.is_array() && !value.empty()) {
-      out += "[";
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        out += (i == 0 ? "\n    " : ",\n    ") + value[i].dump();
-      }
-      out += "\n  ]";
+    if (key == "cases") {
+      cases(out);
     } else {
-      out += shifted(value);
+      fmt::format_to(std::back_inserter(out), "{}", shifted(value));
     }
   }
-  out += "\n}";
-  return out;
+  fmt::format_to(std::back_inserter(out), "\n}}");
+  return fmt::to_string(out);
+}
+
+}  // namespace
+
+std::string jsonText(const TwinReport& report) { return toJson(report).dump(2); }
+
+std::string jsonText(const SweepReport& report) {
+  const CasePlaces places(report);
+  return documentText(sweepDocumentWithoutCases(report), [&](fmt::memory_buffer& out) {
+    bool first = true;
+    for (const DestinationRecord& d : report.destinations) {
+      if (!d.measured()) continue;
+      for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) {
+        out.append(std::string_view(first ? "[\n    " : ",\n    "));
+        appendCase(out, report.cases[i], places);
+        first = false;
+      }
+    }
+    out.append(std::string_view(first ? "[]" : "\n  ]"));
+  });
 }
 
 }  // namespace blendgrid

@@ -11,11 +11,11 @@
 namespace blendgrid {
 
 nlohmann::ordered_json toJson(const TwinReport& report);
-nlohmann::ordered_json toJson(const SweepReport& report);
 
-// The document as text: indented, except that each element of a top-level
-// "cases" array stands on one line of its own, so that 4096 cases stay
-// readable with grep and a pager.
-std::string jsonText(const nlohmann::ordered_json& document);
+// The documents as text, indented. Each of the sweep's cases stands on one
+// line of its own, so that tens of thousands of them stay readable with grep
+// and a pager.
+std::string jsonText(const TwinReport& report);
+std::string jsonText(const SweepReport& report);
 
 }  // namespace blendgrid

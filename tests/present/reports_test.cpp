@@ -36,7 +36,7 @@ SweepReport plantedReport() {
 }
 
 TEST(SweepReportTest, PlantedFaultsAreNamedAtTheirCasesInTheJson) {
-  const nlohmann::ordered_json json = toJson(plantedReport());
+  const nlohmann::ordered_json json = nlohmann::ordered_json::parse(jsonText(plantedReport()));
   const auto& destinations = json.at("destinations");
   ASSERT_EQ(destinations.size(), kDestinationCount);
   EXPECT_EQ(destinations.at(kRgb565Screen).at("name"), "RGB565");

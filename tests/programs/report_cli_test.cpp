@@ -70,6 +70,21 @@ void expectATerminalsWidth(const std::vector<std::string>& lines) {
 class ReportProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_FALSE(reportProgram().empty()) << "BLENDGRID_REPORT is not set"; }
+
+  // The whole sweep's JSON, run and read once for the tests that read it:
+  // tens of thousands of cases are costly to read under the sanitizers.
+  struct SweepRun {
+    ProgramResult run;
+    json document;
+  };
+  static const SweepRun& sweepJson() {
+    static const SweepRun once = [] {
+      SweepRun r{runReport({"--sweep", "--json"}), json()};
+      if (r.run.exitStatus <= 1) r.document = json::parse(r.run.out);
+      return r;
+    }();
+    return once;
+  }
 };
 
 void expectDifferenceWellFormed(const json& d, const std::string& where) {
@@ -175,10 +190,10 @@ TEST_F(ReportProgramTest, TheTableSaysWhatTheJsonSays) {
 }
 
 TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) {
-  const ProgramResult run = runReport({"--sweep", "--json"});
+  const ProgramResult& run = sweepJson().run;
   ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 1) << run.exitStatus << ": " << run.err;
   EXPECT_EQ(run.err, "");
-  const json sweep = json::parse(run.out);
+  const json& sweep = sweepJson().document;
   const std::string expected = environment("EXPECTED_IMPLEMENTATION");
   if (!expected.empty()) {
     EXPECT_EQ(sweep.at("sdl").at("implementation"), expected);
@@ -290,15 +305,20 @@ TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
   ASSERT_LE(one.exitStatus, 1) << one.err;
   EXPECT_EQ(four.exitStatus, one.exitStatus) << four.err;
   EXPECT_EQ(four.out, one.out);
-  EXPECT_EQ(json::parse(one.out).at("cases").size(), 9 * 4096u);
+  // Every case, one a line.
+  std::size_t cases = 0;
+  for (const std::string& line : linesOf(one.out)) {
+    cases += line.rfind("    {\"destination\":", 0) == 0;
+  }
+  EXPECT_EQ(cases, 9 * 4096u);
 }
 
 TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
   const ProgramResult text = runReport({"--sweep"});
-  const ProgramResult jsonRun = runReport({"--sweep", "--json"});
   EXPECT_EQ(text.err, "");
-  EXPECT_EQ(text.exitStatus, jsonRun.exitStatus);
-  const json summary = json::parse(jsonRun.out).at("summary");
+  EXPECT_EQ(text.exitStatus, sweepJson().run.exitStatus);
+  ASSERT_TRUE(sweepJson().document.is_object()) << sweepJson().run.err;
+  const json& summary = sweepJson().document.at("summary");
 
   const std::vector<std::string> lines = linesOf(text.out);
   EXPECT_LE(lines.size(), 80u);

@@ -271,7 +271,7 @@ Outcome run(const Options& options) {
     const blendgrid::SweepReport report{libraries, std::move(destinations), std::move(sweepCases)};
     if (options.sweep) {
       outcome.status = blendgrid::exitStatusFor(blendgrid::summarize(report));
-      outcome.printed = options.json ? blendgrid::jsonText(blendgrid::toJson(report))
+      outcome.printed = options.json ? blendgrid::jsonText(report)
                                      : blendgrid::toText(report, options.destinationsChosen);
     }
     if (options.sweepImagePath) {
@@ -284,7 +284,7 @@ Outcome run(const Options& options) {
     if (!options.sweep) {
       outcome.status = blendgrid::exitStatusFor(report);
       outcome.printed =
-          options.json ? blendgrid::jsonText(blendgrid::toJson(report)) : blendgrid::toText(report);
+          options.json ? blendgrid::jsonText(report) : blendgrid::toText(report);
     }
     if (options.diffImagePath) {
       pictures.push_back(blendgrid::drawTwinPicture(report));
