@@ -283,8 +283,7 @@ Outcome run(const Options& options) {
     const blendgrid::TwinReport report{libraries, blendgrid::measureTwinPairs(backdrop.get())};
     if (!options.sweep) {
       outcome.status = blendgrid::exitStatusFor(report);
-      outcome.printed =
-          options.json ? blendgrid::jsonText(report) : blendgrid::toText(report);
+      outcome.printed = options.json ? blendgrid::jsonText(report) : blendgrid::toText(report);
     }
     if (options.diffImagePath) {
       pictures.push_back(blendgrid::drawTwinPicture(report));
