@@ -255,11 +255,10 @@ std::string matrixText(const SweepReport& report, const SweepSummary& summary) {
 
 std::string errorsText(const SweepReport& report, const SweepSummary& summary) {
   std::string out = fmt::format(
-      "\nErrors, the largest in any channel at {} on a white stripe and {}\n"
-      "on a black gap, over every order:\n"
-      "  blending: the composite against the cell that SDL_gfx stored, over the\n"
-      "            backdrop by ideal straight alpha, as the destination holds it\n"
-      "  overall:  the composite against the colour and alpha asked for, ideally\n\n"
+      "\nErrors at {} on a white stripe and {} on a black gap, the largest in\n"
+      "any channel over every order. Blending: the composite against the cell that\n"
+      "SDL_gfx stored, over the backdrop ideally, as the destination holds it;\n"
+      "overall: the composite against the colour and alpha asked for, ideally\n\n"
       "destination      blending  overall  largest blending error: composite / ideal\n",
       pointText(kSamplePoints[0].dx, kSamplePoints[0].dy),
       pointText(kSamplePoints[1].dx, kSamplePoints[1].dy));
@@ -287,9 +286,7 @@ std::string destinationAlphaText(const SweepReport& report, const SweepSummary& 
   for (const DestinationSummary& d : summary.destinations) {
     if (!d.hasAlpha) continue;
     if (out.empty()) {
-      out =
-          "\nDestination alpha, which SDL 1.2 says an alpha blit leaves untouched, over the\n"
-          "disc's corner:\n";
+      out = "\nDestination alpha over the disc's corner, which SDL 1.2 says a blit keeps:\n";
     }
     const std::string name = destinationLabel(recordOf(report, d.destination));
     if (!d.firstAlphaChange) {
@@ -409,9 +406,9 @@ std::string toText(const SweepReport& report, bool detailed) {
   std::string out = librariesText(report.libraries);
   const std::size_t measured = summary.destinations.size();
   out += fmt::format(
-      "Sweep: {} channel orders x {} colours x {} alphas onto {} of {} destinations,\n"
-      "{} cases. Each cell is drawn once; its disc's {} x {} corner is blitted\n"
-      "alone at (0, 0) onto a fresh copy of each destination's 400 x 400 backdrop.\n\n",
+      "Sweep: {} orders x {} colours x {} alphas onto {} of {} destinations, {} cases;\n"
+      "each cell drawn once, its disc's {} x {} corner blitted alone at (0, 0) onto\n"
+      "a fresh copy of each destination's 400 x 400 backdrop\n\n",
       kChannelOrders.size(), kColours.size(), kAlphaLevels, measured, report.destinations.size(),
       measured * kCasesPerDestination, kDiscCorner, kDiscCorner);
   out += destinationsText(report);
