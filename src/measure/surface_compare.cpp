@@ -10,12 +10,20 @@ namespace blendgrid {
 namespace {
 
 // Two values stored the same way are the same colour, and need no decoding:
-// the same masks in the same number of bytes, and no palette that could map
-// one index to two colours.
+// the same masks in the same number of bytes, and either no palette or the
+// same colours in both.
+bool samePalette(const SDL_Palette* p, const SDL_Palette* q) {
+  if (p == nullptr || q == nullptr) return p == q;
+  return p->ncolors == q->ncolors &&
+         std::equal(p->colors, p->colors + p->ncolors, q->colors,
+                    [](const SDL_Color& a, const SDL_Color& b) {
+                      return a.r == b.r && a.g == b.g && a.b == b.b;
+                    });
+}
+
 bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
-  return p->BytesPerPixel == q->BytesPerPixel && p->palette == nullptr && q->palette == nullptr &&
-         p->Rmask == q->Rmask && p->Gmask == q->Gmask && p->Bmask == q->Bmask &&
-         p->Amask == q->Amask;
+  return p->BytesPerPixel == q->BytesPerPixel && p->Rmask == q->Rmask && p->Gmask == q->Gmask &&
+         p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
 }
 
 // The value stored at byte p of a row, of kBytes bytes, as SDL reads it.

@@ -87,6 +87,27 @@ std::string rangesText(const std::vector<AlphaRange>& ranges, std::size_t width,
 
 }  // namespace
 
+std::string wrapped(const std::string& text, std::size_t width, std::size_t indent,
+                    std::size_t firstColumn) {
+  std::string out;
+  std::string line;
+  std::size_t column = firstColumn;  // where the line being filled starts
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && column + line.size() + 1 + word.size() > width) {
+      out += line + "\n" + std::string(indent, ' ');
+      line.clear();
+      column = indent;
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line;
+}
+
 std::string toText(const TwinReport& report) {
   std::string out = librariesText(report.libraries);
   out +=
@@ -172,27 +193,6 @@ std::string pointWord(const char* backdropName) {
   return name.substr(0, name.find(' '));
 }
 
-// text wrapped into lines of at most width, each after the first indented.
-std::string wrapped(const std::string& text, std::size_t width, std::size_t indent) {
-  std::string out;
-  std::string line;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string word = text.substr(start, end - start);
-    const std::size_t room = out.empty() ? width : width - indent;
-    if (!line.empty() && line.size() + 1 + word.size() > room) {
-      out += (out.empty() ? "" : "\n" + std::string(indent, ' ')) + line;
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    start = end + 1;
-  }
-  out += (out.empty() ? "" : "\n" + std::string(indent, ' ')) + line;
-  return out;
-}
-
 std::string statusText(const DestinationRecord& d) {
   switch (d.status) {
     case DestinationStatus::Measured:
@@ -223,7 +223,7 @@ std::string destinationsText(const SweepReport& report) {
                          d.bitsPerPixel, d.bytesPerPixel, d.pitch, statusText(d));
     }
     if (!d.reason.empty()) {
-      reasons += "  " + wrapped(destinationLabel(d) + ": " + d.reason, 78, 4) + "\n";
+      reasons += "  " + wrapped(destinationLabel(d) + ": " + d.reason, 80, 4, 2) + "\n";
     }
   }
   return out + reasons;

@@ -2,6 +2,7 @@
 // summary in under sixty lines. For people: scripts read the JSON.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "sweep.h"
@@ -10,6 +11,12 @@
 namespace blendgrid {
 
 std::string toText(const TwinReport& report);
+
+// text broken between words into lines that end by column width, the first
+// starting at column firstColumn and each after it at column indent, after
+// that many spaces.
+std::string wrapped(const std::string& text, std::size_t width, std::size_t indent,
+                    std::size_t firstColumn = 0);
 // The sweep's summary in about seventy lines; detailed, with the tables of
 // each destination, order by order, as well.
 std::string toText(const SweepReport& report, bool detailed = false);

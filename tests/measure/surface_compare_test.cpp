@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "error.h"
 #include "pixels.h"
 #include "surface.h"
@@ -168,6 +170,26 @@ TEST_F(SurfaceCompareTest, OtherDepthsCompareByWhatTheyHold) {
     EXPECT_EQ(d.firstDifference->second, pixelAt(second.get(), 5, 3)) << c.name;
     EXPECT_GE(d.maxChannelDifference, 64) << c.name;
   }
+}
+
+// Palette surfaces holding the same indices are the same colours only where
+// their palettes agree, and a row stored alike is skipped only then.
+TEST_F(SurfaceCompareTest, PaletteSurfacesCompareByTheirColoursNotTheirIndices) {
+  SurfacePtr first = makeSurface(kWidth, kHeight, 8, {0, 0, 0, 0}, "a palette surface");
+  SurfacePtr second = makeSurface(kWidth, kHeight, 8, {0, 0, 0, 0}, "a palette surface");
+  std::vector<SDL_Color> colours(256);
+  for (int i = 0; i < 256; ++i) colours[i] = SDL_Color{Uint8(i), Uint8(255 - i), 7, 0};
+  for (SDL_Surface* s : {first.get(), second.get()}) {
+    SDL_SetPalette(s, SDL_LOGPAL, colours.data(), 0, 256);
+    SDL_FillRect(s, nullptr, 9);
+  }
+  EXPECT_TRUE(compareSurfaces(first.get(), second.get()).identical());
+
+  colours[9].b = 8;
+  SDL_SetPalette(second.get(), SDL_LOGPAL, colours.data(), 0, 256);
+  const SurfaceDifference d = compareSurfaces(first.get(), second.get());
+  EXPECT_EQ(d.differingPixels, long{kWidth} * kHeight);
+  EXPECT_EQ(d.maxChannelDifference, 1);
 }
 
 struct IdealCase {

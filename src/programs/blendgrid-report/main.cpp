@@ -59,24 +59,8 @@ std::string destinationNames() {
   return text;
 }
 
-// text in the help's column of explanations, broken between words.
-std::string helpColumn(const std::string& text) {
-  const std::string indent(20, ' ');
-  std::string out;
-  std::string line;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = std::min(text.find(' ', start), text.size());
-    const std::string word = text.substr(start, end - start);
-    if (!line.empty() && indent.size() + line.size() + 1 + word.size() > 78) {
-      out += indent + line + "\n";
-      line.clear();
-    }
-    line += (line.empty() ? "" : " ") + word;
-    start = end + 1;
-  }
-  return out + indent + line + "\n";
-}
+// Where the help's explanations stand.
+constexpr std::size_t kHelpColumn = 20;
 
 void printUsage() {
   std::printf(
@@ -108,7 +92,10 @@ void printUsage() {
       " 1  if any pair differs (with --sweep: any case differs from RGBA, a blit\n"
       "    changed a destination's alpha, or a screen is unusable),\n"
       " 2  if trouble (a bad option, an image that cannot be written, no video).\n",
-      kProgram, helpColumn(destinationNames()).c_str());
+      kProgram,
+      (std::string(kHelpColumn, ' ') +
+       blendgrid::wrapped(destinationNames(), 78, kHelpColumn, kHelpColumn) + "\n")
+          .c_str());
 }
 
 enum class Request { Run, Help, Version, Usage };
