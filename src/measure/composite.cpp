@@ -26,20 +26,21 @@ std::array<IdealPoint, kSamplePoints.size()> idealPointsOf(const Cell& cell, int
   return points;
 }
 
-SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop, const SDL_Rect& region) {
-  return makeSurfaceLike(backdrop, region.w, region.h, "a composite surface");
+SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop) {
+  return makeSurfaceLike(backdrop, backdrop->w, backdrop->h, "a composite surface");
 }
 
 namespace {
 
+// The part of backdrop inside region copied to the same place of composite.
 void refill(SDL_Surface* composite, const SDL_Surface* backdrop, const SDL_Rect& region) {
   // Row by row rather than through a blit: the formats are the same, and the
   // sweep refills its composites tens of thousands of times.
   const int bytes = backdrop->format->BytesPerPixel;
   const auto* from =
       static_cast<const Uint8*>(backdrop->pixels) + region.y * backdrop->pitch + region.x * bytes;
-  auto* to = static_cast<Uint8*>(composite->pixels);
-  if (composite->w == backdrop->w) to += region.y * composite->pitch + region.x * bytes;
+  auto* to =
+      static_cast<Uint8*>(composite->pixels) + region.y * composite->pitch + region.x * bytes;
   const std::size_t rowBytes = std::size_t{region.w} * bytes;
   for (int y = 0; y < region.h; ++y) {
     std::memcpy(to + y * composite->pitch, from + y * backdrop->pitch, rowBytes);
@@ -48,11 +49,10 @@ void refill(SDL_Surface* composite, const SDL_Surface* backdrop, const SDL_Rect&
 
 }  // namespace
 
-void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, Cell cell,
-                    const SDL_Surface* backdrop, const SDL_Rect& region) {
-  refill(composite, backdrop, region);
-  cell.x = static_cast<Sint16>(cell.x - region.x);
-  cell.y = static_cast<Sint16>(cell.y - region.y);
+void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, const Cell& cell,
+                    const SDL_Surface* backdrop) {
+  refill(composite, backdrop,
+         SDL_Rect{0, 0, static_cast<Uint16>(backdrop->w), static_cast<Uint16>(backdrop->h)});
   blitCell(cellSurface, cell, composite);
 }
 

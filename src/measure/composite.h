@@ -48,15 +48,14 @@ struct IdealPoint {
 std::array<IdealPoint, kSamplePoints.size()> idealPointsOf(const Cell& cell, int x, int y,
                                                            const SDL_Surface* backdrop);
 
-// A surface of region's size in the backdrop's format, to composite onto.
-SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop, const SDL_Rect& region);
+// A surface of the backdrop's size and format, to composite onto.
+SurfacePtr compositeSurfaceFor(const SDL_Surface* backdrop);
 
-// Fills composite, made by compositeSurfaceFor(backdrop, region), with the
-// part of backdrop inside region, then blits cellSurface onto it as the
-// window blits a cell, at the cell's position on the backdrop. A pixel at
-// (x, y) of the backdrop is at (x - region.x, y - region.y) of the composite.
-void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, Cell cell,
-                    const SDL_Surface* backdrop, const SDL_Rect& region);
+// Fills composite, made by compositeSurfaceFor(backdrop), with backdrop,
+// then blits cellSurface onto it as the window blits a cell, at the cell's
+// position.
+void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, const Cell& cell,
+                    const SDL_Surface* backdrop);
 
 // The disc's corner alone: refills the top-left kDiscCorner x kDiscCorner of
 // composite, a surface of backdrop's size and format, from backdrop, then

@@ -14,11 +14,10 @@ namespace {
 // same colours in both.
 bool samePalette(const SDL_Palette* p, const SDL_Palette* q) {
   if (p == nullptr || q == nullptr) return p == q;
-  return p->ncolors == q->ncolors &&
-         std::equal(p->colors, p->colors + p->ncolors, q->colors,
-                    [](const SDL_Color& a, const SDL_Color& b) {
-                      return a.r == b.r && a.g == b.g && a.b == b.b;
-                    });
+  return p->ncolors == q->ncolors && std::equal(p->colors, p->colors + p->ncolors, q->colors,
+                                                [](const SDL_Color& a, const SDL_Color& b) {
+                                                  return a.r == b.r && a.g == b.g && a.b == b.b;
+                                                });
 }
 
 bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {

@@ -6,8 +6,6 @@
 namespace blendgrid {
 
 std::vector<PairReport> measureTwinPairs(SDL_Surface* backdrop) {
-  const SDL_Rect wholeBackdrop{0, 0, static_cast<Uint16>(backdrop->w),
-                               static_cast<Uint16>(backdrop->h)};
   std::vector<PairReport> pairs;
   for (const TwinPair& twins : kTwinPairs) {
     PairReport pair{kCells[twins.rgba],
@@ -28,10 +26,10 @@ std::vector<PairReport> measureTwinPairs(SDL_Surface* backdrop) {
     Cell abgrAtRgbaPlace = pair.abgr;
     abgrAtRgbaPlace.x = pair.rgba.x;
     abgrAtRgbaPlace.y = pair.rgba.y;
-    SurfacePtr rgbaComposite = compositeSurfaceFor(backdrop, wholeBackdrop);
-    SurfacePtr abgrComposite = compositeSurfaceFor(backdrop, wholeBackdrop);
-    compositeAlone(rgbaComposite.get(), rgbaCell.get(), pair.rgba, backdrop, wholeBackdrop);
-    compositeAlone(abgrComposite.get(), abgrCell.get(), abgrAtRgbaPlace, backdrop, wholeBackdrop);
+    SurfacePtr rgbaComposite = compositeSurfaceFor(backdrop);
+    SurfacePtr abgrComposite = compositeSurfaceFor(backdrop);
+    compositeAlone(rgbaComposite.get(), rgbaCell.get(), pair.rgba, backdrop);
+    compositeAlone(abgrComposite.get(), abgrCell.get(), abgrAtRgbaPlace, backdrop);
     pair.composites = compareSurfaces(rgbaComposite.get(), abgrComposite.get());
     const SDL_Rect disc{pair.rgba.x, pair.rgba.y, kDiscCorner, kDiscCorner};
     pair.rgbaDisc = gridOf(rgbaComposite.get(), disc);

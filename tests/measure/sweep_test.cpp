@@ -348,7 +348,6 @@ long coloursDiffering(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& r
 // makes.
 TEST_F(RealSweepTest, TheCornerHoldsAllThatAWholeCellsBlitChanges) {
   const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
-  const SDL_Rect all{0, 0, kScreenWidth, kScreenHeight};
   const SDL_Rect right{kDiscCorner, 0, kScreenWidth - kDiscCorner, kScreenHeight};
   const SDL_Rect below{0, kDiscCorner, kDiscCorner, kScreenHeight - kDiscCorner};
   for (const DestinationRecord& d : destinations_) {
@@ -361,7 +360,7 @@ TEST_F(RealSweepTest, TheCornerHoldsAllThatAWholeCellsBlitChanges) {
         for (const int alpha : kSampledAlphas) {
           const Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha), 0, 0};
           SurfacePtr cellSurface = drawCellSurface(cell);
-          compositeAlone(whole.get(), cellSurface.get(), cell, backdrop.get(), all);
+          compositeAlone(whole.get(), cellSurface.get(), cell, backdrop.get());
           compositeCorner(cornerOnly.get(), cellSurface.get(), backdrop.get());
           const std::string where =
               d.name + " " + caseName({d.index, order.order, colour.colour, alpha});
