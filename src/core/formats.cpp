@@ -2,10 +2,8 @@
 
 namespace blendgrid {
 
-std::string formatName(int bitsPerPixel, const ChannelMasks& given, bool paletted) {
+std::string formatName(int bitsPerPixel, const ChannelMasks& masks, bool paletted) {
   if (paletted) return "INDEX" + std::to_string(bitsPerPixel);
-  // masks24 undoes itself.
-  const ChannelMasks masks = bitsPerPixel == 24 ? masks24(given) : given;
   const std::array<std::pair<char, Uint32>, 4> channels{
       {{'R', masks.r}, {'G', masks.g}, {'B', masks.b}, {'A', masks.a}}};
   // Runs of bits from the top one down, each a channel or unused.

@@ -53,27 +53,10 @@ constexpr const char* orderName(ChannelOrder order) { return orderInfo(order).na
 // The screen's own 32-bit format: red, green, blue and an unused byte.
 constexpr ChannelMasks kXrgbMasks{0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0};
 
-// SDL reads a pixel of three bytes as an integer in the machine's byte
-// order, and gives a big-endian machine's 24-bit surfaces masks that keep
-// the bytes where a little-endian machine keeps them. These are the masks
-// for this machine of the 24-bit format whose masks on a little-endian one
-// are those given; the same masks on one.
-constexpr ChannelMasks masks24(const ChannelMasks& littleEndian) {
-  const auto swapOuterBytes = [](Uint32 m) {
-    return (m & 0x0000ff00u) | (m & 0x000000ffu) << 16 | (m & 0x00ff0000u) >> 16;
-  };
-  if constexpr (SDL_BYTEORDER == SDL_BIG_ENDIAN) {
-    return {swapOuterBytes(littleEndian.r), swapOuterBytes(littleEndian.g),
-            swapOuterBytes(littleEndian.b), swapOuterBytes(littleEndian.a)};
-  }
-  return littleEndian;
-}
-
 // A pixel format's name in the usual notation: the channels from the most
 // significant bit down, then their widths, X for bits that hold none:
-// "XRGB8888", "RGB888", "RGB565", "ARGB8888". A palette is "INDEX8". A
-// 24-bit format is named by its masks on a little-endian machine (masks24),
-// so that one layout of bytes has one name on every machine.
+// "XRGB8888", "RGB888", "RGB565", "ARGB8888". A palette is "INDEX8". The
+// masks are of a pixel's value, as SDL reads it in the machine's byte order.
 std::string formatName(int bitsPerPixel, const ChannelMasks& masks, bool paletted);
 
 }  // namespace blendgrid

@@ -126,7 +126,7 @@ std::string destinationName(std::size_t index) {
   return formatName(spec.bitsPerPixel, spec.masks, spec.paletted);
 }
 
-DestinationRecord probeDestination(std::size_t index) {
+DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks) {
   const DestinationSpec& spec = kDestinations.at(index);
   DestinationRecord record;
   record.index = index;
@@ -151,9 +151,9 @@ DestinationRecord probeDestination(std::size_t index) {
     drawAndCheck(screen, record);
     return record;
   }
-  SDL_Surface* made =
-      SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenWidth, kScreenHeight, spec.bitsPerPixel,
-                           spec.masks.r, spec.masks.g, spec.masks.b, spec.masks.a);
+  record.name = formatName(spec.bitsPerPixel, masks, spec.paletted);
+  SDL_Surface* made = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenWidth, kScreenHeight,
+                                           spec.bitsPerPixel, masks.r, masks.g, masks.b, masks.a);
   if (made == nullptr) {
     record.status = DestinationStatus::Refused;
     record.reason = SDL_GetError();
@@ -165,19 +165,56 @@ DestinationRecord probeDestination(std::size_t index) {
   return record;
 }
 
-std::vector<DestinationRecord> probeDestinations(const DestinationSelection& chosen) {
-  std::vector<std::size_t> rows;
-  for (std::size_t i = 0; i < kDestinationCount; ++i) {
-    if (chosen[i]) rows.push_back(i);
-  }
+namespace {
+
+// Rows probed each in a process of its own, side by side, each with its
+// masks.
+std::vector<DestinationRecord> probeRows(const std::vector<std::size_t>& rows,
+                                         const std::vector<ChannelMasks>& masks) {
   const std::vector<std::string> sent = runInProcesses(
-      rows.size(), [&rows](std::size_t i) { return encode(probeDestination(rows[i])); },
+      rows.size(), [&](std::size_t i) { return encode(probeDestination(rows[i], masks[i])); },
       [&rows](std::size_t i) { return probeName(rows[i]); });
   std::vector<DestinationRecord> records;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     records.push_back(decodeRecord(sent[i]));
     if (records.back().index != rows[i]) throw Error(probeName(rows[i]) + " sent another's record");
   }
+  return records;
+}
+
+bool sameMasks(const ChannelMasks& p, const ChannelMasks& q) {
+  return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+}
+
+}  // namespace
+
+std::vector<DestinationRecord> probeDestinations(const DestinationSelection& chosen) {
+  std::vector<std::size_t> screens;
+  std::vector<ChannelMasks> screenMasks;
+  std::vector<std::size_t> surfaces;
+  for (std::size_t i = 0; i < kDestinationCount; ++i) {
+    if (!chosen[i]) continue;
+    (kDestinations[i].source == DestinationSource::Screen ? screens : surfaces).push_back(i);
+    if (kDestinations[i].source == DestinationSource::Screen) {
+      screenMasks.push_back(kDestinations[i].masks);
+    }
+  }
+  std::vector<DestinationRecord> records = probeRows(screens, screenMasks);
+  std::vector<ChannelMasks> surfaceMasks;
+  for (const std::size_t i : surfaces) {
+    ChannelMasks m = kDestinations[i].masks;
+    for (const DestinationRecord& screen : records) {
+      if (screen.measured() && screen.bitsPerPixel == kDestinations[i].bitsPerPixel &&
+          sameMasks(screen.masks, m)) {
+        m = ChannelMasks{m.b, m.g, m.r, m.a};
+      }
+    }
+    surfaceMasks.push_back(m);
+  }
+  for (DestinationRecord& r : probeRows(surfaces, surfaceMasks)) records.push_back(std::move(r));
+  std::sort(
+      records.begin(), records.end(),
+      [](const DestinationRecord& a, const DestinationRecord& b) { return a.index < b.index; });
   return records;
 }
 

@@ -34,12 +34,12 @@ constexpr ChannelMasks kPaletteMasks{0, 0, 0, 0};
 // In the order of the reports.
 constexpr std::array<DestinationSpec, 10> kDestinations{{
     {DestinationSource::Screen, 32, kXrgbMasks, false},
-    {DestinationSource::Screen, 24, masks24({0xff0000u, 0x00ff00u, 0x0000ffu, 0}), false},
+    {DestinationSource::Screen, 24, {0xff0000u, 0x00ff00u, 0x0000ffu, 0}, false},
     {DestinationSource::Screen, 16, {0xf800u, 0x07e0u, 0x001fu, 0}, false},
     {DestinationSource::Screen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
     {DestinationSource::Screen, 8, kPaletteMasks, true},
     {DestinationSource::OffScreen, 32, {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0}, false},
-    {DestinationSource::OffScreen, 24, masks24({0x0000ffu, 0x00ff00u, 0xff0000u, 0}), false},
+    {DestinationSource::OffScreen, 24, {0x0000ffu, 0x00ff00u, 0xff0000u, 0}, false},
     {DestinationSource::OffScreen, 16, {0x001fu, 0x07e0u, 0xf800u, 0}, false},
     {DestinationSource::OffScreen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
     {DestinationSource::OffScreen, 32, {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}, false},
@@ -78,13 +78,17 @@ struct DestinationRecord {
 };
 
 // Probes one row in this process, which must not have started SDL and which
-// is of no further use afterwards: makes the screen or surface, records what
-// SDL gave, and draws the backdrop into it, checked. What SDL refuses is
-// Refused, with its message. Throws Error for any other failure.
-DestinationRecord probeDestination(std::size_t index);
+// is of no further use afterwards: makes the screen (masks are not asked of
+// a screen), or the surface of the given masks, records what SDL gave, and draws the backdrop into it,
+// checked. What SDL refuses is Refused, with its message. Throws Error for
+// any other failure.
+DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks);
 
 // Each chosen row probed in a process of its own, side by side; in the
-// order of kDestinations. Call it before this process starts SDL, and before
+// order of kDestinations. The screens come first: an off-screen surface of
+// a format that a screen of its depth gives here (the SDL2-based SDL's
+// 24-bit screen on a big-endian machine is BGR888) is made with red and
+// blue the other way round, so that every format is measured once. Call it before this process starts SDL, and before
 // it has made and freed large blocks: a probe is a copy of this process, and
 // where a heap has room to spare for a screen's pixels, a mode that clears
 // past their end corrupts it.

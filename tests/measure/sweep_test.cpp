@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ namespace {
 
 // Rows of kDestinations that the tests name.
 constexpr std::size_t kXrgb8888Screen = 0;
+constexpr std::size_t kRgb888Screen = 1;
+constexpr std::size_t kBgr888 = 6;
 constexpr std::size_t kRgb565Screen = 2;
 constexpr std::size_t kRgb555Screen = 3;
 constexpr std::size_t kIndex8Screen = 4;
@@ -218,15 +221,23 @@ class RealSweepTest : public ::testing::Test {
   static inline std::unique_ptr<HeadlessVideo> video_;
 };
 
-TEST_F(RealSweepTest, EachDestinationIsAsSdlGivesIt) {
+TEST_F(RealSweepTest, EachDestinationIsAsSdlGivesItAndEachFormatIsMeasuredOnce) {
   ASSERT_EQ(destinations_.size(), kDestinationCount);
+  std::set<std::string> measured;
   for (std::size_t i = 0; i < kDestinationCount; ++i) {
     const DestinationRecord& d = record(i);
     EXPECT_EQ(d.index, i);
     if (i == kRgb555Screen) continue;
     EXPECT_TRUE(d.measured()) << d.name << ": " << d.reason;
-    EXPECT_EQ(d.name, destinationName(i));
+    EXPECT_TRUE(measured.insert(d.name).second) << d.name << " is measured twice";
     EXPECT_EQ(d.palette.size(), i == kIndex8Screen ? 256u : 0u) << d.name;
+    // The SDL2-based SDL's 24-bit screen on a big-endian machine holds red
+    // in the low byte of a pixel's value, and the off-screen 24-bit surface
+    // then the other way round.
+    const bool bigEndian24 =
+        SDL_BYTEORDER == SDL_BIG_ENDIAN && onSdl2Based() && kDestinations[i].bitsPerPixel == 24;
+    EXPECT_EQ(d.name, bigEndian24 ? destinationName(i == kRgb888Screen ? kBgr888 : kRgb888Screen)
+                                  : destinationName(i));
   }
   // The 15-bit screen: the classic SDL's has rows too short for its pixels,
   // the SDL2-based SDL has none.
