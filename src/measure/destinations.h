@@ -79,17 +79,16 @@ struct DestinationRecord {
 
 // Probes one row in this process, which must not have started SDL and which
 // is of no further use afterwards: makes the screen (masks are not asked of
-// a screen), or the surface of the given masks, records what SDL gave, and draws the backdrop into it,
-// checked. What SDL refuses is Refused, with its message. Throws Error for
-// any other failure.
+// a screen), or the surface of the given masks, records what SDL gave, and draws the backdrop into
+// it, checked. What SDL refuses is Refused, with its message. Throws Error for any other failure.
 DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks);
 
 // Each chosen row probed in a process of its own, side by side; in the
 // order of kDestinations. The screens come first: an off-screen surface of
 // a format that a screen of its depth gives here (the SDL2-based SDL's
 // 24-bit screen on a big-endian machine is BGR888) is made with red and
-// blue the other way round, so that every format is measured once. Call it before this process starts SDL, and before
-// it has made and freed large blocks: a probe is a copy of this process, and
+// blue the other way round, so that every format is measured once. Call it before this process
+// starts SDL, and before it has made and freed large blocks: a probe is a copy of this process, and
 // where a heap has room to spare for a screen's pixels, a mode that clears
 // past their end corrupts it.
 std::vector<DestinationRecord> probeDestinations(const DestinationSelection& chosen);
