@@ -343,6 +343,8 @@ constexpr std::array<int, 12> kSampledAlphas{0, 1, 2, 3, 64, 127, 128, 129, 182,
 // The pixels of region whose colours differ; alpha is not compared, since
 // what becomes of a destination's alpha is measured on its own.
 long coloursDiffering(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
+  // Alike, they hold the same colours; read pixel by pixel only where not.
+  if (compareSurfaces(first, second, region).identical()) return 0;
   long differing = 0;
   for (int y = region.y; y < region.y + region.h; ++y) {
     for (int x = region.x; x < region.x + region.w; ++x) {
