@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,10 +39,11 @@ Rgba pixelOf(const RgbImage& image, int x, int y) {
 
 // The picture as a person gets it: written through the image writer, read
 // back with libpng.
-RgbImage writtenAndRead(SurfacePtr picture) {
+RgbImage writtenAndRead(SurfacePtr picture, std::uintmax_t* fileSize = nullptr) {
   testing::ScratchDirectory dir;
   const std::string path = dir / "picture.png";
   writeImage(picture.get(), path);
+  if (fileSize != nullptr) *fileSize = std::filesystem::file_size(path);
   return testing::readPng(path);
 }
 
@@ -222,9 +225,12 @@ TEST(RealPicturesTest, TheSweepPictureHasTheLayoutsSizeAndItsLabels) {
   const std::vector<DestinationRecord>& records = testing::probedDestinations();
   HeadlessVideo video;
   const SweepReport report{LibraryVersions{}, records, measureSweep(records)};
-  const RgbImage image = writtenAndRead(drawSweepPicture(report));
+  std::uintmax_t fileSize = 0;
+  const RgbImage image = writtenAndRead(drawSweepPicture(report), &fileSize);
   ASSERT_EQ(image.width, sweepPictureBounds(records).w);
   ASSERT_EQ(image.height, sweepPictureBounds(records).h);
+  // Small enough to attach to a bug report.
+  EXPECT_LT(fileSize, 500u * 1024);
 
   for (const DestinationRecord& d : records) {
     if (!d.measured()) {

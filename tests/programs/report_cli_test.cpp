@@ -79,7 +79,7 @@ class ReportProgramTest : public ::testing::Test {
   };
   static const SweepRun& sweepJson() {
     static const SweepRun once = [] {
-      SweepRun r{runReport({"--sweep", "--json"}), json()};
+      SweepRun r{runReport({"--sweep", "--json", "--jobs=4"}), json()};
       if (r.run.exitStatus <= 1) r.document = json::parse(r.run.out);
       return r;
     }();
@@ -301,7 +301,7 @@ TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) 
 // However many workers measure it, the sweep is the same, byte for byte.
 TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
   const ProgramResult one = runReport({"--sweep", "--json", "--jobs", "1"});
-  const ProgramResult four = runReport({"--sweep", "--json", "--jobs=4"});
+  const ProgramResult& four = sweepJson().run;
   ASSERT_LE(one.exitStatus, 1) << one.err;
   EXPECT_EQ(four.exitStatus, one.exitStatus) << four.err;
   EXPECT_EQ(four.out, one.out);
@@ -393,8 +393,10 @@ TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
     EXPECT_EQ(run.out, plain.out);
     EXPECT_EQ(testing::pixelsDiffering(read(dir / name), video.screen()), 0) << name;
   }
-  // The sweep draws 4096 cells of its own; the image is still the window's.
-  const ProgramResult sweep = runReport({"--sweep", "--image", "sweep.png"}, inDirectory(dir));
+  // The sweep draws thousands of cells of its own; the image is still the
+  // window's.
+  const ProgramResult sweep =
+      runReport({"--sweep", "--destination=XBGR8888", "--image", "sweep.png"}, inDirectory(dir));
   EXPECT_LE(sweep.exitStatus, 1) << sweep.err;
   EXPECT_EQ(testing::pixelsDiffering(testing::readPng(dir / "sweep.png"), video.screen()), 0);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"blendgrid.bmp", "blendgrid.png", "sweep.png"}));
@@ -402,14 +404,17 @@ TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
 
 TEST_F(ReportProgramTest, ThePicturesAreWrittenBesideTheReportWithoutChangingIt) {
   const ProgramResult plain = runReport({});
-  const ProgramResult sweep = runReport({"--sweep"});
+  // Two destinations of the sweep are enough, one of them with alpha; the
+  // real sweep's picture is measured in pictures_test.
+  const std::string two = "--destination=RGB565,ARGB8888";
+  const ProgramResult sweep = runReport({"--sweep", two});
   ScratchDirectory dir;
   const ProgramResult both =
-      runReport({"--diff-image", "twins.png", "--sweep-image", "sweep.png"}, inDirectory(dir));
+      runReport({"--diff-image", "twins.png", "--sweep-image", "sweep.png", two}, inDirectory(dir));
   EXPECT_EQ(both.exitStatus, plain.exitStatus) << both.err;
   EXPECT_EQ(both.out, plain.out);
   const ProgramResult withSweep =
-      runReport({"--sweep", "--sweep-image", "again.png"}, inDirectory(dir));
+      runReport({"--sweep", "--sweep-image", "again.png", two}, inDirectory(dir));
   EXPECT_EQ(withSweep.exitStatus, sweep.exitStatus) << withSweep.err;
   EXPECT_EQ(withSweep.out, sweep.out);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"again.png", "sweep.png", "twins.png"}));
@@ -530,7 +535,7 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
                 failing},
            {"a destination's probe killed", "SDL_SetVideoMode:1:KILL", sweep,
             "the probe of the 32-bit screen was killed by signal 9 (Killed)"},
-           {"a cell of the sweep", "SDL_CreateRGBSurface:3000", sweep,
+           {"a cell of the sweep", "SDL_CreateRGBSurface:100", sweep,
             "the sweep's worker 1 of 1 failed: cannot create the cell surface at (0, 0)" + failing},
            {"every worker of the sweep", "SDL_CreateRGBSurface:50", sweepInFour,
             "the sweep's worker 1 of 4 failed: cannot create the cell surface at (0, 0)" + failing},
@@ -549,7 +554,7 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             "cannot write adir.png: Is a directory"},
            {"a closed standard output", "", image, "cannot write the report", 0, Output::Closed},
            {"a full standard output", "", image, "cannot write the report", 0, Output::Full},
-           {"SIGINT during the sweep", "SDL_CreateRGBSurface:2000:INT", sweep, "", SIGINT},
+           {"SIGINT during the sweep", "SDL_CreateRGBSurface:200:INT", sweep, "", SIGINT},
            {"SIGINT during the sweep in four workers", "SDL_CreateRGBSurface:500:INT", sweepInFour,
             "", SIGINT},
            {"SIGTERM during the first write", "fsync:1:TERM", imageAndTwins, "", SIGTERM},
@@ -583,7 +588,8 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
 TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"--json"},
-        std::vector<std::string>{"--sweep"}, std::vector<std::string>{"--sweep", "--json"}}) {
+        std::vector<std::string>{"--sweep", "--destination=INDEX8"},
+        std::vector<std::string>{"--sweep", "--json", "--destination=INDEX8"}}) {
     testing::RunOptions toFullDisk;
     toFullDisk.standardOutput = "/dev/full";
     const ProgramResult run = runReport(args, toFullDisk);
