@@ -48,9 +48,9 @@ void recordFormat(const SDL_Surface* surface, DestinationRecord& record) {
 void drawAndCheck(SDL_Surface* surface, DestinationRecord& record) {
   record.reason = pitchProblem(surface);
   if (record.reason.empty()) {
-    if (record.spec().source == DestinationSource::Screen &&
+    if (record.row().source == DestinationSource::Screen &&
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0)) != 0) {
-      throw sdlError("cannot clear the " + std::to_string(record.spec().bitsPerPixel) +
+      throw sdlError("cannot clear the " + std::to_string(record.row().bitsPerPixel) +
                      "-bit screen");
     }
     drawStripedBackdrop(surface);
@@ -113,25 +113,25 @@ DestinationRecord decodeRecord(const std::string& in) {
 }
 
 std::string probeName(std::size_t index) {
-  const DestinationSpec& spec = kDestinations[index];
-  return spec.source == DestinationSource::Screen
-             ? "the probe of the " + std::to_string(spec.bitsPerPixel) + "-bit screen"
+  const DestinationRow& row = kDestinations[index];
+  return row.source == DestinationSource::Screen
+             ? "the probe of the " + std::to_string(row.bitsPerPixel) + "-bit screen"
              : "the probe of the off-screen " + destinationName(index);
 }
 
 }  // namespace
 
 std::string destinationName(std::size_t index) {
-  const DestinationSpec& spec = kDestinations.at(index);
-  return formatName(spec.bitsPerPixel, spec.masks, spec.paletted);
+  const DestinationRow& row = kDestinations.at(index);
+  return formatName(row.bitsPerPixel, row.masks, row.paletted);
 }
 
 DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks) {
-  const DestinationSpec& spec = kDestinations.at(index);
+  const DestinationRow& row = kDestinations.at(index);
   DestinationRecord record;
   record.index = index;
   record.name = destinationName(index);
-  if (spec.source == DestinationSource::Screen) {
+  if (row.source == DestinationSource::Screen) {
     // Large blocks, such as a screen's pixels, get pages of their own rather
     // than a place in the heap. A mode whose rows are too short for its
     // pixels, as the classic SDL's 15-bit one is, makes SDL clear past the
@@ -140,8 +140,8 @@ DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks)
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   }
   const ProbeVideo video;
-  if (spec.source == DestinationSource::Screen) {
-    SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, spec.bitsPerPixel, 0);
+  if (row.source == DestinationSource::Screen) {
+    SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, row.bitsPerPixel, 0);
     if (screen == nullptr) {
       record.status = DestinationStatus::Refused;
       record.reason = SDL_GetError();
@@ -151,9 +151,9 @@ DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks)
     drawAndCheck(screen, record);
     return record;
   }
-  record.name = formatName(spec.bitsPerPixel, masks, spec.paletted);
+  record.name = formatName(row.bitsPerPixel, masks, row.paletted);
   SDL_Surface* made = SDL_CreateRGBSurface(SDL_SWSURFACE, kScreenWidth, kScreenHeight,
-                                           spec.bitsPerPixel, masks.r, masks.g, masks.b, masks.a);
+                                           row.bitsPerPixel, masks.r, masks.g, masks.b, masks.a);
   if (made == nullptr) {
     record.status = DestinationStatus::Refused;
     record.reason = SDL_GetError();

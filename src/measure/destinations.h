@@ -22,7 +22,7 @@ namespace blendgrid {
 
 enum class DestinationSource { Screen, OffScreen };
 
-struct DestinationSpec {
+struct DestinationRow {
   DestinationSource source;
   int bitsPerPixel;    // asked for
   ChannelMasks masks;  // of a screen: what its depth gives here, which names it
@@ -32,7 +32,7 @@ struct DestinationSpec {
 constexpr ChannelMasks kPaletteMasks{0, 0, 0, 0};
 
 // In the order of the reports.
-constexpr std::array<DestinationSpec, 10> kDestinations{{
+constexpr std::array<DestinationRow, 10> kDestinations{{
     {DestinationSource::Screen, 32, kXrgbMasks, false},
     {DestinationSource::Screen, 24, {0xff0000u, 0x00ff00u, 0x0000ffu, 0}, false},
     {DestinationSource::Screen, 16, {0xf800u, 0x07e0u, 0x001fu, 0}, false},
@@ -72,7 +72,7 @@ struct DestinationRecord {
   DestinationStatus status = DestinationStatus::Measured;
   std::string reason;  // SDL's message, or why it is unusable
 
-  const DestinationSpec& spec() const { return kDestinations[index]; }
+  const DestinationRow& row() const { return kDestinations[index]; }
   bool measured() const { return status == DestinationStatus::Measured; }
   bool hasAlpha() const { return masks.a != 0; }
 };

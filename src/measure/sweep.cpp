@@ -179,7 +179,7 @@ SweepSummary summarize(const SweepReport& report) {
   std::vector<std::size_t> measured;
   for (const DestinationRecord& d : report.destinations) {
     if (d.measured()) measured.push_back(d.index);
-    if (d.status == DestinationStatus::Unusable && d.spec().source == DestinationSource::Screen) {
+    if (d.status == DestinationStatus::Unusable && d.row().source == DestinationSource::Screen) {
       ++summary.unusableScreens;
     }
   }

@@ -161,7 +161,7 @@ void drawAlphaAxis(Canvas& canvas, int plotLeft, int top) {
 
 // As the reports name it.
 std::string destinationLabel(const DestinationRecord& d) {
-  return d.name + (d.spec().source == DestinationSource::Screen ? " screen" : "");
+  return d.name + (d.row().source == DestinationSource::Screen ? " screen" : "");
 }
 
 int notDrawnCount(const std::vector<DestinationRecord>& destinations) {

@@ -91,8 +91,8 @@ Json destinationJson(const DestinationRecord& d) {
   const bool given = d.status != DestinationStatus::Refused;
   const auto givenOrNull = [given](const Json& value) { return given ? value : Json(); };
   return {{"name", d.name},
-          {"source", sourceName(d.spec().source)},
-          {"requested_bits_per_pixel", d.spec().bitsPerPixel},
+          {"source", sourceName(d.row().source)},
+          {"requested_bits_per_pixel", d.row().bitsPerPixel},
           {"bits_per_pixel", givenOrNull(d.bitsPerPixel)},
           {"bytes_per_pixel", givenOrNull(d.bytesPerPixel)},
           {"masks", givenOrNull(masksJson(d.masks))},

@@ -172,7 +172,7 @@ std::string toText(const TwinReport& report) {
 namespace {
 
 std::string destinationLabel(const DestinationRecord& d) {
-  return d.name + (d.spec().source == DestinationSource::Screen ? " screen" : "");
+  return d.name + (d.row().source == DestinationSource::Screen ? " screen" : "");
 }
 
 const DestinationRecord& recordOf(const SweepReport& report, std::size_t destination) {
@@ -212,8 +212,8 @@ std::string destinationsText(const SweepReport& report) {
       "destination      asked for   bits  bytes  pitch  status\n";
   std::string reasons;
   for (const DestinationRecord& d : report.destinations) {
-    const std::string asked = d.spec().source == DestinationSource::Screen
-                                  ? fmt::format("screen {}", d.spec().bitsPerPixel)
+    const std::string asked = d.row().source == DestinationSource::Screen
+                                  ? fmt::format("screen {}", d.row().bitsPerPixel)
                                   : fmt::format("off-screen");
     if (d.status == DestinationStatus::Refused) {
       out += fmt::format("{:<15}  {:<10}  {:>4}  {:>5}  {:>5}  {}\n", destinationLabel(d), asked,

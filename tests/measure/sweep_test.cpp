@@ -397,8 +397,8 @@ TEST_F(RealSweepTest, TheCornerHoldsAllThatAWholeCellsBlitChanges) {
 TEST_F(RealSweepTest, ScreensBlitAsTheirCopies) {
   const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
   for (const DestinationRecord& d : destinations_) {
-    if (!d.measured() || d.spec().source != DestinationSource::Screen) continue;
-    SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, d.spec().bitsPerPixel, 0);
+    if (!d.measured() || d.row().source != DestinationSource::Screen) continue;
+    SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, d.row().bitsPerPixel, 0);
     ASSERT_NE(screen, nullptr) << SDL_GetError();
     ASSERT_EQ(SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0)), 0);
     drawStripedBackdrop(screen);

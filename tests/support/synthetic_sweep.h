@@ -14,15 +14,15 @@ namespace blendgrid::testing {
 inline std::vector<DestinationRecord> allMeasured() {
   std::vector<DestinationRecord> records;
   for (std::size_t i = 0; i < kDestinationCount; ++i) {
-    const DestinationSpec& spec = kDestinations[i];
+    const DestinationRow& row = kDestinations[i];
     DestinationRecord r;
     r.index = i;
     r.name = destinationName(i);
-    r.bitsPerPixel = spec.bitsPerPixel;
-    r.bytesPerPixel = (spec.bitsPerPixel + 7) / 8;
-    r.masks = spec.masks;
+    r.bitsPerPixel = row.bitsPerPixel;
+    r.bytesPerPixel = (row.bitsPerPixel + 7) / 8;
+    r.masks = row.masks;
     r.pitch = kScreenWidth * r.bytesPerPixel;
-    if (spec.paletted) r.palette.resize(256);
+    if (row.paletted) r.palette.resize(256);
     records.push_back(r);
   }
   return records;
