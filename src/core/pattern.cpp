@@ -10,11 +10,6 @@
 namespace blendgrid {
 namespace {
 
-constexpr int kStripeSpacing = 20;
-constexpr int kStripeHeight = 10;  // corners are inclusive: 11 rows are filled
-static_assert(onStripe(kStripeHeight) && !onStripe(kStripeHeight + 1) && onStripe(kStripeSpacing),
-              "onStripe must describe the stripes drawn");
-
 std::string cellPlace(const Cell& cell) {
   return "(" + std::to_string(cell.x) + ", " + std::to_string(cell.y) + ")";
 }

@@ -85,8 +85,13 @@ void drawStripedBackdrop();
 // The same stripes drawn into target, of the screen's size, as on the screen.
 void drawStripedBackdrop(SDL_Surface* target);
 
+// The stripes: one every kStripeSpacing rows from the top, kStripeHeight + 1
+// rows high (the box's corners are inclusive).
+constexpr int kStripeSpacing = 20;
+constexpr int kStripeHeight = 10;
+
 // Whether row y of the backdrop lies on a white stripe.
-constexpr bool onStripe(int y) { return y % 20 <= 10; }
+constexpr bool onStripe(int y) { return y % kStripeSpacing <= kStripeHeight; }
 
 // The striped backdrop alone, drawn on the screen and copied off it: what
 // every cell is composited onto when it is measured.

@@ -24,14 +24,13 @@ Uint32 storedValue(const SDL_Surface* surface, int x, int y) {
   const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
   switch (bytes) {
     case 1:
-      return *p;
+      return storedValueAt<1>(p);
     case 2:
-      return *reinterpret_cast<const Uint16*>(p);
+      return storedValueAt<2>(p);
     case 3:
-      return SDL_BYTEORDER == SDL_BIG_ENDIAN ? Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | p[2]
-                                             : Uint32{p[2]} << 16 | Uint32{p[1]} << 8 | p[0];
+      return storedValueAt<3>(p);
     default:
-      return *reinterpret_cast<const Uint32*>(p);
+      return storedValueAt<4>(p);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace blendgrid {
@@ -32,9 +33,35 @@ class SurfaceLock {
   SDL_Surface* surface_;
 };
 
-// The value stored at (x, y), as SDL reads it: the pixel's bytes as one
-// integer in the machine's byte order.
+// The value of kBytes bytes stored at p, as SDL reads it: the pixel's bytes
+// as one integer in the machine's byte order. The width fixed at compile
+// time keeps a loop over a row of one depth plain.
+template <int kBytes>
+Uint32 storedValueAt(const Uint8* p) {
+  if constexpr (kBytes == 1) {
+    return *p;
+  } else if constexpr (kBytes == 2) {
+    Uint16 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else if constexpr (kBytes == 3) {
+    return SDL_BYTEORDER == SDL_BIG_ENDIAN ? Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | p[2]
+                                           : Uint32{p[2]} << 16 | Uint32{p[1]} << 8 | p[0];
+  } else {
+    Uint32 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+}
+
+// The value stored at (x, y), as SDL reads it.
 Uint32 storedValue(const SDL_Surface* surface, int x, int y);
+
+// Whether two palette entries hold the same colour; SDL leaves the fourth
+// byte unused.
+constexpr bool sameColour(const SDL_Color& a, const SDL_Color& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b;
+}
 
 // Row y of a 32-bit surface, one value a pixel.
 inline const Uint32* storedRow32(const SDL_Surface* surface, int y) {

@@ -273,10 +273,7 @@ SurfacePtr blankDestination(const DestinationRecord& record, const std::string& 
                      static_cast<int>(colours.size()));
     }
     if (palette == nullptr || palette->ncolors != static_cast<int>(colours.size()) ||
-        !std::equal(colours.begin(), colours.end(), palette->colors,
-                    [](const SDL_Color& a, const SDL_Color& b) {
-                      return a.r == b.r && a.g == b.g && a.b == b.b;
-                    })) {
+        !std::equal(colours.begin(), colours.end(), palette->colors, sameColour)) {
       throw Error("cannot give " + what + " the screen's palette");
     }
   }

@@ -14,36 +14,13 @@ namespace {
 // same colours in both.
 bool samePalette(const SDL_Palette* p, const SDL_Palette* q) {
   if (p == nullptr || q == nullptr) return p == q;
-  return p->ncolors == q->ncolors && std::equal(p->colors, p->colors + p->ncolors, q->colors,
-                                                [](const SDL_Color& a, const SDL_Color& b) {
-                                                  return a.r == b.r && a.g == b.g && a.b == b.b;
-                                                });
+  return p->ncolors == q->ncolors &&
+         std::equal(p->colors, p->colors + p->ncolors, q->colors, sameColour);
 }
 
 bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
   return p->BytesPerPixel == q->BytesPerPixel && p->Rmask == q->Rmask && p->Gmask == q->Gmask &&
          p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
-}
-
-// The value stored at byte p of a row, of kBytes bytes, as SDL reads it.
-// Which width is fixed at compile time, so that comparing the surfaces that
-// the sweep makes tens of thousands of stays a plain loop over a row.
-template <int kBytes>
-Uint32 valueAt(const Uint8* p) {
-  if constexpr (kBytes == 1) {
-    return *p;
-  } else if constexpr (kBytes == 2) {
-    Uint16 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  } else if constexpr (kBytes == 3) {
-    return SDL_BYTEORDER == SDL_BIG_ENDIAN ? Uint32{p[0]} << 16 | Uint32{p[1]} << 8 | p[2]
-                                           : Uint32{p[2]} << 16 | Uint32{p[1]} << 8 | p[0];
-  } else {
-    Uint32 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
 }
 
 const Uint8* rowOf(const SDL_Surface* surface, int y, int x, int bytes) {
@@ -62,8 +39,8 @@ SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL
     // A row stored alike holds alike colours.
     if (sameStorage && std::memcmp(p, q, std::size_t{region.w} * kFirstBytes) == 0) continue;
     for (int x = region.x; x < region.x + region.w; ++x, p += kFirstBytes, q += kSecondBytes) {
-      const Uint32 v = valueAt<kFirstBytes>(p);
-      const Uint32 w = valueAt<kSecondBytes>(q);
+      const Uint32 v = storedValueAt<kFirstBytes>(p);
+      const Uint32 w = storedValueAt<kSecondBytes>(q);
       if (sameStorage && v == w) {
         continue;
       }
@@ -107,8 +84,9 @@ AlphaChange compareAlphaRows(SDL_Surface* before, SDL_Surface* after, const SDL_
     const Uint8* q = rowOf(after, y, region.x, kBytes);
     if (std::memcmp(p, q, std::size_t{region.w} * kBytes) == 0) continue;
     for (int x = region.x; x < region.x + region.w; ++x, p += kBytes, q += kBytes) {
-      const int was = static_cast<int>((valueAt<kBytes>(p) & format->Amask) >> format->Ashift);
-      const int is = static_cast<int>((valueAt<kBytes>(q) & format->Amask) >> format->Ashift);
+      const int was =
+          static_cast<int>((storedValueAt<kBytes>(p) & format->Amask) >> format->Ashift);
+      const int is = static_cast<int>((storedValueAt<kBytes>(q) & format->Amask) >> format->Ashift);
       if (was == is) continue;
       ++change.changedPixels;
       if (!change.first) change.first = AlphaChange::Pixel{x, y, was, is};
