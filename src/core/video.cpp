@@ -34,14 +34,14 @@ SDL_Surface* setScreenMode() {
   return screen;
 }
 
-HeadlessVideo::HeadlessVideo() {
+HeadlessVideo::HeadlessVideo(HeadlessScreen screen) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     throw sdlError("SDL_Init failed");
   }
   try {
     SDL_ShowCursor(SDL_DISABLE);
-    screen_ = setScreenMode();
+    if (screen == HeadlessScreen::Set) screen_ = setScreenMode();
   } catch (...) {
     SDL_Quit();
     throw;

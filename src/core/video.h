@@ -24,9 +24,12 @@ SDL_Surface* setScreenMode();
 // image must not depend on a display and there may be none; the screen mode
 // set, and the driver's software cursor hidden so that the screen holds only
 // what the program drew. SDL_Quit when it goes: free every surface first.
+// Without a screen, the caller sets a mode of its own, if any.
+enum class HeadlessScreen { Set, None };
+
 class HeadlessVideo {
  public:
-  HeadlessVideo();
+  explicit HeadlessVideo(HeadlessScreen screen = HeadlessScreen::Set);
   ~HeadlessVideo();
   HeadlessVideo(const HeadlessVideo&) = delete;
   HeadlessVideo& operator=(const HeadlessVideo&) = delete;
@@ -34,7 +37,7 @@ class HeadlessVideo {
   SDL_Surface* screen() const { return screen_; }
 
  private:
-  SDL_Surface* screen_ = nullptr;  // SDL's own
+  SDL_Surface* screen_ = nullptr;  // SDL's own; none without one
 };
 
 }  // namespace blendgrid

@@ -11,24 +11,12 @@
 #include "pattern.h"
 #include "pixels.h"
 #include "processes.h"
+#include "video.h"
 
 namespace blendgrid {
 namespace {
 
 constexpr int kLargeBlock = 64 * 1024;
-
-// SDL's video stopped when the probe is done with it.
-class ProbeVideo {
- public:
-  ProbeVideo() {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) throw sdlError("SDL_Init failed");
-    SDL_ShowCursor(SDL_DISABLE);
-  }
-  ~ProbeVideo() { SDL_Quit(); }
-  ProbeVideo(const ProbeVideo&) = delete;
-  ProbeVideo& operator=(const ProbeVideo&) = delete;
-};
 
 void recordFormat(const SDL_Surface* surface, DestinationRecord& record) {
   const SDL_PixelFormat* f = surface->format;
@@ -139,7 +127,7 @@ DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks)
     // into the heap, so that the probe lives to say what SDL gave.
     mallopt(M_MMAP_THRESHOLD, kLargeBlock);
   }
-  const ProbeVideo video;
+  const HeadlessVideo video(HeadlessScreen::None);
   if (row.source == DestinationSource::Screen) {
     SDL_Surface* screen = SDL_SetVideoMode(kScreenWidth, kScreenHeight, row.bitsPerPixel, 0);
     if (screen == nullptr) {
@@ -167,17 +155,24 @@ DestinationRecord probeDestination(std::size_t index, const ChannelMasks& masks)
 
 namespace {
 
-// Rows probed each in a process of its own, side by side, each with its
-// masks.
-std::vector<DestinationRecord> probeRows(const std::vector<std::size_t>& rows,
-                                         const std::vector<ChannelMasks>& masks) {
+// A row to probe, and the masks its surface is to have.
+struct Probe {
+  std::size_t row;
+  ChannelMasks masks;
+};
+
+// Each probed in a process of its own, side by side.
+std::vector<DestinationRecord> probeAll(const std::vector<Probe>& probes) {
   const std::vector<std::string> sent = runInProcesses(
-      rows.size(), [&](std::size_t i) { return encode(probeDestination(rows[i], masks[i])); },
-      [&rows](std::size_t i) { return probeName(rows[i]); });
+      probes.size(),
+      [&probes](std::size_t i) { return encode(probeDestination(probes[i].row, probes[i].masks)); },
+      [&probes](std::size_t i) { return probeName(probes[i].row); });
   std::vector<DestinationRecord> records;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
+  for (std::size_t i = 0; i < probes.size(); ++i) {
     records.push_back(decodeRecord(sent[i]));
-    if (records.back().index != rows[i]) throw Error(probeName(rows[i]) + " sent another's record");
+    if (records.back().index != probes[i].row) {
+      throw Error(probeName(probes[i].row) + " sent another's record");
+    }
   }
   return records;
 }
@@ -186,32 +181,39 @@ bool sameMasks(const ChannelMasks& p, const ChannelMasks& q) {
   return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
 }
 
+// The masks for an off-screen row: its own, or red and blue the other way
+// round where a screen measured gives its own.
+ChannelMasks offScreenMasks(std::size_t row, const std::vector<DestinationRecord>& screens) {
+  const ChannelMasks m = kDestinations[row].masks;
+  for (const DestinationRecord& screen : screens) {
+    if (screen.measured() && screen.bitsPerPixel == kDestinations[row].bitsPerPixel &&
+        sameMasks(screen.masks, m)) {
+      return ChannelMasks{m.b, m.g, m.r, m.a};
+    }
+  }
+  return m;
+}
+
 }  // namespace
 
 std::vector<DestinationRecord> probeDestinations(const DestinationSelection& chosen) {
-  std::vector<std::size_t> screens;
-  std::vector<ChannelMasks> screenMasks;
-  std::vector<std::size_t> surfaces;
-  for (std::size_t i = 0; i < kDestinationCount; ++i) {
-    if (!chosen[i]) continue;
-    (kDestinations[i].source == DestinationSource::Screen ? screens : surfaces).push_back(i);
-    if (kDestinations[i].source == DestinationSource::Screen) {
-      screenMasks.push_back(kDestinations[i].masks);
+  const auto chosenOf = [&chosen](DestinationSource source) {
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < kDestinationCount; ++i) {
+      if (chosen[i] && kDestinations[i].source == source) rows.push_back(i);
     }
+    return rows;
+  };
+  std::vector<Probe> screens;
+  for (const std::size_t i : chosenOf(DestinationSource::Screen)) {
+    screens.push_back({i, kDestinations[i].masks});
   }
-  std::vector<DestinationRecord> records = probeRows(screens, screenMasks);
-  std::vector<ChannelMasks> surfaceMasks;
-  for (const std::size_t i : surfaces) {
-    ChannelMasks m = kDestinations[i].masks;
-    for (const DestinationRecord& screen : records) {
-      if (screen.measured() && screen.bitsPerPixel == kDestinations[i].bitsPerPixel &&
-          sameMasks(screen.masks, m)) {
-        m = ChannelMasks{m.b, m.g, m.r, m.a};
-      }
-    }
-    surfaceMasks.push_back(m);
+  std::vector<DestinationRecord> records = probeAll(screens);
+  std::vector<Probe> surfaces;
+  for (const std::size_t i : chosenOf(DestinationSource::OffScreen)) {
+    surfaces.push_back({i, offScreenMasks(i, records)});
   }
-  for (DestinationRecord& r : probeRows(surfaces, surfaceMasks)) records.push_back(std::move(r));
+  for (DestinationRecord& r : probeAll(surfaces)) records.push_back(std::move(r));
   std::sort(
       records.begin(), records.end(),
       [](const DestinationRecord& a, const DestinationRecord& b) { return a.index < b.index; });
