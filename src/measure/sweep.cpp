@@ -51,19 +51,24 @@ Rgba requestedPixel(const CaseKey& key) {
   return Rgba{c.r, c.g, c.b, static_cast<std::uint8_t>(key.alpha)};
 }
 
+namespace {
+
+// The pixel asked for, as the stored one is measured against it: where both
+// alphas are 0, of the stored pixel's colour, which then shows nothing.
+Rgba askedAgainst(const SweepCase& c) {
+  Rgba asked = requestedPixel(c.key);
+  if (asked.a == 0 && c.cellPixel.a == 0) asked = c.cellPixel;
+  return asked;
+}
+
+}  // namespace
+
 std::array<int, 4> drawingErrors(const SweepCase& c) {
-  const Rgba asked = requestedPixel(c.key);
-  std::array<int, 4> d = channelDifferences(asked, c.cellPixel);
-  if (asked.a == 0 && c.cellPixel.a == 0) d[0] = d[1] = d[2] = 0;
-  return d;
+  return channelDifferences(askedAgainst(c), c.cellPixel);
 }
 
 int drawingError(const SweepCase& c) {
-  int largest = 0;
-  for (const int d : drawingErrors(c)) {
-    if (std::abs(d) > std::abs(largest)) largest = d;
-  }
-  return largest;
+  return largestDifference(askedAgainst(c), c.cellPixel, Channels::ColourAndAlpha);
 }
 
 int blendingError(const PointCheck& p) {
@@ -139,32 +144,54 @@ std::vector<AlphaRange> alphaRanges(const std::array<bool, kAlphaLevels>& marked
 
 namespace {
 
-// One order over the given destinations' cases.
+// One order on one destination.
 OrderSummary summarizeOrder(const SweepReport& report, ChannelOrder order,
-                            const std::vector<std::size_t>& destinations) {
+                            std::size_t destination) {
   OrderSummary summary;
   summary.order = order;
   std::array<bool, kAlphaLevels> differs{};
   WorstKeeper overall;
   WorstKeeper blending;
-  for (const std::size_t destination : destinations) {
-    for (const ColourInfo& colour : kColours) {
-      for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
-        const CaseKey key{destination, order, colour.colour, alpha};
-        const std::size_t index = caseIndex(key);
-        const SweepCase& c = report.cases.at(index);
-        if (c.differsFromRgba()) {
-          ++summary.differingCases;
-          summary.largestDifference =
-              std::max(summary.largestDifference, c.versusRgba->maxChannelDifference);
-          differs[alpha] = true;
-        }
-        for (std::size_t p = 0; p < c.points.size(); ++p) {
-          overall.offer(overallError(c.points[p]), index, p);
-          blending.offer(blendingError(c.points[p]), index, p);
-        }
+  for (const ColourInfo& colour : kColours) {
+    for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
+      const std::size_t index = caseIndex({destination, order, colour.colour, alpha});
+      const SweepCase& c = report.cases.at(index);
+      if (c.differsFromRgba()) {
+        ++summary.differingCases;
+        summary.largestDifference =
+            std::max(summary.largestDifference, c.versusRgba->maxChannelDifference);
+        differs[alpha] = true;
+      }
+      for (std::size_t p = 0; p < c.points.size(); ++p) {
+        overall.offer(overallError(c.points[p]), index, p);
+        blending.offer(blendingError(c.points[p]), index, p);
       }
     }
+  }
+  summary.differingAlphas = alphaRanges(differs);
+  summary.overall = overall.worst;
+  summary.blending = blending.worst;
+  return summary;
+}
+
+// One order over every destination, from its summaries a destination, in
+// the destinations' order: their cases come in that order too, so the first
+// case with the worst error stays the first.
+OrderSummary combinedOrder(const std::vector<DestinationSummary>& destinations, std::size_t order) {
+  OrderSummary summary;
+  summary.order = static_cast<ChannelOrder>(order);
+  std::array<bool, kAlphaLevels> differs{};
+  WorstKeeper overall;
+  WorstKeeper blending;
+  for (const DestinationSummary& d : destinations) {
+    const OrderSummary& part = d.orders[order];
+    summary.differingCases += part.differingCases;
+    summary.largestDifference = std::max(summary.largestDifference, part.largestDifference);
+    for (const AlphaRange& r : part.differingAlphas) {
+      for (int alpha = r.first; alpha <= r.last; ++alpha) differs[alpha] = true;
+    }
+    overall.offer(part.overall);
+    blending.offer(part.blending);
   }
   summary.differingAlphas = alphaRanges(differs);
   summary.overall = overall.worst;
@@ -176,32 +203,31 @@ OrderSummary summarizeOrder(const SweepReport& report, ChannelOrder order,
 
 SweepSummary summarize(const SweepReport& report) {
   SweepSummary summary;
-  std::vector<std::size_t> measured;
-  for (const DestinationRecord& d : report.destinations) {
-    if (d.measured()) measured.push_back(d.index);
-    if (d.status == DestinationStatus::Unusable && d.row().source == DestinationSource::Screen) {
-      ++summary.unusableScreens;
-    }
-  }
   WorstKeeper drawing;
   WorstKeeper blending;
   WorstKeeper overall;
-  for (const std::size_t destination : measured) {
+  for (const DestinationRecord& record : report.destinations) {
+    if (record.status == DestinationStatus::Unusable &&
+        record.row().source == DestinationSource::Screen) {
+      ++summary.unusableScreens;
+    }
+    if (!record.measured()) continue;
     DestinationSummary d;
-    d.destination = destination;
-    d.hasAlpha = kDestinations[destination].masks.a != 0;
+    d.destination = record.index;
+    d.hasAlpha = record.hasAlpha();
     WorstKeeper destinationOverall;
     WorstKeeper destinationBlending;
     WorstKeeper destinationDrawing;
     for (const ChannelOrderInfo& info : kChannelOrders) {
-      OrderSummary o = summarizeOrder(report, info.order, {destination});
+      OrderSummary o = summarizeOrder(report, info.order, record.index);
       d.differingCases += o.differingCases;
       d.largestDifference = std::max(d.largestDifference, o.largestDifference);
       destinationOverall.offer(o.overall);
       destinationBlending.offer(o.blending);
       d.orders.push_back(std::move(o));
     }
-    for (std::size_t index = firstCaseOf(destination); index < endOfCasesOf(destination); ++index) {
+    for (std::size_t index = firstCaseOf(record.index); index < endOfCasesOf(record.index);
+         ++index) {
       const SweepCase& c = report.cases.at(index);
       destinationDrawing.offer(drawingError(c), index, 0);
       if (c.changedDestinationAlpha()) {
@@ -220,8 +246,8 @@ SweepSummary summarize(const SweepReport& report) {
     overall.offer(d.overall);
     summary.destinations.push_back(std::move(d));
   }
-  for (const ChannelOrderInfo& info : kChannelOrders) {
-    summary.orders.push_back(summarizeOrder(report, info.order, measured));
+  for (std::size_t order = 0; order < kChannelOrders.size(); ++order) {
+    summary.orders.push_back(combinedOrder(summary.destinations, order));
   }
   summary.drawing = drawing.worst;
   summary.blending = blending.worst;
