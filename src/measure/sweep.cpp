@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 
 namespace blendgrid {
 namespace {
@@ -45,6 +47,13 @@ struct WorstKeeper {
 };
 
 }  // namespace
+
+const DestinationRecord& SweepReport::record(std::size_t destination) const {
+  for (const DestinationRecord& d : destinations) {
+    if (d.index == destination) return d;
+  }
+  throw std::out_of_range("no destination of row " + std::to_string(destination) + " was chosen");
+}
 
 Rgba requestedPixel(const CaseKey& key) {
   const ColourInfo& c = colourInfo(key.colour);

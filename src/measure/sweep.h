@@ -72,6 +72,9 @@ struct SweepReport {
       cases;  // kCaseCount, at caseIndex; only the measured destinations' hold any
 
   const SweepCase& at(const CaseKey& key) const { return cases.at(caseIndex(key)); }
+  // The record of a destination chosen, by its row; throws std::out_of_range
+  // for one not chosen.
+  const DestinationRecord& record(std::size_t destination) const;
 };
 
 // Measures every case of the measured destinations in this process, whose

@@ -11,6 +11,10 @@ std::string sdlDescription(const LibraryVersions& lib) {
   return text;
 }
 
+std::string destinationLabel(const DestinationRecord& d) {
+  return d.name + (d.row().source == DestinationSource::Screen ? " screen" : "");
+}
+
 std::string caseName(const CaseKey& key) {
   return std::string(orderName(key.order)) + " " + colourName(key.colour) + " alpha " +
          std::to_string(key.alpha);

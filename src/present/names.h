@@ -5,6 +5,7 @@
 #include <string>
 
 #include "case_space.h"
+#include "destinations.h"
 #include "library_versions.h"
 
 namespace blendgrid {
@@ -12,6 +13,10 @@ namespace blendgrid {
 // The SDL that the process runs on: "1.2.60, SDL2-based on SDL 2.26.5,
 // x86_64 little-endian".
 std::string sdlDescription(const LibraryVersions& libraries);
+
+// A destination: its name, and "screen" after a screen's: "RGB565 screen",
+// "XBGR8888".
+std::string destinationLabel(const DestinationRecord& destination);
 
 // A case: "ARGB red alpha 200".
 std::string caseName(const CaseKey& key);

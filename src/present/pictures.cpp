@@ -159,11 +159,6 @@ void drawAlphaAxis(Canvas& canvas, int plotLeft, int top) {
   canvas.text(plotLeft - kGroupLabelWidth, top + 6, "alpha");
 }
 
-// As the reports name it.
-std::string destinationLabel(const DestinationRecord& d) {
-  return d.name + (d.row().source == DestinationSource::Screen ? " screen" : "");
-}
-
 int notDrawnCount(const std::vector<DestinationRecord>& destinations) {
   return static_cast<int>(std::count_if(destinations.begin(), destinations.end(),
                                         [](const DestinationRecord& d) { return !d.measured(); }));

@@ -25,6 +25,14 @@ std::string deviationText(const Rgba& produced, const Rgba& ideal) {
   return fmt::format("{:+},{:+},{:+}", d[0], d[1], d[2]);
 }
 
+// Where the sample points lie, from a cell's corner.
+std::string samplePointsText() {
+  return fmt::format(
+      "{} on a {} and {} on a {}", pointText(kSamplePoints[0].dx, kSamplePoints[0].dy),
+      kSamplePoints[0].backdropName, pointText(kSamplePoints[1].dx, kSamplePoints[1].dy),
+      kSamplePoints[1].backdropName);
+}
+
 std::string librariesText(const LibraryVersions& lib) {
   std::string out = "SDL      " + sdlDescription(lib) + "\n";
   // The file's path is printed whole, however long: the one line that may
@@ -147,11 +155,10 @@ std::string toText(const TwinReport& report) {
 
   out += fmt::format(
       "\nAgainst ideal straight alpha, colour * a/255 + backdrop * (255 - a)/255 rounded,\n"
-      "at {} on a white stripe and {} on a black gap from each pair's\n"
+      "at {} from each pair's\n"
       "corner; deviation is the composite minus the ideal, per channel r,g,b\n\n"
       "pair  over   ideal        RGBA twin    deviation    ABGR twin    deviation\n",
-      pointText(kSamplePoints[0].dx, kSamplePoints[0].dy),
-      pointText(kSamplePoints[1].dx, kSamplePoints[1].dy));
+      samplePointsText());
   for (std::size_t i = 0; i < report.pairs.size(); ++i) {
     for (const IdealCheck& c : report.pairs[i].ideal) {
       out +=
@@ -170,17 +177,6 @@ std::string toText(const TwinReport& report) {
 }
 
 namespace {
-
-std::string destinationLabel(const DestinationRecord& d) {
-  return d.name + (d.row().source == DestinationSource::Screen ? " screen" : "");
-}
-
-const DestinationRecord& recordOf(const SweepReport& report, std::size_t destination) {
-  for (const DestinationRecord& d : report.destinations) {
-    if (d.index == destination) return d;
-  }
-  throw std::out_of_range("no such destination");
-}
 
 // "ARGB blue 128": a case on a known destination, short.
 std::string shortCaseName(const CaseKey& key) {
@@ -240,7 +236,7 @@ std::string matrixText(const SweepReport& report, const SweepSummary& summary) {
   }
   out += '\n';
   for (const DestinationSummary& d : summary.destinations) {
-    out += fmt::format("{:<15}", destinationLabel(recordOf(report, d.destination)));
+    out += fmt::format("{:<15}", destinationLabel(report.record(d.destination)));
     for (const OrderSummary& o : d.orders) {
       if (o.order == kReferenceOrder) continue;
       out += fmt::format("  {:<12}",
@@ -255,18 +251,17 @@ std::string matrixText(const SweepReport& report, const SweepSummary& summary) {
 
 std::string errorsText(const SweepReport& report, const SweepSummary& summary) {
   std::string out = fmt::format(
-      "\nErrors at {} on a white stripe and {} on a black gap, the largest in\n"
+      "\nErrors at {}, the largest in\n"
       "any channel over every order. Blending: the composite against the cell that\n"
       "SDL_gfx stored, over the backdrop ideally, as the destination holds it;\n"
       "overall: the composite against the colour and alpha asked for, ideally\n\n"
       "destination      blending  overall  largest blending error: composite / ideal\n",
-      pointText(kSamplePoints[0].dx, kSamplePoints[0].dy),
-      pointText(kSamplePoints[1].dx, kSamplePoints[1].dy));
+      samplePointsText());
   for (const DestinationSummary& d : summary.destinations) {
     const SweepCase& worst = report.cases.at(d.blending.caseIndex);
     const PointCheck& point = worst.points.at(d.blending.point);
     out += fmt::format("{:<15}  {:8}  {:7}  {}, {}: {} / {}\n",
-                       destinationLabel(recordOf(report, d.destination)), d.blending.error,
+                       destinationLabel(report.record(d.destination)), d.blending.error,
                        d.overall.error, shortCaseName(worst.key), pointWord(point.backdropName),
                        rgbText(point.value), rgbText(point.blendingIdeal));
   }
@@ -288,7 +283,7 @@ std::string destinationAlphaText(const SweepReport& report, const SweepSummary& 
     if (out.empty()) {
       out = "\nDestination alpha over the disc's corner, which SDL 1.2 says a blit keeps:\n";
     }
-    const std::string name = destinationLabel(recordOf(report, d.destination));
+    const std::string name = destinationLabel(report.record(d.destination));
     if (!d.firstAlphaChange) {
       out += fmt::format("  {}: kept in all {} cases\n", name, kCasesPerDestination);
       continue;
@@ -320,7 +315,7 @@ std::string tellingText(const SweepReport& report, const SweepSummary& summary) 
   for (const DestinationSummary& d : summary.destinations) {
     const SweepCase& reference =
         report.at({d.destination, kReferenceOrder, kTellingColour, kTellingDestinationAlpha});
-    out += fmt::format("{:<15}  {:<11}", destinationLabel(recordOf(report, d.destination)),
+    out += fmt::format("{:<15}  {:<11}", destinationLabel(report.record(d.destination)),
                        rgbText(reference.points[kGap].blendingIdeal));
     for (const ChannelOrderInfo& order : kChannelOrders) {
       const SweepCase& c =
@@ -334,7 +329,7 @@ std::string tellingText(const SweepReport& report, const SweepSummary& summary) 
 
 // The tables of one destination, order by order.
 std::string detailText(const SweepReport& report, const DestinationSummary& d) {
-  const DestinationRecord& record = recordOf(report, d.destination);
+  const DestinationRecord& record = report.record(d.destination);
   std::string out = fmt::format("\n{}, in detail\n\n", destinationLabel(record));
   out += "order  cases that differ  largest  alphas at which they differ from RGBA\n";
   for (const OrderSummary& o : d.orders) {
