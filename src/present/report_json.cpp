@@ -107,20 +107,21 @@ Json destinationJson(const DestinationRecord& d) {
 // cases alone.
 class CasePlaces {
  public:
-  explicit CasePlaces(const SweepReport& report) {
+  explicit CasePlaces(const SweepReport& report) : report_(report) {
     for (const DestinationRecord& d : report.destinations) {
-      names_[d.index] = d.name;
       if (d.measured()) first_[d.index] = listed_++ * kCasesPerDestination;
     }
   }
-  const std::string& name(std::size_t destination) const { return names_.at(destination); }
+  const std::string& name(std::size_t destination) const {
+    return report_.record(destination).name;
+  }
   std::size_t place(std::size_t index) const {
     return first_.at(index / kCasesPerDestination) + index % kCasesPerDestination;
   }
   std::size_t listed() const { return listed_ * kCasesPerDestination; }
 
  private:
-  std::array<std::string, kDestinationCount> names_;
+  const SweepReport& report_;
   std::array<std::size_t, kDestinationCount> first_{};
   std::size_t listed_ = 0;
 };
