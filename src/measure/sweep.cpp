@@ -106,6 +106,7 @@ void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::s
       for (const ChannelOrderInfo& order : kChannelOrders) {
         const Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha), 0, 0};
         SurfacePtr cellSurface = drawCellSurface(cell);
+        const Uint32 cellChecksum = storedChecksum(cellSurface.get(), kCorner);
         std::array<Rgba, kSamplePoints.size()> sources{};
         for (std::size_t i = 0; i < sources.size(); ++i) {
           sources[i] = pixelAt(cellSurface.get(), kSamplePoints[i].dx, kSamplePoints[i].dy);
@@ -131,6 +132,8 @@ void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::s
           if (target.record->hasAlpha()) {
             result.destinationAlpha = compareAlpha(target.backdrop.get(), composite, kCorner);
           }
+          result.checksums = Checksums{cellChecksum, storedChecksum(composite, kCorner),
+                                       readBackChecksum(composite, kCorner)};
           record(result);
         }
       }

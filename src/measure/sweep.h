@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "case_space.h"
+#include "checksums.h"
 #include "composite.h"
 #include "destinations.h"
 #include "library_versions.h"
@@ -46,6 +47,7 @@ struct SweepCase {
   std::array<PointCheck, kSamplePoints.size()> points{};
   std::optional<SurfaceDifference> versusRgba;  // none for RGBA itself
   std::optional<AlphaChange> destinationAlpha;  // only where the destination has alpha
+  Checksums checksums;                          // of the cell's and the composite's disc corner
 
   bool differsFromRgba() const { return versusRgba && !versusRgba->identical(); }
   bool changedDestinationAlpha() const { return destinationAlpha && !destinationAlpha->kept(); }

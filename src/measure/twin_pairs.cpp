@@ -16,6 +16,8 @@ std::vector<PairReport> measureTwinPairs(SDL_Surface* backdrop) {
                     {},
                     {},
                     {},
+                    {},
+                    {},
                     {}};
     SurfacePtr rgbaCell = drawCellSurface(pair.rgba);
     SurfacePtr abgrCell = drawCellSurface(pair.abgr);
@@ -34,6 +36,13 @@ std::vector<PairReport> measureTwinPairs(SDL_Surface* backdrop) {
     const SDL_Rect disc{pair.rgba.x, pair.rgba.y, kDiscCorner, kDiscCorner};
     pair.rgbaDisc = gridOf(rgbaComposite.get(), disc);
     pair.abgrDisc = gridOf(abgrComposite.get(), disc);
+    const auto checksumsOf = [](SDL_Surface* cellSurface, SDL_Surface* composite) {
+      return Checksums{storedChecksum(cellSurface, wholeOf(cellSurface)),
+                       storedChecksum(composite, wholeOf(composite)),
+                       readBackChecksum(composite, wholeOf(composite))};
+    };
+    pair.rgbaChecksums = checksumsOf(rgbaCell.get(), rgbaComposite.get());
+    pair.abgrChecksums = checksumsOf(abgrCell.get(), abgrComposite.get());
 
     for (const IdealPoint& point :
          idealPointsOf(pair.rgba, pair.compositeX, pair.compositeY, backdrop)) {

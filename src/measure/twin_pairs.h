@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "checksums.h"
 #include "composite.h"
 #include "library_versions.h"
 #include "pattern.h"
@@ -61,6 +62,7 @@ struct PairReport {
   // Each twin's composite over the disc's corner at the composite's place,
   // as far as it lies on the screen: what a picture of the pair shows.
   PixelGrid rgbaDisc, abgrDisc;
+  Checksums rgbaChecksums, abgrChecksums;  // of each twin's whole cell and composite
 
   bool identical() const { return cellSurfaces.identical() && composites.identical(); }
 };

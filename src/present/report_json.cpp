@@ -8,13 +8,12 @@
 #include <iterator>
 #include <string_view>
 
+#include "json_document.h"
+
 namespace blendgrid {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-// null for an empty string: a value that could not be found out.
-Json textOrNull(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
 Json rgbJson(const Rgba& c) { return {c.r, c.g, c.b}; }
 Json rgbaJson(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
@@ -23,16 +22,15 @@ Json deviationJson(const Rgba& produced, const Rgba& ideal) {
   return {d[0], d[1], d[2]};
 }
 
-Json sdlJson(const LibraryVersions& lib) {
-  return {{"linked_version", lib.sdlLinked},
-          {"implementation", implementationName(lib.implementation)},
-          {"library", textOrNull(lib.sdlLibrary)},
-          {"sdl2_version", textOrNull(lib.sdl2)},
-          {"architecture", textOrNull(lib.architecture)},
-          {"byte_order", byteOrderName(lib.bigEndian)}};
-}
-
 Json sdlGfxJson(const LibraryVersions& lib) { return {{"built_with", lib.sdlGfxBuilt}}; }
+
+std::string checksumText(Uint32 crc) { return fmt::format("{:08x}", crc); }
+
+Json checksumsJson(const Checksums& c) {
+  return {{"cell", checksumText(c.cell)},
+          {"stored", checksumText(c.stored)},
+          {"read_back", checksumText(c.readBack)}};
+}
 
 std::string lowercase(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -200,7 +198,8 @@ void appendCase(fmt::memory_buffer& out, const SweepCase& c, const CasePlaces& p
     }
     out.push_back('}');
   }
-  out.push_back('}');
+  put(R"(,"checksums":{{"cell":"{:08x}","stored":"{:08x}","read_back":"{:08x}"}}}})",
+      c.checksums.cell, c.checksums.stored, c.checksums.readBack);
 }
 
 // A case that a summary points to, by its place in the list and its key.
@@ -253,18 +252,23 @@ Json toJson(const TwinReport& report) {
                        {"rgba", producedJson(c.rgba, c.ideal)},
                        {"abgr", producedJson(c.abgr, c.ideal)}});
     }
-    pairs.push_back({{"pair", i + 1},
-                     {"colour", colourJson(p.rgba.colour)},
-                     {"alpha", p.rgba.alpha},
-                     {"rgba_cell", {p.rgba.x, p.rgba.y}},
-                     {"abgr_cell", {p.abgr.x, p.abgr.y}},
-                     {"composited_at", {p.compositeX, p.compositeY}},
-                     {"cell_surfaces", differenceJson(p.cellSurfaces, ChannelOrder::ABGR)},
-                     {"composites", differenceJson(p.composites, ChannelOrder::ABGR)},
-                     {"ideal", ideal},
-                     {"identical", p.identical()}});
+    pairs.push_back(
+        {{"pair", i + 1},
+         {"colour", colourJson(p.rgba.colour)},
+         {"alpha", p.rgba.alpha},
+         {"rgba_cell", {p.rgba.x, p.rgba.y}},
+         {"abgr_cell", {p.abgr.x, p.abgr.y}},
+         {"composited_at", {p.compositeX, p.compositeY}},
+         {"cell_surfaces", differenceJson(p.cellSurfaces, ChannelOrder::ABGR)},
+         {"composites", differenceJson(p.composites, ChannelOrder::ABGR)},
+         {"ideal", ideal},
+         {"identical", p.identical()},
+         {"checksums",
+          {{"rgba", checksumsJson(p.rgbaChecksums)}, {"abgr", checksumsJson(p.abgrChecksums)}}}});
   }
-  return {{"sdl", sdlJson(report.libraries)},
+  return {{"schema", kReportSchema},
+          {"report", runKindName(RunKind::TwinPairs)},
+          {"sdl", sdlJson(report.libraries)},
           {"sdl_gfx", sdlGfxJson(report.libraries)},
           {"pairs", pairs},
           {"summary",
@@ -313,7 +317,9 @@ Json sweepDocumentWithoutCases(const SweepReport& report) {
          {"orders", ordersSummaryJson(report, places, d.orders)}});
   }
   const bool any = !summary.destinations.empty();
-  return {{"sdl", sdlJson(report.libraries)},
+  return {{"schema", kReportSchema},
+          {"report", runKindName(RunKind::Sweep)},
+          {"sdl", sdlJson(report.libraries)},
           {"sdl_gfx", sdlGfxJson(report.libraries)},
           {"orders", orders},
           {"destinations", destinations},
@@ -332,45 +338,13 @@ Json sweepDocumentWithoutCases(const SweepReport& report) {
             {"destinations", perDestination}}}};
 }
 
-// The document as text: indented, except that each case stands on one line
-// of its own, written by cases.
-std::string documentText(const Json& document,
-                         const std::function<void(fmt::memory_buffer&)>& cases) {
-  // Each value is dumped indented and shifted one level in; dump escapes
-  // every newline inside a string, so the only newlines are its own.
-  auto shifted = [](const Json& value) {
-    std::string text = value.dump(2);
-    std::string out;
-    for (char c : text) {
-      out += c;
-      if (c == '\n') out += "  ";
-    }
-    return out;
-  };
-  fmt::memory_buffer out;
-  out.push_back('{');
-  bool firstKey = true;
-  for (const auto& [key, value] : document.items()) {
-    fmt::format_to(std::back_inserter(out), "{}{}: ", firstKey ? "\n  " : ",\n  ",
-                   Json(key).dump());
-    firstKey = false;
-    if (key == "cases") {
-      cases(out);
-    } else {
-      fmt::format_to(std::back_inserter(out), "{}", shifted(value));
-    }
-  }
-  fmt::format_to(std::back_inserter(out), "\n}}");
-  return fmt::to_string(out);
-}
-
 }  // namespace
 
 std::string jsonText(const TwinReport& report) { return toJson(report).dump(2); }
 
 std::string jsonText(const SweepReport& report) {
   const CasePlaces places(report);
-  return documentText(sweepDocumentWithoutCases(report), [&](fmt::memory_buffer& out) {
+  return documentText(sweepDocumentWithoutCases(report), "cases", [&](fmt::memory_buffer& out) {
     bool first = true;
     for (const DestinationRecord& d : report.destinations) {
       if (!d.measured()) continue;

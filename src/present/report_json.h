@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "report_schema.h"
 #include "sweep.h"
 #include "twin_pairs.h"
 

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "comparison_json.h"
+#include "comparison_text.h"
 #include "destinations.h"
 #include "error.h"
 #include "image_file.h"
@@ -23,7 +25,9 @@
 #include "pictures.h"
 #include "report_json.h"
 #include "report_text.h"
+#include "run_comparison.h"
 #include "standard_streams.h"
+#include "stored_run.h"
 #include "surface.h"
 #include "sweep.h"
 #include "sweep_workers.h"
@@ -45,6 +49,7 @@ struct Options {
   std::optional<std::string> imagePath;
   std::optional<std::string> diffImagePath;   // the twin pairs' picture
   std::optional<std::string> sweepImagePath;  // the sweep's picture
+  std::optional<std::string> againstPath;     // a stored run to compare this one with
 };
 
 // Every destination's name, once each: "XRGB8888, RGB888, ...".
@@ -84,6 +89,10 @@ void printUsage() {
       "      --sweep-image=FILE  also write a picture of the sweep to FILE (.png);\n"
       "                    measures the sweep, once, with or without --sweep\n"
       "      --jobs=N      measure the sweep in N processes (default: one a core)\n"
+      "  -a, --against=FILE  compare this run, case by case, with a stored one:\n"
+      "                    the --json output of the same kind (twin report or\n"
+      "                    sweep), as .json or .json.gz; print the comparison\n"
+      "                    instead of the report\n"
       "      --help        display this help and exit\n"
       "      --version     output version information and exit\n"
       "\n"
@@ -91,7 +100,9 @@ void printUsage() {
       " 0  if every pair is identical (with --sweep: every order matches RGBA),\n"
       " 1  if any pair differs (with --sweep: any case differs from RGBA, a blit\n"
       "    changed a destination's alpha, or a screen is unusable),\n"
-      " 2  if trouble (a bad option, an image that cannot be written, no video).\n",
+      "    With --against: 0 if every case equals the stored run's, 1 if any differs.\n"
+      " 2  if trouble (a bad option, an image that cannot be written, no video, a\n"
+      "    stored run that cannot be read or does not fit).\n",
       kProgram,
       (std::string(kHelpColumn, ' ') +
        blendgrid::wrapped(destinationNames(), 78, kHelpColumn, kHelpColumn) + "\n")
@@ -151,6 +162,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
                                        {"diff-image", required_argument, nullptr, kDiffImage},
                                        {"sweep-image", required_argument, nullptr, kSweepImage},
                                        {"jobs", required_argument, nullptr, kJobs},
+                                       {"against", required_argument, nullptr, 'a'},
                                        {"help", no_argument, nullptr, kHelp},
                                        {"version", no_argument, nullptr, kVersion},
                                        {nullptr, 0, nullptr, 0}};
@@ -162,7 +174,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
   CommandLine line;
   Options& options = line.options;
   int option;
-  while ((option = getopt_long(argc, args.data(), "i:jsd:", longOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, args.data(), "i:jsd:a:", longOptions, nullptr)) != -1) {
     switch (option) {
       case 'i':
         options.imagePath = optarg;
@@ -179,6 +191,9 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
           return line;
         }
         options.destinationsChosen = true;
+        break;
+      case 'a':
+        options.againstPath = optarg;
         break;
       case kDiffImage:
         options.diffImagePath = optarg;
@@ -239,6 +254,13 @@ struct Outcome {
 // file written. The twin pairs and the sweep are each measured once, when
 // the report or a picture needs it.
 Outcome run(const Options& options) {
+  // A stored run is read and checked whole first, so that one that does not
+  // fit costs nothing.
+  const blendgrid::RunKind kind =
+      options.sweep ? blendgrid::RunKind::Sweep : blendgrid::RunKind::TwinPairs;
+  std::optional<blendgrid::RunDigest> storedRun;
+  if (options.againstPath) storedRun = blendgrid::readStoredRun(*options.againstPath, kind);
+
   // The destinations' probes and the sweep's workers start before this
   // process starts SDL.
   std::vector<blendgrid::DestinationRecord> destinations;
@@ -252,14 +274,27 @@ Outcome run(const Options& options) {
   std::vector<blendgrid::SurfacePtr> pictures;
   std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
 
+  // The report of the run, or its comparison with the stored run.
+  const auto present = [&](const auto& report, int status, auto&& reportText) {
+    if (!storedRun) {
+      outcome.status = status;
+      outcome.printed = options.json ? blendgrid::jsonText(report) : reportText();
+      return;
+    }
+    const blendgrid::RunComparison comparison =
+        blendgrid::compareRuns(blendgrid::digestOf(report), *storedRun);
+    outcome.status = blendgrid::exitStatusFor(comparison);
+    outcome.printed = options.json ? blendgrid::jsonText(comparison, *options.againstPath)
+                                   : blendgrid::toText(comparison, *options.againstPath);
+  };
+
   const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
   const blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   if (options.sweep || options.sweepImagePath) {
     const blendgrid::SweepReport report{libraries, std::move(destinations), std::move(sweepCases)};
     if (options.sweep) {
-      outcome.status = blendgrid::exitStatusFor(blendgrid::summarize(report));
-      outcome.printed = options.json ? blendgrid::jsonText(report)
-                                     : blendgrid::toText(report, options.destinationsChosen);
+      present(report, blendgrid::exitStatusFor(blendgrid::summarize(report)),
+              [&] { return blendgrid::toText(report, options.destinationsChosen); });
     }
     if (options.sweepImagePath) {
       pictures.push_back(blendgrid::drawSweepPicture(report));
@@ -269,8 +304,7 @@ Outcome run(const Options& options) {
   if (!options.sweep || options.diffImagePath) {
     const blendgrid::TwinReport report{libraries, blendgrid::measureTwinPairs(backdrop.get())};
     if (!options.sweep) {
-      outcome.status = blendgrid::exitStatusFor(report);
-      outcome.printed = options.json ? blendgrid::jsonText(report) : blendgrid::toText(report);
+      present(report, blendgrid::exitStatusFor(report), [&] { return blendgrid::toText(report); });
     }
     if (options.diffImagePath) {
       pictures.push_back(blendgrid::drawTwinPicture(report));

@@ -1,0 +1,16 @@
+// A comparison of this run with a stored one as one JSON document for
+// scripts: the two runs' libraries and machines, the summary by destination
+// and order, and one entry for each case that is not equal, with its key as
+// the run's own JSON names it, its kind and both runs' values.
+#pragma once
+
+#include <string>
+
+#include "run_comparison.h"
+
+namespace blendgrid {
+
+// stored names the stored run's file.
+std::string jsonText(const RunComparison& comparison, const std::string& stored);
+
+}  // namespace blendgrid

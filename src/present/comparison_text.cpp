@@ -1,0 +1,173 @@
+#include "comparison_text.h"
+
+#include <fmt/format.h>
+
+#include <numeric>
+
+#include "names.h"
+#include "report_text.h"
+
+namespace blendgrid {
+namespace {
+
+int count(const std::array<int, kCaseDifferences>& cases, CaseDifference kind) {
+  return cases[static_cast<std::size_t>(kind)];
+}
+
+int differing(const std::array<int, kCaseDifferences>& cases) {
+  return std::accumulate(cases.begin(), cases.end(), 0) - count(cases, CaseDifference::Equal);
+}
+
+// "1-254", "0, 3-7, 9": at most three runs, then how many more.
+std::string alphasText(const std::vector<AlphaRange>& ranges) {
+  constexpr std::size_t kShown = 2;
+  std::string text;
+  for (std::size_t i = 0; i < ranges.size() && i < kShown; ++i) {
+    const AlphaRange& r = ranges[i];
+    text += (i == 0 ? "" : ",") + std::to_string(r.first);
+    if (r.last != r.first) text += "-" + std::to_string(r.last);
+  }
+  if (ranges.size() > kShown) text += fmt::format(" +{}", ranges.size() - kShown);
+  return text.empty() ? "-" : text;
+}
+
+std::string rgbText(const Rgba& c) { return fmt::format("{},{},{}", c.r, c.g, c.b); }
+
+// A case by its place: "ARGB red alpha 200", "pair 3, red alpha 128".
+std::string placeName(RunKind kind, std::size_t place) {
+  if (kind == RunKind::Sweep) return caseName(placeKey(place));
+  const Cell& cell = kCells[kTwinPairs.at(place).rgba];
+  return fmt::format("pair {}, {} alpha {}", place + 1, colourName(cell.colour), cell.alpha);
+}
+
+// Both runs' values at each sample point: "white stripe 254,0,0 | 255,0,0".
+std::string valuesText(const RunComparison& comparison, const DifferingCase& c) {
+  if (!c.thisRun || !c.storedRun) {
+    return c.thisRun ? "only in this run" : "only in the stored run";
+  }
+  const bool twins = comparison.kind == RunKind::TwinPairs;
+  std::string text;
+  for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
+    text += p == 0 ? "" : "; ";
+    text += kSamplePoints[p].backdropName;
+    for (std::size_t i = 0; i < compositesOf(comparison.kind); ++i) {
+      text +=
+          fmt::format("{}{} {} | {}", twins ? (i == 0 ? " RGBA" : ", ABGR") : "", twins ? "" : "",
+                      rgbText(c.thisRun->values[p][i]), rgbText(c.storedRun->values[p][i]));
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string toText(const RunComparison& comparison, const std::string& stored) {
+  const bool sweep = comparison.kind == RunKind::Sweep;
+  const auto rowName = [&](const ComparisonRow& row) {
+    return sweep ? fmt::format("{:<9} {:<4}", comparison.destinations[row.destination].name,
+                               orderName(row.order))
+                 : std::string("twin pairs    ");
+  };
+  const auto aloneText = [&](const std::vector<const ComparisonRow*>& rows) {
+    std::string text = rows.empty() ? "" : "\nCases in one run alone:\n";
+    for (const ComparisonRow* row : rows) {
+      for (const CaseDifference kind :
+           {CaseDifference::OnlyInThisRun, CaseDifference::OnlyInStoredRun}) {
+        if (count(row->cases, kind) == 0) continue;
+        text += fmt::format(
+            "  {}  {} {}\n", rowName(*row), count(row->cases, kind),
+            kind == CaseDifference::OnlyInThisRun ? "only in this run" : "only in the stored run");
+      }
+    }
+    return text;
+  };
+  const ComparisonSummary summary = summarize(comparison);
+  std::string out = fmt::format("This run's {} against the stored run {}\n",
+                                runKindName(comparison.kind), stored);
+  out += wrapped("this run: SDL " + sdlDescription(comparison.thisRun) + "; stored run: SDL " +
+                     sdlDescription(comparison.storedRun),
+                 78, 2) +
+         "\n\n";
+  const int total = std::accumulate(summary.cases.begin(), summary.cases.end(), 0);
+  out += wrapped(fmt::format(
+                     "{} {} in either run: {} equal, {} differ ({} in SDL_gfx's cell, {} in "
+                     "the composite's stored pixels, {} in its read-back alone), {} only in "
+                     "this run, {} only in the stored run.",
+                     total, sweep ? "cases" : "pairs", count(summary.cases, CaseDifference::Equal),
+                     count(summary.cases, CaseDifference::Cell) +
+                         count(summary.cases, CaseDifference::Stored) +
+                         count(summary.cases, CaseDifference::ReadBack),
+                     count(summary.cases, CaseDifference::Cell),
+                     count(summary.cases, CaseDifference::Stored),
+                     count(summary.cases, CaseDifference::ReadBack),
+                     count(summary.cases, CaseDifference::OnlyInThisRun),
+                     count(summary.cases, CaseDifference::OnlyInStoredRun)),
+                 78, 0) +
+         "\n";
+  if (comparison.differences.empty()) {
+    return out + "\nEvery " + (sweep ? "case" : "pair") + " is equal in both runs.\n";
+  }
+
+  // The rows that differ, by kind; a row of cases in one run alone is told
+  // after them.
+  std::vector<const ComparisonRow*> differingRows;
+  std::vector<const ComparisonRow*> aloneRows;
+  for (const ComparisonRow& row : summary.rows) {
+    const int alone = count(row.cases, CaseDifference::OnlyInThisRun) +
+                      count(row.cases, CaseDifference::OnlyInStoredRun);
+    if (differing(row.cases) > alone) differingRows.push_back(&row);
+    if (alone > 0) aloneRows.push_back(&row);
+  }
+  if (!differingRows.empty()) {
+    out += fmt::format(
+        "\nThe {} that differ, by what differs first: SDL_gfx's cell, the composite's stored\n"
+        "pixels, or its read-back alone; the largest difference of a channel at the sample\n"
+        "points; the alphas at which they differ; and the first of them.\n\n",
+        sweep ? "cases" : "pairs");
+    out +=
+        fmt::format("{:<14}  equal  cell  stored  read-back  largest  alphas             first\n",
+                    sweep ? "destination" : "");
+    for (const ComparisonRow* row : differingRows) {
+      const DifferingCase& first = comparison.differences.at(*row->firstDifference);
+      out += fmt::format(
+          "{}  {:>5}  {:>4}  {:>6}  {:>9}  {:>7}  {:<17}  {}\n", rowName(*row),
+          count(row->cases, CaseDifference::Equal), count(row->cases, CaseDifference::Cell),
+          count(row->cases, CaseDifference::Stored), count(row->cases, CaseDifference::ReadBack),
+          row->largest, alphasText(row->differingAlphas),
+          sweep ? fmt::format("{} alpha {}", colourName(placeKey(first.place).colour),
+                              placeKey(first.place).alpha)
+                : fmt::format("pair {}", first.place + 1));
+    }
+    if (sweep) {
+      out += fmt::format(
+          "\nThe first of each at the sample points, this run | the stored run:\n"
+          "                {:<30}  {}\n",
+          kSamplePoints[0].backdropName, kSamplePoints[1].backdropName);
+      for (const ComparisonRow* row : differingRows) {
+        const DifferingCase& first = comparison.differences.at(*row->firstDifference);
+        std::string values[kSamplePoints.size()];
+        for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
+          values[p] =
+              rgbText(first.thisRun->values[p][0]) + " | " + rgbText(first.storedRun->values[p][0]);
+        }
+        out += fmt::format("{}  {:<30}  {}\n", rowName(*row), values[0], values[1]);
+      }
+      return out + aloneText(aloneRows);
+    }
+    out += "\nEach pair that differs, at the sample points: this run | the stored run.\n";
+    for (const DifferingCase& difference : comparison.differences) {
+      if (!difference.thisRun || !difference.storedRun) continue;
+      const DifferingCase* c = &difference;
+      const std::string name = sweep ? comparison.destinations[c->destination].name + " " +
+                                           placeName(comparison.kind, c->place)
+                                     : placeName(comparison.kind, c->place);
+      out += "  " +
+             wrapped(name + " (" + differenceName(c->kind) + "): " + valuesText(comparison, *c), 78,
+                     4, 2) +
+             "\n";
+    }
+  }
+  return out + aloneText(aloneRows);
+}
+
+}  // namespace blendgrid

@@ -1,0 +1,16 @@
+// A comparison of this run with a stored one as text for a terminal: the
+// two runs named, then each destination and order of the sweep (the twin
+// report: each pair) that differs, by kind, with its first differing case
+// and its values in both runs, and the cases of one run alone.
+#pragma once
+
+#include <string>
+
+#include "run_comparison.h"
+
+namespace blendgrid {
+
+// stored names the stored run's file.
+std::string toText(const RunComparison& comparison, const std::string& stored);
+
+}  // namespace blendgrid

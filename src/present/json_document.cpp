@@ -1,0 +1,61 @@
+#include "json_document.h"
+
+#include <iterator>
+#include <string_view>
+
+namespace blendgrid {
+
+using Json = nlohmann::ordered_json;
+
+Json textOrNull(const std::string& text) { return text.empty() ? Json() : Json(text); }
+
+Json sdlJson(const LibraryVersions& lib) {
+  return {{"linked_version", lib.sdlLinked},
+          {"implementation", implementationName(lib.implementation)},
+          {"library", textOrNull(lib.sdlLibrary)},
+          {"sdl2_version", textOrNull(lib.sdl2)},
+          {"architecture", textOrNull(lib.architecture)},
+          {"byte_order", byteOrderName(lib.bigEndian)}};
+}
+
+std::string documentText(const Json& document, const std::string& listKey,
+                         const std::function<void(fmt::memory_buffer&)>& writeList) {
+  // Each value is dumped indented and shifted one level in; dump escapes
+  // every newline inside a string, so the only newlines are its own.
+  auto shifted = [](const Json& value) {
+    std::string text = value.dump(2);
+    std::string out;
+    for (char c : text) {
+      out += c;
+      if (c == '\n') out += "  ";
+    }
+    return out;
+  };
+  fmt::memory_buffer out;
+  out.push_back('{');
+  bool firstKey = true;
+  for (const auto& [key, value] : document.items()) {
+    fmt::format_to(std::back_inserter(out), "{}{}: ", firstKey ? "\n  " : ",\n  ",
+                   Json(key).dump());
+    firstKey = false;
+    if (key == listKey) {
+      writeList(out);
+    } else {
+      fmt::format_to(std::back_inserter(out), "{}", shifted(value));
+    }
+  }
+  fmt::format_to(std::back_inserter(out), "\n}}");
+  return fmt::to_string(out);
+}
+
+void appendLines(fmt::memory_buffer& out, const Json& entries) {
+  bool first = true;
+  for (const Json& entry : entries) {
+    out.append(std::string_view(first ? "[\n    " : ",\n    "));
+    out.append(entry.dump());
+    first = false;
+  }
+  out.append(std::string_view(first ? "[]" : "\n  ]"));
+}
+
+}  // namespace blendgrid
