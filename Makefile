@@ -13,7 +13,7 @@ RELEASE = $(BUILD)/release
 S390X = $(BUILD)/s390x
 S390X_FLAGS = --toolchain cmake/s390x-linux-gnu.cmake -DBLENDGRID_S390X_SYSROOT=$$(scripts/s390x-sysroot.sh)
 
-.PHONY: all release run compare samples pictures s390x test test-s390x bench screenshot report-image package install clean
+.PHONY: all release run compare samples baselines pictures s390x test test-s390x bench screenshot report-image package install clean
 
 all: release
 
@@ -58,6 +58,12 @@ compare: release
 samples: release
 	scripts/install-deps.sh compare
 	scripts/compare.sh --samples docs $(RELEASE)/blendgrid-report
+
+# This machine's runs, twin report and sweep on each implementation, as
+# the stored runs that ship for blendgrid-report --against.
+baselines: release
+	scripts/install-deps.sh compare
+	scripts/baselines.sh $(RELEASE)/blendgrid-report baselines
 
 # The pictures of the differences, twins and sweep, for each implementation.
 pictures: release

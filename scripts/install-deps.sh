@@ -7,7 +7,7 @@
 # when every package is already installed.
 set -euo pipefail
 
-build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev nlohmann-json3-dev libfmt-dev)
+build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libsimdjson-dev)
 # CPack's DEB generator: dpkg-shlibdeps (in dpkg-dev) reads the library
 # dependencies off the binaries, and it needs file to find them.
 package=(dpkg-dev file)
@@ -23,9 +23,10 @@ for purpose in "$@"; do
     s390x) packages+=(make cmake pkg-config g++-s390x-linux-gnu qemu-user-static debootstrap) ;;
     # The tests run the report on both SDL 1.2 implementations (jq reads its
     # JSON) and build and check the package (groff reads the manual pages,
-    # lintian the package).
+    # lintian the package); the completions are tried with bash-completion.
     test) packages+=("${build[@]}" "${package[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev
-                     xvfb xdotool x11-apps imagemagick clang-format libsdl1.2-compat groff-base lintian jq) ;;
+                     xvfb xdotool x11-apps imagemagick clang-format libsdl1.2-compat groff-base lintian jq
+                     bash-completion) ;;
     # The benchmarks run on both SDL 1.2 implementations.
     bench) packages+=("${build[@]}" libbenchmark-dev libsdl1.2-compat) ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;

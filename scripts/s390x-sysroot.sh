@@ -15,7 +15,7 @@ set -euo pipefail
 cache=${XDG_CACHE_HOME:-$HOME/.cache}
 sysroot=${BLENDGRID_S390X_SYSROOT:-$cache/blendgrid/sysroot-s390x}
 # What the programs and their tests link against, and both SDL 1.2s.
-packages=(libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev nlohmann-json3-dev libfmt-dev
+packages=(libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libsimdjson-dev
           libgtest-dev libsdl1.2-compat libsdl2-2.0-0)
 stamp="$sysroot/.blendgrid-sysroot"
 wanted="bookworm s390x ${packages[*]}"

@@ -28,6 +28,7 @@ constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 // in memory whatever a file names.
 constexpr std::size_t kMostDestinations = 64;
 constexpr std::size_t kLongestName = 64;
+constexpr std::size_t kLongestPath = 4096;
 
 std::string boundText() { return std::to_string(kLargestStoredRun / kMebibyte) + " MiB"; }
 
@@ -170,12 +171,13 @@ class Walker {
     return s;
   }
 
-  std::optional<std::string> textOrNull(json::value v, const std::string& path) const {
+  std::optional<std::string> textOrNull(json::value v, const std::string& path,
+                                        std::size_t longest = kLongestName) const {
     bool null = false;
     check(v.is_null().get(null), path, "a string or null is wanted");
     if (null) return std::nullopt;
     const std::string_view s = text(v, path);
-    if (s.size() > kLongestName) fail(path, "longer than " + std::to_string(kLongestName));
+    if (s.size() > longest) fail(path, "longer than " + std::to_string(longest) + " bytes");
     return std::string(s);
   }
 
@@ -296,6 +298,8 @@ LibraryVersions librariesOf(const Walker& walk, json::object& top) {
   } else {
     walk.fail("sdl.implementation", "\"classic\" or \"SDL2-based\" is wanted");
   }
+  lib.sdlLibrary =
+      walk.textOrNull(walk.field(sdl, "library", "sdl"), "sdl.library", kLongestPath).value_or("");
   lib.sdl2 =
       walk.textOrNull(walk.field(sdl, "sdl2_version", "sdl"), "sdl.sdl2_version").value_or("");
   lib.architecture =
@@ -306,6 +310,10 @@ LibraryVersions librariesOf(const Walker& walk, json::object& top) {
     walk.fail("sdl.byte_order", "\"little-endian\" or \"big-endian\" is wanted");
   }
   lib.bigEndian = byteOrder == byteOrderName(true);
+  json::object gfx = walk.object(walk.field(top, "sdl_gfx", ""), "sdl_gfx");
+  lib.sdlGfxBuilt =
+      std::string(walk.text(walk.field(gfx, "built_with", "sdl_gfx"), "sdl_gfx.built_with"));
+  if (lib.sdlGfxBuilt.size() > kLongestName) walk.fail("sdl_gfx.built_with", "a version is wanted");
   return lib;
 }
 

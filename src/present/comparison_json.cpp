@@ -87,8 +87,11 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored)
   const Json document = {
       {"schema", kReportSchema},
       {"comparison", runKindName(comparison.kind)},
-      {"this", {{"sdl", sdlJson(comparison.thisRun)}}},
-      {"stored", {{"file", stored}, {"sdl", sdlJson(comparison.storedRun)}}},
+      {"this", {{"sdl", sdlJson(comparison.thisRun)}, {"sdl_gfx", sdlGfxJson(comparison.thisRun)}}},
+      {"stored",
+       {{"file", stored},
+        {"sdl", sdlJson(comparison.storedRun)},
+        {"sdl_gfx", sdlGfxJson(comparison.storedRun)}}},
       {"summary", {{"cases", kindsJson(summary.cases)}, {sweep ? "rows" : "pairs", rows}}},
       {"differences", Json::array()}};
   return documentText(document, "differences",

@@ -18,6 +18,8 @@ Json sdlJson(const LibraryVersions& lib) {
           {"byte_order", byteOrderName(lib.bigEndian)}};
 }
 
+Json sdlGfxJson(const LibraryVersions& lib) { return {{"built_with", lib.sdlGfxBuilt}}; }
+
 std::string documentText(const Json& document, const std::string& listKey,
                          const std::function<void(fmt::memory_buffer&)>& writeList) {
   // Each value is dumped indented and shifted one level in; dump escapes

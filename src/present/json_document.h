@@ -15,6 +15,7 @@
 namespace blendgrid {
 
 nlohmann::ordered_json sdlJson(const LibraryVersions& libraries);
+nlohmann::ordered_json sdlGfxJson(const LibraryVersions& libraries);
 
 // null for an empty string: a value that could not be found out.
 nlohmann::ordered_json textOrNull(const std::string& text);

@@ -22,8 +22,6 @@ Json deviationJson(const Rgba& produced, const Rgba& ideal) {
   return {d[0], d[1], d[2]};
 }
 
-Json sdlGfxJson(const LibraryVersions& lib) { return {{"built_with", lib.sdlGfxBuilt}}; }
-
 std::string checksumText(Uint32 crc) { return fmt::format("{:08x}", crc); }
 
 Json checksumsJson(const Checksums& c) {

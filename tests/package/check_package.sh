@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build tree and checks that it
-# holds both programs, both manual pages, the copyright file and the
-# changelog, nothing else, that it names the libraries they need, that what
-# it installs runs, and that lintian finds no error, no warning and no
-# missing hardening in it.
+# holds both programs, both manual pages, their bash completions, the stored
+# runs that ship, the copyright file and the changelog, nothing else, that
+# it names the libraries they need, that what it installs runs and reads
+# the stored runs it ships, and that lintian finds no error, no warning and
+# no missing hardening in it.
 #
-#   check_package.sh BUILD_DIR VERSION
+#   check_package.sh BUILD_DIR VERSION SOURCE_DIR
 set -euo pipefail
 build=$1
 version=$2
+source=$3
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
@@ -27,11 +29,13 @@ deb=${debs[0]}
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 expected=$(printf '%s\n' ./usr/bin/blendgrid ./usr/bin/blendgrid-report \
   ./usr/share/doc/blendgrid/changelog.gz ./usr/share/doc/blendgrid/copyright \
-  ./usr/share/man/man1/blendgrid-report.1.gz ./usr/share/man/man1/blendgrid.1.gz | sort)
+  ./usr/share/man/man1/blendgrid-report.1.gz ./usr/share/man/man1/blendgrid.1.gz \
+  ./usr/share/bash-completion/completions/blendgrid ./usr/share/bash-completion/completions/blendgrid-report \
+  $(for run in "$source"/baselines/*.json.gz; do echo "./usr/share/blendgrid/baselines/${run##*/}"; done) | sort)
 [ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libsdl1.2debian libsdl-gfx1.2-5 libpng16-16; do
+for library in libsdl1.2debian libsdl-gfx1.2-5 libpng16-16 zlib1g libsimdjson; do
   [[ "$depends" == *"$library"* ]] || fail "Depends does not name $library: $depends"
 done
 
@@ -42,6 +46,12 @@ dpkg-deb -x "$deb" "$root"
 status=0
 "$root/usr/bin/blendgrid-report" --image "$work/image.png" >/dev/null || status=$?
 [ "$status" -le 1 ] && [ -s "$work/image.png" ] || fail "the packaged report failed ($status)"
+# Each stored run it ships is read whole; the twin pairs are compared.
+for run in "$root"/usr/share/blendgrid/baselines/twin-pairs-*.json.gz; do
+  status=0
+  "$root/usr/bin/blendgrid-report" --against "$run" >/dev/null || status=$?
+  [ "$status" -le 1 ] || fail "the packaged report cannot read ${run##*/} ($status)"
+done
 
 for page in blendgrid blendgrid-report; do
   warnings=$(zcat "$root/usr/share/man/man1/$page.1.gz" | groff -man -ww -z -Tutf8 2>&1)

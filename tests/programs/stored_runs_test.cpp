@@ -1,0 +1,183 @@
+// blendgrid-report --against, run as a person runs it: a run against itself
+// is equal, differences planted in a stored run show as their kind at their
+// case, and the stored runs that ship are what the programs produce here, on
+// whichever SDL implementation and machine the environment gives it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "scratch_directory.h"
+
+namespace blendgrid {
+namespace {
+
+using nlohmann::json;
+using testing::ProgramResult;
+using testing::runProgram;
+using testing::ScratchDirectory;
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+ProgramResult runReport(std::vector<std::string> args) {
+  args.insert(args.begin(), environment("BLENDGRID_REPORT"));
+  return runProgram(args);
+}
+
+void writeFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The comparison's JSON, from a run that must have exited with status.
+json comparisonOf(const std::vector<std::string>& args, int status) {
+  const ProgramResult run = runReport(args);
+  EXPECT_EQ(run.exitStatus, status) << run.err;
+  EXPECT_EQ(run.err, "");
+  return run.exitStatus == status ? json::parse(run.out) : json();
+}
+
+TEST(StoredRunTest, ATwinReportAgainstItselfIsEqual) {
+  ScratchDirectory dir;
+  const ProgramResult stored = runReport({"--json"});
+  ASSERT_LE(stored.exitStatus, 1) << stored.err;
+  writeFile(dir / "twins.json", stored.out);
+
+  const ProgramResult text = runReport({"--against", dir / "twins.json"});
+  EXPECT_EQ(text.exitStatus, 0) << text.out << text.err;
+  EXPECT_NE(text.out.find("Every pair is equal in both runs."), std::string::npos) << text.out;
+
+  const json comparison = comparisonOf({"--json", "--against", dir / "twins.json"}, 0);
+  EXPECT_EQ(comparison.at("comparison"), "twin pairs");
+  EXPECT_EQ(comparison.at("differences"), json::array());
+  EXPECT_EQ(comparison.at("summary").at("cases").at("equal"), 8);
+  EXPECT_EQ(comparison.at("this").at("sdl"), comparison.at("stored").at("sdl"));
+}
+
+// One destination's sweep, stored with a difference of each kind planted at
+// a case of its own, comes back as exactly those differences.
+TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
+  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB565", "--jobs=4"};
+  std::vector<std::string> args = sweep;
+  args.push_back("--json");
+  const ProgramResult stored = runReport(args);
+  ASSERT_LE(stored.exitStatus, 1) << stored.err;
+  json run = json::parse(stored.out);
+  json& cases = run.at("cases");
+  ASSERT_EQ(cases.size(), 4096u);
+
+  struct Planted {
+    std::size_t at;
+    const char* kind;
+  };
+  // Each at a case index of the stored run as it came; the removal goes
+  // last, so that it moves none of the others.
+  const std::vector<Planted> planted = {{1500, "stored"},
+                                        {2600, "read-back"},
+                                        {700, "cell"},
+                                        {3000, "only in stored run"},
+                                        {4000, "only in this run"}};
+  const auto flipped = [](const json& crc) {
+    std::string text = crc.get<std::string>();
+    text[0] = text[0] == '0' ? '1' : '0';
+    return text;
+  };
+  json& storedPixels = cases[1500].at("checksums").at("stored");
+  storedPixels = flipped(storedPixels);
+  cases[1500].at("points")[0].at("value")[1] =
+      255 - cases[1500].at("points")[0].at("value")[1].get<int>();
+  json& readBack = cases[2600].at("checksums").at("read_back");
+  readBack = flipped(readBack);
+  json& cell = cases[700].at("checksums").at("cell");
+  cell = flipped(cell);
+  json added = cases[3000];
+  added["destination"] = "RGB332";
+  const json removed = cases[4000];
+  cases.erase(4000);
+  cases.push_back(added);
+
+  ScratchDirectory dir;
+  writeFile(dir / "planted.json", run.dump());
+  args = sweep;
+  args.insert(args.end(), {"--json", "--against", dir / "planted.json"});
+  const json comparison = comparisonOf(args, 1);
+  const json& differences = comparison.at("differences");
+  ASSERT_EQ(differences.size(), planted.size()) << differences.dump(1);
+  for (const Planted& p : planted) {
+    const json& c = p.at == 4000 ? removed : p.at == 3000 ? added : run.at("cases")[p.at];
+    bool found = false;
+    for (const json& d : differences) {
+      if (d.at("destination") == c.at("destination") && d.at("order") == c.at("order") &&
+          d.at("colour") == c.at("colour") && d.at("alpha") == c.at("alpha")) {
+        found = true;
+        EXPECT_EQ(d.at("kind"), p.kind) << d.dump();
+      }
+    }
+    EXPECT_TRUE(found) << p.kind << " is not among the differences";
+  }
+  // The stored pixel planted with a point value: both runs' values, and
+  // their largest difference.
+  for (const json& d : differences) {
+    if (d.at("kind") != "stored") continue;
+    const int mine = d.at("this").at("points")[0].at("value")[1];
+    const int theirs = d.at("stored").at("points")[0].at("value")[1];
+    EXPECT_EQ(mine, 255 - theirs);
+    EXPECT_EQ(d.at("largest_difference").get<int>(), std::abs(mine - theirs));
+  }
+  const json& total = comparison.at("summary").at("cases");
+  EXPECT_EQ(total.at("equal"), 4096 - 4);
+  EXPECT_EQ(total.at("only in stored run"), 1);
+
+  args = sweep;
+  args.insert(args.end(), {"--against", dir / "planted.json"});
+  const ProgramResult text = runReport(args);
+  EXPECT_EQ(text.exitStatus, 1) << text.err;
+  EXPECT_NE(text.out.find("RGB332"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("1 only in the stored run"), std::string::npos) << text.out;
+}
+
+// The shipped stored runs are x86-64's; a run here is compared with the one
+// of its implementation. The classic SDL stores the same pixels on a
+// big-endian machine, so there it must be equal too.
+class BaselineTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
+  const std::string implementation = environment("EXPECTED_IMPLEMENTATION");
+  const std::string name = std::string(GetParam()) + "-" +
+                           (implementation == "classic" ? "classic" : "sdl2-based") +
+                           "-x86_64.json.gz";
+  const std::string baseline = environment("BLENDGRID_BASELINES") + "/" + name;
+  ASSERT_TRUE(std::ifstream(baseline).good()) << baseline << " is missing: run make baselines";
+  std::vector<std::string> args = {"--json", "--against", baseline};
+  if (std::string(GetParam()) == "sweep") args.push_back("--sweep");
+  const ProgramResult run = runReport(args);
+  ASSERT_LE(run.exitStatus, 1) << run.err;
+  const json comparison = json::parse(run.out);
+  const json& mine = comparison.at("this");
+  const json& stored = comparison.at("stored");
+  for (const auto& [part, key] :
+       {std::pair{"sdl", "linked_version"}, {"sdl", "sdl2_version"}, {"sdl_gfx", "built_with"}}) {
+    if (mine.at(part).at(key) != stored.at(part).at(key)) {
+      GTEST_SKIP() << name << " holds " << part << " " << stored.at(part).at(key)
+                   << ", and this machine has " << mine.at(part).at(key);
+    }
+  }
+  if (implementation != "classic" &&
+      mine.at("sdl").at("architecture") != stored.at("sdl").at("architecture")) {
+    GTEST_SKIP() << "the SDL2-based SDL gives other screens on "
+                 << mine.at("sdl").at("architecture") << " than on x86_64";
+  }
+  EXPECT_EQ(run.exitStatus, 0) << comparison.at("summary").dump(1);
+  EXPECT_EQ(comparison.at("differences"), json::array());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, BaselineTest, ::testing::Values("twin-pairs", "sweep"));
+
+}  // namespace
+}  // namespace blendgrid
