@@ -1,12 +1,16 @@
 // What the programs cost: one full draw of the comparison pattern on the
 // offscreen video driver, its two halves, setting the screen's mode, the CPU
 // the wait loop uses while it sleeps through real one-second turns, and the
-// report's comparison and measurement.
+// report's comparison and measurement, and reading a stored run back.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "case_space.h"
@@ -18,6 +22,8 @@
 #include "pixels.h"
 #include "report_json.h"
 #include "report_text.h"
+#include "run_comparison.h"
+#include "stored_run.h"
 #include "surface_compare.h"
 #include "sweep.h"
 #include "sweep_workers.h"
@@ -237,6 +243,43 @@ void BM_SweepInWorkers(benchmark::State& state) {
   state.counters["jobs"] = static_cast<double>(jobs);
 }
 BENCHMARK(BM_SweepInWorkers)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A full sweep's stored run read back and compared with this run, as
+// --against does: argument 1 for the run as .json.gz, 0 as .json. To set
+// beside BM_SweepInWorkers/0, the sweep that it comes on top of.
+void BM_CompareWithStoredSweep(benchmark::State& state) {
+  const auto video = startVideo(state);
+  if (!video) return;
+  const blendgrid::SweepReport report{
+      blendgrid::detectLibraryVersions(), destinations(),
+      blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs())};
+  const std::string text = blendgrid::jsonText(report);
+  const bool gzipped = state.range(0) == 1;
+  std::string path = "/tmp/blendgrid-bench-XXXXXX";
+  const int fd = mkstemp(path.data());
+  if (fd < 0) {
+    state.SkipWithError("cannot make a temporary file");
+    return;
+  }
+  gzFile file = gzdopen(fd, gzipped ? "wb6" : "wbT");
+  const bool written = file != nullptr &&
+                       gzwrite(file, text.data(), static_cast<unsigned>(text.size())) ==
+                           static_cast<int>(text.size()) &&
+                       gzclose(file) == Z_OK;
+  if (written) {
+    for (auto _ : state) {
+      const blendgrid::RunDigest stored = blendgrid::readStoredRun(path, blendgrid::RunKind::Sweep);
+      const blendgrid::RunComparison comparison =
+          blendgrid::compareRuns(blendgrid::digestOf(report), stored);
+      benchmark::DoNotOptimize(blendgrid::summarize(comparison));
+    }
+  } else {
+    state.SkipWithError("cannot write the stored run");
+  }
+  unlink(path.c_str());
+  state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_CompareWithStoredSweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
