@@ -144,7 +144,9 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
 
 // The shipped stored runs are x86-64's; a run here is compared with the one
 // of its implementation. The classic SDL stores the same pixels on a
-// big-endian machine, so there it must be equal too.
+// big-endian machine, so there it must be equal too; the SDL2-based one
+// blends the orders that match the destination's layout otherwise there,
+// which is a finding of make compare's, not a fault of this program's.
 class BaselineTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
@@ -170,8 +172,9 @@ TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
   }
   if (implementation != "classic" &&
       mine.at("sdl").at("architecture") != stored.at("sdl").at("architecture")) {
-    GTEST_SKIP() << "the SDL2-based SDL gives other screens on "
-                 << mine.at("sdl").at("architecture") << " than on x86_64";
+    GTEST_SKIP() << "the SDL2-based SDL blends some orders otherwise on "
+                 << mine.at("sdl").at("architecture")
+                 << " than on x86_64: make compare counts them";
   }
   EXPECT_EQ(run.exitStatus, 0) << comparison.at("summary").dump(1);
   EXPECT_EQ(comparison.at("differences"), json::array());
