@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <vector>
 
 #include "pixels.h"
@@ -15,47 +16,61 @@ Uint32 channelBits(const SDL_PixelFormat* format) {
   return format->Rmask | format->Gmask | format->Bmask | format->Amask;
 }
 
-Uint32 crcOf(const std::vector<Uint8>& bytes) {
-  return static_cast<Uint32>(
-      crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+const Uint8* rowStart(const SDL_Surface* surface, const SDL_Rect& region, int y, int bytes) {
+  return static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + region.x * bytes;
 }
 
-std::size_t pixelsOf(const SDL_Rect& region) {
-  return static_cast<std::size_t>(region.w) * region.h;
+// The CRC of every row of region, each made into bytes by encodeRow(row,
+// out) first, all of them into one buffer: zlib's CRC runs at half its speed
+// on pieces as short as a row.
+template <typename EncodeRow>
+Uint32 crcOfRows(const SDL_Surface* surface, const SDL_Rect& region, int bytes,
+                 std::size_t bytesPerPixelOut, const EncodeRow& encodeRow) {
+  const std::size_t rowBytes = static_cast<std::size_t>(region.w) * bytesPerPixelOut;
+  std::vector<Uint8> encoded(rowBytes * static_cast<std::size_t>(region.h));
+  for (int y = 0; y < region.h; ++y) {
+    encodeRow(rowStart(surface, region, region.y + y, bytes),
+              encoded.data() + static_cast<std::size_t>(y) * rowBytes);
+  }
+  return static_cast<Uint32>(crc32_z(crc32(0L, Z_NULL, 0), encoded.data(), encoded.size()));
 }
 
-const Uint8* pixelAddress(const SDL_Surface* surface, int x, int y, int bytes) {
-  return static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
-}
-
-// Each value masked, most significant byte first. The width fixed at compile
-// time keeps the loop plain: it runs for every case of the sweep.
+// A row of values masked, most significant byte first. The width fixed at
+// compile time lets the compiler make the loop plain, or vector code.
 template <int kBytes>
-void appendStored(const SDL_Surface* surface, const SDL_Rect& region, Uint32 bits, Uint8* out) {
-  for (int y = region.y; y < region.y + region.h; ++y) {
-    const Uint8* p = pixelAddress(surface, region.x, y, kBytes);
-    for (int x = 0; x < region.w; ++x, p += kBytes) {
-      const Uint32 value = storedValueAt<kBytes>(p) & bits;
-      for (int shift = 8 * (kBytes - 1); shift >= 0; shift -= 8) {
-        *out++ = static_cast<Uint8>(value >> shift);
+Uint32 storedCrc(const SDL_Surface* surface, const SDL_Rect& region, Uint32 bits) {
+  const int width = region.w;
+  return crcOfRows(surface, region, kBytes, kBytes, [width, bits](const Uint8* in, Uint8* out) {
+    for (int x = 0; x < width; ++x, in += kBytes, out += kBytes) {
+      const Uint32 value = storedValueAt<kBytes>(in) & bits;
+      if constexpr (kBytes == 4) {
+        const Uint32 big = SDL_SwapBE32(value);
+        std::memcpy(out, &big, 4);
+      } else if constexpr (kBytes == 2) {
+        const Uint16 big = SDL_SwapBE16(static_cast<Uint16>(value));
+        std::memcpy(out, &big, 2);
+      } else {
+        for (int i = 0; i < kBytes; ++i) {
+          out[i] = static_cast<Uint8>(value >> (8 * (kBytes - 1 - i)));
+        }
       }
     }
-  }
+  });
 }
 
 template <int kBytes>
-void appendReadBack(const SDL_Surface* surface, const SDL_Rect& region, Uint8* out) {
+Uint32 readBackCrc(const SDL_Surface* surface, const SDL_Rect& region) {
+  const int width = region.w;
   Decoder decoded(surface->format);
-  for (int y = region.y; y < region.y + region.h; ++y) {
-    const Uint8* p = pixelAddress(surface, region.x, y, kBytes);
-    for (int x = 0; x < region.w; ++x, p += kBytes) {
-      const Rgba& c = decoded(storedValueAt<kBytes>(p));
-      *out++ = c.r;
-      *out++ = c.g;
-      *out++ = c.b;
-      *out++ = c.a;
+  return crcOfRows(surface, region, kBytes, 4, [width, &decoded](const Uint8* in, Uint8* out) {
+    for (int x = 0; x < width; ++x, in += kBytes, out += 4) {
+      const Rgba& c = decoded(storedValueAt<kBytes>(in));
+      out[0] = c.r;
+      out[1] = c.g;
+      out[2] = c.b;
+      out[3] = c.a;
     }
-  }
+  });
 }
 
 }  // namespace
@@ -66,44 +81,31 @@ SDL_Rect wholeOf(const SDL_Surface* surface) {
 
 Uint32 storedChecksum(SDL_Surface* surface, const SDL_Rect& region) {
   const SurfaceLock lock(surface);
-  const int bytes = surface->format->BytesPerPixel;
   const Uint32 bits = channelBits(surface->format);
-  std::vector<Uint8> out(pixelsOf(region) * static_cast<std::size_t>(bytes));
-  switch (bytes) {
+  switch (surface->format->BytesPerPixel) {
     case 1:
-      appendStored<1>(surface, region, bits, out.data());
-      break;
+      return storedCrc<1>(surface, region, bits);
     case 2:
-      appendStored<2>(surface, region, bits, out.data());
-      break;
+      return storedCrc<2>(surface, region, bits);
     case 3:
-      appendStored<3>(surface, region, bits, out.data());
-      break;
+      return storedCrc<3>(surface, region, bits);
     default:
-      appendStored<4>(surface, region, bits, out.data());
-      break;
+      return storedCrc<4>(surface, region, bits);
   }
-  return crcOf(out);
 }
 
 Uint32 readBackChecksum(SDL_Surface* surface, const SDL_Rect& region) {
   const SurfaceLock lock(surface);
-  std::vector<Uint8> out(pixelsOf(region) * 4);
   switch (surface->format->BytesPerPixel) {
     case 1:
-      appendReadBack<1>(surface, region, out.data());
-      break;
+      return readBackCrc<1>(surface, region);
     case 2:
-      appendReadBack<2>(surface, region, out.data());
-      break;
+      return readBackCrc<2>(surface, region);
     case 3:
-      appendReadBack<3>(surface, region, out.data());
-      break;
+      return readBackCrc<3>(surface, region);
     default:
-      appendReadBack<4>(surface, region, out.data());
-      break;
+      return readBackCrc<4>(surface, region);
   }
-  return crcOf(out);
 }
 
 }  // namespace blendgrid
