@@ -7,6 +7,10 @@ namespace blendgrid {
 
 using Json = nlohmann::ordered_json;
 
+// A path given on the command line, or a library's, need not be UTF-8; it
+// is written with U+FFFD for what is not, rather than fail the run.
+constexpr auto kReplaceBadUtf8 = Json::error_handler_t::replace;
+
 Json textOrNull(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
 Json sdlJson(const LibraryVersions& lib) {
@@ -25,7 +29,7 @@ std::string documentText(const Json& document, const std::string& listKey,
   // Each value is dumped indented and shifted one level in; dump escapes
   // every newline inside a string, so the only newlines are its own.
   auto shifted = [](const Json& value) {
-    std::string text = value.dump(2);
+    std::string text = value.dump(2, ' ', false, kReplaceBadUtf8);
     std::string out;
     for (char c : text) {
       out += c;
@@ -54,7 +58,7 @@ void appendLines(fmt::memory_buffer& out, const Json& entries) {
   bool first = true;
   for (const Json& entry : entries) {
     out.append(std::string_view(first ? "[\n    " : ",\n    "));
-    out.append(entry.dump());
+    out.append(entry.dump(-1, ' ', false, kReplaceBadUtf8));
     first = false;
   }
   out.append(std::string_view(first ? "[]" : "\n  ]"));

@@ -338,7 +338,9 @@ Json sweepDocumentWithoutCases(const SweepReport& report) {
 
 }  // namespace
 
-std::string jsonText(const TwinReport& report) { return toJson(report).dump(2); }
+std::string jsonText(const TwinReport& report) {
+  return toJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
 
 std::string jsonText(const SweepReport& report) {
   const CasePlaces places(report);

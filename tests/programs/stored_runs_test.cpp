@@ -53,7 +53,9 @@ TEST(StoredRunTest, ATwinReportAgainstItselfIsEqual) {
   EXPECT_EQ(text.exitStatus, 0) << text.out << text.err;
   EXPECT_NE(text.out.find("Every pair is equal in both runs."), std::string::npos) << text.out;
 
-  const json comparison = comparisonOf({"--json", "--against", dir / "twins.json"}, 0);
+  // A file's name need not be UTF-8, and the JSON must still be written.
+  writeFile(dir / "twins-\xff.json", stored.out);
+  const json comparison = comparisonOf({"--json", "--against", dir / "twins-\xff.json"}, 0);
   EXPECT_EQ(comparison.at("comparison"), "twin pairs");
   EXPECT_EQ(comparison.at("differences"), json::array());
   EXPECT_EQ(comparison.at("summary").at("cases").at("equal"), 8);
