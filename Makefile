@@ -43,15 +43,17 @@ run: release
 
 # The twin report and the sweep on every platform that can be reached: both
 # SDL 1.2 implementations here, and on s390x under emulation when its cross
-# build can be made; then the platforms side by side.
+# build can be made; then a matrix of the platforms compared case by case
+# (blendgrid-report --against), kept in $(BUILD)/compare with every
+# comparison behind it, as text and JSON, and the runs compared.
 compare: release
 	scripts/install-deps.sh compare
 	@if scripts/install-deps.sh s390x && $(MAKE) --no-print-directory s390x >$(BUILD)/s390x.log 2>&1; then \
 	  BLENDGRID_S390X_REPORT=$(S390X)/blendgrid-report BLENDGRID_S390X_SYSROOT=$$(scripts/s390x-sysroot.sh) \
-	    scripts/compare.sh $(RELEASE)/blendgrid-report; \
+	    scripts/compare.sh --out $(BUILD)/compare $(RELEASE)/blendgrid-report; \
 	else \
 	  echo "s390x skipped: its cross build could not be made; see $(BUILD)/s390x.log"; \
-	  scripts/compare.sh $(RELEASE)/blendgrid-report; \
+	  scripts/compare.sh --out $(BUILD)/compare $(RELEASE)/blendgrid-report; \
 	fi
 
 # The same, each output in a file under docs/, for the pages there to link.

@@ -15,9 +15,8 @@ packages=()
 for purpose in "$@"; do
   case "$purpose" in
     run) packages+=("${build[@]}") ;;
-    # ImageMagick's compare counts the pixels in which two platforms' images
-    # differ; jq reads the reports' JSON.
-    compare) packages+=("${build[@]}" libsdl1.2-compat imagemagick jq) ;;
+    # jq reads the reports' JSON.
+    compare) packages+=("${build[@]}" libsdl1.2-compat jq) ;;
     # The cross build: the compiler, the emulator, and debootstrap for the
     # sysroot; the libraries themselves come into the sysroot.
     s390x) packages+=(make cmake pkg-config g++-s390x-linux-gnu qemu-user-static debootstrap) ;;
