@@ -27,16 +27,11 @@ namespace blendgrid {
 namespace {
 
 using nlohmann::json;
+using testing::environment;
 using testing::ProgramResult;
+using testing::reportProgram;
 using testing::runProgram;
 using testing::ScratchDirectory;
-
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-std::string reportProgram() { return environment("BLENDGRID_REPORT"); }
 
 ProgramResult runReport(std::vector<std::string> args, const testing::RunOptions& options = {}) {
   args.insert(args.begin(), reportProgram());

@@ -17,17 +17,14 @@ namespace blendgrid {
 namespace {
 
 using nlohmann::json;
+using testing::environment;
 using testing::ProgramResult;
+using testing::reportProgram;
 using testing::runProgram;
 using testing::ScratchDirectory;
 
-std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
 ProgramResult runReport(std::vector<std::string> args) {
-  args.insert(args.begin(), environment("BLENDGRID_REPORT"));
+  args.insert(args.begin(), reportProgram());
   return runProgram(args);
 }
 

@@ -17,6 +17,15 @@
 
 namespace blendgrid::testing {
 
+// An environment variable's value, empty where it is not set.
+inline std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// The report program that the tests run, as CTest names it.
+inline std::string reportProgram() { return environment("BLENDGRID_REPORT"); }
+
 struct ProgramResult {
   int exitStatus = -1;  // -1 when it did not exit normally
   int signal = 0;       // the signal that ended it, 0 when it exited

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# blendgrid-report --against refuses every bad stored run the same way,
+# before it does any work: exit status 2, nothing on standard output, and one
+# line on standard error, under the program's name, that names the file and
+# says what is wrong. The bad runs are the files of tests/stored-runs/bad,
+# each a real run's JSON cut down and then spoilt in one way, and the files
+# that cannot be kept in the tree, made here. A refused run leaves an
+# existing --image file as it was.
+#
+#   stored_run_corpus_test.sh BLENDGRID-REPORT
+set -euo pipefail
+report=$1
+corpus=$(cd "$(dirname "$0")/../stored-runs/bad" && pwd)
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# file | the run it is given to (twin or sweep) | what the message must say |
+# what is wrong with it
+cases=(
+  'empty.json|twin|is empty|no bytes at all'
+  'not-json.json|twin|JSON|a line of text'
+  'truncated.json|twin|JSON|a twin report cut off in a string'
+  'truncated.json.gz|twin|gzip|a gzip file cut off'
+  'not-gzip.json.gz|twin|gzip|the two bytes of gzip, then text'
+  'gzip-then-more.json.gz|twin|gzip|a whole gzip stream, then more bytes'
+  'other-kind.json|sweep|twin pairs|a twin report, where a sweep is wanted'
+  'other-kind-sweep.json|twin|sweep|a sweep, where a twin report is wanted'
+  'schema-0.json|twin|schema 0|"schema" is 0'
+  'no-schema.json|twin|"schema"|no "schema"'
+  'unknown-report.json|twin|report|"report" is neither "twin pairs" nor "sweep"'
+  'missing-key.json|twin|"checksums"|pairs[3] has no "checksums"'
+  'wrong-type.json|twin|pairs[2].alpha|an alpha that is a string'
+  'pair-out-of-range.json|twin|pairs[1].pair|pair 9 of 8'
+  'pair-of-another-colour.json|twin|pairs[6].colour|pair 7 in red, which is blue'
+  'duplicate-pair.json|twin|pairs[5]|pair 5 twice'
+  'bad-checksum.json|twin|pairs[0].checksums.abgr.stored|a CRC-32 with a "g"'
+  'unknown-byte-order.json|twin|sdl.byte_order|"middle-endian"'
+  'top-level-array.json|twin|JSON object|a twin report inside an array'
+  'trailing-garbage.json|twin|JSON|a twin report, then "{}"'
+  'garbage-after-last-field.json|twin|JSON|a twin report with " x" after the last value of "sdl"'
+  'alpha-out-of-range.json|sweep|cases[1].alpha|alpha 256'
+  'duplicate-case.json|sweep|cases[2]|a case twice'
+  'unknown-colour.json|sweep|cases[3].colour|a colour [1,2,3]'
+  'unknown-order.json|sweep|cases[0].order|order "RGBX"'
+  'bad-destination.json|sweep|cases[0].destination|destination "rgb565", in lower case'
+  'points-out-of-order.json|sweep|cases[1].points[0].backdrop|the black gap before the white stripe'
+)
+
+passed=0
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=$((failed + 1))
+}
+
+# Runs the report with --against FILE, in MODE, with any more options, and
+# checks the refusal: its message must name FILE and contain WHAT.
+refused() {
+  local mode=$1 file=$2 what=$3 options=(--against "$2")
+  shift 3
+  [[ $mode == twin ]] || options=(--sweep "${options[@]}")
+  options+=("$@")
+  local status=0 line
+  timeout 60 "$report" "${options[@]}" >"$scratch/out" 2>"$scratch/err" || status=$?
+  line=$(<"$scratch/err")
+  if [[ $status -ne 2 ]]; then
+    fail "$file ($mode): exit status $status, not 2; standard error: $line"
+  elif [[ -s $scratch/out ]]; then
+    fail "$file ($mode): printed on standard output: $(head -c 500 "$scratch/out")"
+  elif [[ $(wc -l <"$scratch/err") -ne 1 || -n $(tail -c 1 "$scratch/err") ]]; then
+    fail "$file ($mode): standard error is not one line: $line"
+  elif [[ $line != "blendgrid-report: "* || $line != *"$file"* || $line != *"$what"* ]]; then
+    fail "$file ($mode): the message does not name the file and say \"$what\": $line"
+  else
+    passed=$((passed + 1))
+  fi
+}
+
+for case in "${cases[@]}"; do
+  IFS='|' read -r name mode what _ <<<"$case"
+  if [[ -f $corpus/$name ]]; then
+    refused "$mode" "$corpus/$name" "$what"
+  else
+    fail "$name: not in $corpus"
+  fi
+done
+listed=$(printf '%s\n' "${cases[@]}" | cut -d'|' -f1 | sort)
+for extra in $(ls "$corpus" | sort | comm -23 - <(echo "$listed")); do
+  fail "$corpus/$extra: in no case of this test"
+done
+
+# What a file cannot hold: the FIFO has no writer, and a reader that waited
+# for one would hang; the gzip file is small and unpacks to 300 MiB.
+mkdir "$scratch/directory.json"
+mkfifo "$scratch/fifo.json"
+truncate -s 257M "$scratch/sparse.json"
+head -c 300M /dev/zero | gzip -1 >"$scratch/zeros.json.gz"
+refused twin "$scratch/missing.json" "open"
+refused twin "$scratch/directory.json" "directory"
+refused sweep "$scratch/fifo.json" "regular file"
+refused twin /dev/zero "regular file"
+refused twin "$scratch/sparse.json" "256 MiB"
+refused twin "$scratch/zeros.json.gz" "256 MiB"
+
+# A refused run writes no image, and leaves none of its temporary files.
+mkdir "$scratch/images"
+echo "an image that is already there" >"$scratch/images/out.png"
+refused twin "$corpus/schema-0.json" "schema 0" --image "$scratch/images/out.png"
+if [[ $(<"$scratch/images/out.png") != "an image that is already there" ]]; then
+  fail "a refused run changed out.png"
+elif [[ $(ls -A "$scratch/images") != out.png ]]; then
+  fail "a refused run left files: $(ls -A "$scratch/images" | tr '\n' ' ')"
+else
+  passed=$((passed + 1))
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
