@@ -150,6 +150,11 @@ struct Path {
 
 // Walks a document, checking every value that it takes, and throws Error
 // with the document's name, the path of the value and what is wrong.
+// Walks a document forward, once, checking every value that it takes, and
+// throws Error with the document's name, the path of the value and what is
+// wrong. Every object is read field by field in its own order: a lookup
+// that wraps round an object (simdjson's find_field_unordered) takes the
+// part already passed for well-formed, which a file need not be.
 class Walker {
  public:
   explicit Walker(const std::string& name) : name_(name) {}
@@ -168,18 +173,48 @@ class Walker {
     fail(path, wanted);
   }
 
-  template <typename Value>
-  json::object object(Value&& v, const Path& path) const {
+  // Hands take(key, value, path of the value) every field of an object in
+  // its order, and then fails for the first of required that was not
+  // there. A value that take leaves alone is skipped.
+  template <typename Value, typename Take>
+  void readObject(Value&& v, const Path& path, std::initializer_list<std::string_view> required,
+                  const Take& take) const {
     json::object o;
     check(std::forward<Value>(v).get_object().get(o), path, "an object is wanted");
-    return o;
+    std::uint32_t seen = 0;
+    for (auto element : o) {
+      json::field field;
+      check(std::move(element).get(field), path, "an object is wanted");
+      std::string_view key;
+      check(field.unescaped_key().get(key), path, "an object is wanted");
+      std::size_t i = 0;
+      for (const std::string_view r : required) {
+        if (r == key) seen |= 1u << i;
+        ++i;
+      }
+      take(key, field.value(), path / key);
+    }
+    std::size_t i = 0;
+    for (const std::string_view r : required) {
+      if ((seen & 1u << i++) == 0) fail(path, "has no \"" + std::string(r) + "\"");
+    }
   }
 
-  template <typename Value>
-  json::array array(Value&& v, const Path& path) const {
+  // Hands take(element, path of it) every element of an array, in order;
+  // returns how many there were.
+  template <typename Take>
+  std::size_t readArray(json::value v, const Path& path, const Take& take) const {
     json::array a;
-    check(std::forward<Value>(v).get_array().get(a), path, "an array is wanted");
-    return a;
+    check(v.get_array().get(a), path, "an array is wanted");
+    std::size_t count = 0;
+    for (auto element : a) {
+      json::value value;
+      const Path here = path[count];
+      check(std::move(element).get(value), here, "a value is wanted");
+      take(value, here);
+      ++count;
+    }
+    return count;
   }
 
   std::string_view text(json::value v, const Path& path) const {
@@ -211,16 +246,14 @@ class Walker {
   }
 
   Rgba rgb(json::value v, const Path& path) const {
+    const char* wanted = "three channels, 0 to 255, are wanted";
     std::array<std::uint8_t, 3> c{};
-    std::size_t count = 0;
-    for (auto element : array(v, path)) {
-      json::value channel;
-      check(element.get(channel), path, "three channels, 0 to 255, are wanted");
-      if (count == c.size()) fail(path, "three channels, 0 to 255, are wanted");
-      c[count] = static_cast<std::uint8_t>(integer(channel, path[count], 0, 255));
-      ++count;
-    }
-    if (count != c.size()) fail(path, "three channels, 0 to 255, are wanted");
+    const std::size_t count = readArray(v, path, [&](json::value channel, const Path& here) {
+      const std::size_t i = here.index;
+      if (i == c.size()) fail(path, wanted);
+      c[i] = static_cast<std::uint8_t>(integer(channel, here, 0, 255));
+    });
+    if (count != c.size()) fail(path, wanted);
     return Rgba{c[0], c[1], c[2], 255};
   }
 
@@ -241,21 +274,14 @@ class Walker {
   }
 
   Checksums checksums(json::value v, const Path& path) const {
-    json::object o = object(v, path);
     Checksums c;
-    c.cell = checksum(field(o, "cell", path), path / "cell");
-    c.stored = checksum(field(o, "stored", path), path / "stored");
-    c.readBack = checksum(field(o, "read_back", path), path / "read_back");
+    readObject(v, path, {"cell", "stored", "read_back"},
+               [&](std::string_view key, json::value value, const Path& at) {
+                 if (key == "cell") c.cell = checksum(value, at);
+                 if (key == "stored") c.stored = checksum(value, at);
+                 if (key == "read_back") c.readBack = checksum(value, at);
+               });
     return c;
-  }
-
-  // A field that must be there, wherever it stands in its object.
-  json::value field(json::object& o, std::string_view key, const Path& path) const {
-    json::value v;
-    const simdjson::error_code e = o.find_field_unordered(key).get(v);
-    if (e != simdjson::SUCCESS && isSyntaxError(e)) check(e, path, "");
-    if (e != simdjson::SUCCESS) fail(path, "has no \"" + std::string(key) + "\"");
-    return v;
   }
 
  private:
@@ -263,29 +289,31 @@ class Walker {
 };
 
 // The sample points of a case, in kSamplePoints' order, each named by its
-// backdrop; at each one, the value of every composite under its key.
+// backdrop; readPoint(key, value, path, point) takes every other field of
+// each, of which it requires those in values.
 template <typename ReadPoint>
-void readPoints(const Walker& walk, json::value v, const Path& path, const ReadPoint& readPoint) {
-  std::size_t count = 0;
-  for (auto element : walk.array(v, path)) {
-    const Path here = path[count];
-    json::value point;
-    walk.check(element.get(point), here, "an object is wanted");
-    if (count == kSamplePoints.size()) {
-      walk.fail(path, std::to_string(kSamplePoints.size()) + " points are wanted");
+void readPoints(const Walker& walk, json::value v, const Path& path,
+                std::initializer_list<std::string_view> values, const ReadPoint& readPoint) {
+  const std::string wanted = std::to_string(kSamplePoints.size()) + " points are wanted";
+  std::vector<std::string_view> required{"backdrop"};
+  required.insert(required.end(), values.begin(), values.end());
+  const std::size_t count = walk.readArray(v, path, [&](json::value point, const Path& here) {
+    const std::size_t i = here.index;
+    if (i == kSamplePoints.size()) walk.fail(path, wanted);
+    const auto take = [&](std::string_view key, json::value value, const Path& at) {
+      if (key != "backdrop") {
+        readPoint(key, value, at, i);
+      } else if (walk.text(value, at) != kSamplePoints[i].backdropName) {
+        walk.fail(at, std::string("\"") + kSamplePoints[i].backdropName + "\" is wanted");
+      }
+    };
+    if (values.size() == 1) {
+      walk.readObject(point, here, {"backdrop", *values.begin()}, take);
+    } else {
+      walk.readObject(point, here, {"backdrop", values.begin()[0], values.begin()[1]}, take);
     }
-    json::object o = walk.object(point, here);
-    if (walk.text(walk.field(o, "backdrop", here), here / "backdrop") !=
-        kSamplePoints[count].backdropName) {
-      walk.fail(here / "backdrop",
-                std::string("\"") + kSamplePoints[count].backdropName + "\" is wanted");
-    }
-    readPoint(o, here, count);
-    ++count;
-  }
-  if (count != kSamplePoints.size()) {
-    walk.fail(path, std::to_string(kSamplePoints.size()) + " points are wanted");
-  }
+  });
+  if (count != kSamplePoints.size()) walk.fail(path, wanted);
 }
 
 Colour colourOf(const Walker& walk, json::value v, const Path& path) {
@@ -296,44 +324,48 @@ Colour colourOf(const Walker& walk, json::value v, const Path& path) {
   walk.fail(path, "none of this program's colours");
 }
 
-LibraryVersions librariesOf(const Walker& walk, json::object& top, const Path& root) {
-  json::object sdl = walk.object(walk.field(top, "sdl", root), root / "sdl");
-  const Path sdlPath = root / "sdl";
-  LibraryVersions lib;
-  lib.sdlLinked = std::string(
-      walk.text(walk.field(sdl, "linked_version", sdlPath), sdlPath / "linked_version"));
-  if (lib.sdlLinked.empty() || lib.sdlLinked.size() > kLongestName) {
-    walk.fail(sdlPath / "linked_version", "a version is wanted");
-  }
-  const std::string_view implementation =
-      walk.text(walk.field(sdl, "implementation", sdlPath), sdlPath / "implementation");
-  if (implementation == implementationName(SdlImplementation::Classic)) {
-    lib.implementation = SdlImplementation::Classic;
-  } else if (implementation == implementationName(SdlImplementation::Sdl2Based)) {
-    lib.implementation = SdlImplementation::Sdl2Based;
-  } else {
-    walk.fail(sdlPath / "implementation", "\"classic\" or \"SDL2-based\" is wanted");
-  }
-  lib.sdlLibrary =
-      walk.textOrNull(walk.field(sdl, "library", sdlPath), sdlPath / "library", kLongestPath)
-          .value_or("");
-  lib.sdl2 = walk.textOrNull(walk.field(sdl, "sdl2_version", sdlPath), sdlPath / "sdl2_version")
-                 .value_or("");
-  lib.architecture =
-      walk.textOrNull(walk.field(sdl, "architecture", sdlPath), sdlPath / "architecture")
-          .value_or("");
-  const std::string_view byteOrder =
-      walk.text(walk.field(sdl, "byte_order", sdlPath), sdlPath / "byte_order");
-  if (byteOrder != byteOrderName(false) && byteOrder != byteOrderName(true)) {
-    walk.fail(sdlPath / "byte_order", "\"little-endian\" or \"big-endian\" is wanted");
-  }
-  lib.bigEndian = byteOrder == byteOrderName(true);
-  json::object gfx = walk.object(walk.field(top, "sdl_gfx", root), root / "sdl_gfx");
-  lib.sdlGfxBuilt = std::string(
-      walk.text(walk.field(gfx, "built_with", root / "sdl_gfx"), root / "sdl_gfx" / "built_with"));
-  if (lib.sdlGfxBuilt.size() > kLongestName)
-    walk.fail(root / "sdl_gfx" / "built_with", "a version is wanted");
-  return lib;
+void readSdl(const Walker& walk, json::value v, const Path& path, LibraryVersions& lib) {
+  walk.readObject(
+      v, path,
+      {"linked_version", "implementation", "library", "sdl2_version", "architecture", "byte_order"},
+      [&](std::string_view key, json::value value, const Path& at) {
+        if (key == "linked_version") {
+          lib.sdlLinked = std::string(walk.text(value, at));
+          if (lib.sdlLinked.empty() || lib.sdlLinked.size() > kLongestName) {
+            walk.fail(at, "a version is wanted");
+          }
+        } else if (key == "implementation") {
+          const std::string_view name = walk.text(value, at);
+          if (name == implementationName(SdlImplementation::Classic)) {
+            lib.implementation = SdlImplementation::Classic;
+          } else if (name == implementationName(SdlImplementation::Sdl2Based)) {
+            lib.implementation = SdlImplementation::Sdl2Based;
+          } else {
+            walk.fail(at, "\"classic\" or \"SDL2-based\" is wanted");
+          }
+        } else if (key == "library") {
+          lib.sdlLibrary = walk.textOrNull(value, at, kLongestPath).value_or("");
+        } else if (key == "sdl2_version") {
+          lib.sdl2 = walk.textOrNull(value, at).value_or("");
+        } else if (key == "architecture") {
+          lib.architecture = walk.textOrNull(value, at).value_or("");
+        } else if (key == "byte_order") {
+          const std::string_view order = walk.text(value, at);
+          if (order != byteOrderName(false) && order != byteOrderName(true)) {
+            walk.fail(at, "\"little-endian\" or \"big-endian\" is wanted");
+          }
+          lib.bigEndian = order == byteOrderName(true);
+        }
+      });
+}
+
+void readSdlGfx(const Walker& walk, json::value v, const Path& path, LibraryVersions& lib) {
+  walk.readObject(v, path, {"built_with"},
+                  [&](std::string_view key, json::value value, const Path& at) {
+                    if (key != "built_with") return;
+                    lib.sdlGfxBuilt = std::string(walk.text(value, at));
+                    if (lib.sdlGfxBuilt.size() > kLongestName) walk.fail(at, "a version is wanted");
+                  });
 }
 
 ChannelOrder orderOf(const Walker& walk, json::value v, const Path& path) {
@@ -353,92 +385,97 @@ std::string destinationNameOf(const Walker& walk, json::value v, const Path& pat
   return std::string(name);
 }
 
-void readSweepCases(const Walker& walk, json::object& top, const Path& root, RunDigest& run) {
-  std::size_t count = 0;
-  const Path list = root / "cases";
-  for (auto element : walk.array(walk.field(top, "cases", root), list)) {
-    const Path path = list[count++];
-    json::value value;
-    walk.check(element.get(value), path, "an object is wanted");
-    json::object o = walk.object(value, path);
-    const std::string destination =
-        destinationNameOf(walk, walk.field(o, "destination", path), path / "destination");
-    CaseKey key;
-    key.order = orderOf(walk, walk.field(o, "order", path), path / "order");
-    key.colour = colourOf(walk, walk.field(o, "colour", path), path / "colour");
-    key.alpha = static_cast<int>(
-        walk.integer(walk.field(o, "alpha", path), path / "alpha", 0, kAlphaLevels - 1));
-    CaseDigest digest;
-    readPoints(walk, walk.field(o, "points", path), path / "points",
-               [&](json::object& point, const Path& here, std::size_t i) {
-                 digest.values[i][0] = walk.rgb(walk.field(point, "value", here), here / "value");
-               });
-    digest.checksums[0] = walk.checksums(walk.field(o, "checksums", path), path / "checksums");
+void readSweepCase(const Walker& walk, json::value v, const Path& path, RunDigest& run) {
+  std::string destination;
+  CaseKey key;
+  CaseDigest digest;
+  walk.readObject(
+      v, path, {"destination", "order", "colour", "alpha", "points", "checksums"},
+      [&](std::string_view field, json::value value, const Path& at) {
+        if (field == "destination") destination = destinationNameOf(walk, value, at);
+        if (field == "order") key.order = orderOf(walk, value, at);
+        if (field == "colour") key.colour = colourOf(walk, value, at);
+        if (field == "alpha") {
+          key.alpha = static_cast<int>(walk.integer(value, at, 0, kAlphaLevels - 1));
+        }
+        if (field == "points") {
+          readPoints(walk, value, at, {"value"},
+                     [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
+                       if (k == "value") digest.values[i][0] = walk.rgb(point, here);
+                     });
+        }
+        if (field == "checksums") digest.checksums[0] = walk.checksums(value, at);
+      });
 
-    auto& destinations = run.destinations;
-    auto it = std::find_if(destinations.begin(), destinations.end(),
-                           [&](const DestinationDigest& d) { return d.name == destination; });
-    if (it == destinations.end()) {
-      if (destinations.size() == kMostDestinations) {
-        walk.fail(path / "destination",
-                  "more than " + std::to_string(kMostDestinations) + " destinations are named");
-      }
-      destinations.push_back(DestinationDigest{
-          destination, std::vector<std::optional<CaseDigest>>(placesOf(run.kind))});
-      it = destinations.end() - 1;
+  auto& destinations = run.destinations;
+  auto it = std::find_if(destinations.begin(), destinations.end(),
+                         [&](const DestinationDigest& d) { return d.name == destination; });
+  if (it == destinations.end()) {
+    if (destinations.size() == kMostDestinations) {
+      walk.fail(path / "destination",
+                "more than " + std::to_string(kMostDestinations) + " destinations are named");
     }
-    std::optional<CaseDigest>& place = it->cases[caseIndex(key)];
-    if (place)
-      walk.fail(path, "repeats the case of " + destination + " " + orderName(key.order) + " " +
-                          colourName(key.colour) + " alpha " + std::to_string(key.alpha));
-    place = digest;
+    destinations.push_back(
+        DestinationDigest{destination, std::vector<std::optional<CaseDigest>>(placesOf(run.kind))});
+    it = destinations.end() - 1;
   }
+  std::optional<CaseDigest>& place = it->cases[caseIndex(key)];
+  if (place) {
+    walk.fail(path, "repeats the case of " + destination + " " + orderName(key.order) + " " +
+                        colourName(key.colour) + " alpha " + std::to_string(key.alpha));
+  }
+  place = digest;
 }
 
-void readTwinPairs(const Walker& walk, json::object& top, const Path& root, RunDigest& run) {
-  DestinationDigest pairs{"", std::vector<std::optional<CaseDigest>>(kTwinPairs.size())};
-  std::size_t count = 0;
-  const Path list = root / "pairs";
-  for (auto element : walk.array(walk.field(top, "pairs", root), list)) {
-    const Path path = list[count++];
-    json::value value;
-    walk.check(element.get(value), path, "an object is wanted");
-    json::object o = walk.object(value, path);
-    const auto number =
-        static_cast<std::size_t>(walk.integer(walk.field(o, "pair", path), path / "pair", 1,
-                                              static_cast<std::int64_t>(kTwinPairs.size())));
-    const Cell& cell = kCells[kTwinPairs[number - 1].rgba];
-    const std::string which = "pair " + std::to_string(number);
-    if (colourOf(walk, walk.field(o, "colour", path), path / "colour") != cell.colour) {
-      walk.fail(path / "colour",
-                std::string("this program's ") + which + " is " + colourName(cell.colour));
-    }
-    if (walk.integer(walk.field(o, "alpha", path), path / "alpha", 0, kAlphaLevels - 1) !=
-        cell.alpha) {
-      walk.fail(path / "alpha",
-                "this program's " + which + " is of alpha " + std::to_string(cell.alpha));
-    }
-    CaseDigest digest;
-    readPoints(walk, walk.field(o, "ideal", path), path / "ideal",
-               [&](json::object& point, const Path& here, std::size_t i) {
-                 std::size_t twin = 0;
-                 for (const char* order : {"rgba", "abgr"}) {
-                   const Path at = here / order;
-                   json::object produced = walk.object(walk.field(point, order, here), at);
-                   digest.values[i][twin++] =
-                       walk.rgb(walk.field(produced, "value", at), at / "value");
-                 }
-               });
-    json::object checksums = walk.object(walk.field(o, "checksums", path), path / "checksums");
-    digest.checksums[0] = walk.checksums(walk.field(checksums, "rgba", path / "checksums"),
-                                         path / "checksums" / "rgba");
-    digest.checksums[1] = walk.checksums(walk.field(checksums, "abgr", path / "checksums"),
-                                         path / "checksums" / "abgr");
-    std::optional<CaseDigest>& place = pairs.cases[number - 1];
-    if (place) walk.fail(path, "repeats " + which);
-    place = digest;
+void readTwinPair(const Walker& walk, json::value v, const Path& path, DestinationDigest& pairs) {
+  std::size_t number = 0;
+  Rgba colour{};
+  std::int64_t alpha = 0;
+  CaseDigest digest;
+  walk.readObject(
+      v, path, {"pair", "colour", "alpha", "ideal", "checksums"},
+      [&](std::string_view field, json::value value, const Path& at) {
+        if (field == "pair") {
+          number = static_cast<std::size_t>(
+              walk.integer(value, at, 1, static_cast<std::int64_t>(kTwinPairs.size())));
+        }
+        if (field == "colour") colour = walk.rgb(value, at);
+        if (field == "alpha") alpha = walk.integer(value, at, 0, kAlphaLevels - 1);
+        if (field == "ideal") {
+          readPoints(walk, value, at, {"rgba", "abgr"},
+                     [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
+                       const std::size_t twin = k == "rgba" ? 0 : k == "abgr" ? 1 : 2;
+                       if (twin == 2) return;
+                       walk.readObject(point, here, {"value"},
+                                       [&](std::string_view f, json::value c, const Path& there) {
+                                         if (f == "value")
+                                           digest.values[i][twin] = walk.rgb(c, there);
+                                       });
+                     });
+        }
+        if (field == "checksums") {
+          walk.readObject(value, at, {"rgba", "abgr"},
+                          [&](std::string_view k, json::value c, const Path& here) {
+                            if (k == "rgba") digest.checksums[0] = walk.checksums(c, here);
+                            if (k == "abgr") digest.checksums[1] = walk.checksums(c, here);
+                          });
+        }
+      });
+  // The pair's colour and alpha are this program's for its number, or the
+  // run is of another table of cells.
+  const Cell& cell = kCells[kTwinPairs[number - 1].rgba];
+  const ColourInfo& expected = colourInfo(cell.colour);
+  const std::string which = "pair " + std::to_string(number);
+  if (colour.r != expected.r || colour.g != expected.g || colour.b != expected.b) {
+    walk.fail(path / "colour", "this program's " + which + " is " + expected.name);
   }
-  run.destinations.push_back(std::move(pairs));
+  if (alpha != cell.alpha) {
+    walk.fail(path / "alpha",
+              "this program's " + which + " is of alpha " + std::to_string(cell.alpha));
+  }
+  std::optional<CaseDigest>& place = pairs.cases[number - 1];
+  if (place) walk.fail(path, "repeats " + which);
+  place = digest;
 }
 
 }  // namespace
@@ -458,43 +495,59 @@ RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string
   const Walker walk(name);
   const Path root;
   walk.check(parser.iterate(text).get(document), root, "");
-  json::object top;
-  walk.check(document.get_object().get(top), root,
-             "is not a JSON object, and a stored run of blendgrid-report is one");
+  const char* notAnObject = "is not a JSON object, and a stored run of blendgrid-report is one";
 
-  // Which document it is, before anything else of it.
-  json::value schema;
-  if (top.find_field_unordered("schema").get(schema) != simdjson::SUCCESS) {
-    walk.fail(root, "has no \"schema\": it is not the JSON of blendgrid-report --json");
+  // Which document it is, before anything else of it: a first pass that
+  // reads its schema and kind alone.
+  std::optional<std::int64_t> schema;
+  std::string report;
+  {
+    json::object top;
+    walk.check(document.get_object().get(top), root, notAnObject);
+    for (auto element : top) {
+      json::field field;
+      walk.check(std::move(element).get(field), root, notAnObject);
+      std::string_view key;
+      walk.check(field.unescaped_key().get(key), root, notAnObject);
+      if (key == "schema") schema = walk.integer(field.value(), root / "schema", 0, INT32_MAX);
+      if (key == "report") report = std::string(walk.text(field.value(), root / "report"));
+    }
   }
-  const std::int64_t version = walk.integer(schema, root / "schema", 0, INT32_MAX);
-  if (version != kReportSchema) {
-    walk.fail(root, "is of schema " + std::to_string(version) +
+  if (!schema) walk.fail(root, "has no \"schema\": it is not the JSON of blendgrid-report --json");
+  if (*schema != kReportSchema) {
+    walk.fail(root, "is of schema " + std::to_string(*schema) +
                         ", and this blendgrid-report reads schema " +
                         std::to_string(kReportSchema) + "; store the run again with this program");
   }
-  const std::string_view report = walk.text(walk.field(top, "report", root), root / "report");
   if (report != runKindName(RunKind::TwinPairs) && report != runKindName(RunKind::Sweep)) {
     walk.fail(root / "report", "\"twin pairs\" or \"sweep\" is wanted");
   }
   if (report != runKindName(kind)) {
-    walk.fail(root, "is a run of the " + std::string(report) + ", and this run is of the " +
-                        runKindName(kind) +
+    walk.fail(root, "is a run of the " + report + ", and this run is of the " + runKindName(kind) +
                         (kind == RunKind::Sweep ? " (a stored sweep is wanted)"
                                                 : " (give --sweep to compare a stored sweep)"));
   }
+
   RunDigest run;
   run.kind = kind;
-  run.libraries = librariesOf(walk, top, root);
-  if (kind == RunKind::Sweep) {
-    readSweepCases(walk, top, root, run);
-  } else {
-    readTwinPairs(walk, top, root, run);
-  }
-  // The rest of the document must still be JSON.
-  top.reset().error();
-  for (auto field : top) walk.check(field.error(), root, "");
-  // and end with the object: at its end there is no location left.
+  DestinationDigest pairs{"", std::vector<std::optional<CaseDigest>>(kTwinPairs.size())};
+  const char* list = kind == RunKind::Sweep ? "cases" : "pairs";
+  document.rewind();
+  walk.readObject(document, root, {"sdl", "sdl_gfx", list},
+                  [&](std::string_view key, json::value value, const Path& at) {
+                    if (key == "sdl") readSdl(walk, value, at, run.libraries);
+                    if (key == "sdl_gfx") readSdlGfx(walk, value, at, run.libraries);
+                    if (key != list) return;
+                    walk.readArray(value, at, [&](json::value c, const Path& here) {
+                      if (kind == RunKind::Sweep) {
+                        readSweepCase(walk, c, here, run);
+                      } else {
+                        readTwinPair(walk, c, here, pairs);
+                      }
+                    });
+                  });
+  if (kind == RunKind::TwinPairs) run.destinations.push_back(std::move(pairs));
+  // The document ends with its object: past it there is no location left.
   const char* after = nullptr;
   if (document.current_location().get(after) == simdjson::SUCCESS) {
     walk.check(simdjson::TRAILING_CONTENT, root, "");
