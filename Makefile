@@ -13,7 +13,7 @@ RELEASE = $(BUILD)/release
 S390X = $(BUILD)/s390x
 S390X_FLAGS = --toolchain cmake/s390x-linux-gnu.cmake -DBLENDGRID_S390X_SYSROOT=$$(scripts/s390x-sysroot.sh)
 
-.PHONY: all release run compare samples baselines pictures s390x test test-s390x bench screenshot report-image package install clean
+.PHONY: all release run compare samples baselines pictures s390x test test-s390x bench fuzz screenshot report-image package install clean
 
 all: release
 
@@ -109,6 +109,16 @@ bench:
 	  echo "=== SDL2-based SDL 1.2 ($$dir)"; \
 	  LD_LIBRARY_PATH="$$dir" $(BUILD)/bench/bench/blendgrid_bench $(BENCH_FLAGS) || exit; \
 	done
+
+# The stored run reader under libFuzzer, ASan and UBSan for FUZZ_SECONDS in
+# FUZZ_JOBS processes; what it finds stays in $(BUILD)/fuzz/artifacts. A
+# Debug build at -O1 keeps simdjson's assertions and is fast enough.
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS ?= $(JOBS)
+fuzz:
+	scripts/install-deps.sh fuzz
+	$(call build_tree,$(BUILD)/fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DBLENDGRID_SANITIZE=ON -DBLENDGRID_FUZZ=ON -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
+	fuzz/run.sh $(BUILD)/fuzz/fuzz/stored_run_fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(BUILD)/fuzz
 
 # A real screenshot of the window, for the README and docs/.
 screenshot: release

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,9 +245,8 @@ void BM_SweepInWorkers(benchmark::State& state) {
 }
 BENCHMARK(BM_SweepInWorkers)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A full sweep's stored run read back and compared with this run, as
-// --against does: argument 1 for the run as .json.gz, 0 as .json. To set
-// beside BM_SweepInWorkers/0, the sweep that it comes on top of.
+// A full sweep's stored run read back and compared with this run, the work
+// of --against alone: argument 1 for the run as .json.gz, 0 as .json.
 void BM_CompareWithStoredSweep(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
@@ -280,6 +280,53 @@ void BM_CompareWithStoredSweep(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_CompareWithStoredSweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The sweep in one worker a core with a full sweep's stored run, gzipped,
+// read and checked meanwhile and then compared, as --sweep --against does
+// it: to set beside BM_SweepInWorkers/0, the sweep alone.
+// text in gzip's format, as a stored run ships.
+std::string gzipped(const std::string& text) {
+  z_stream stream{};
+  std::string out(compressBound(static_cast<uLong>(text.size())) + 64, '\0');
+  if (deflateInit2(&stream, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    return "";
+  }
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+  stream.avail_in = static_cast<uInt>(text.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return done ? out : "";
+}
+
+void BM_SweepInWorkersAgainstStoredSweep(benchmark::State& state) {
+  std::string bytes;
+  {
+    const auto video = startVideo(state);
+    if (!video) return;
+    const blendgrid::SweepReport report{
+        blendgrid::detectLibraryVersions(), destinations(),
+        blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs())};
+    bytes = gzipped(blendgrid::jsonText(report));
+  }
+  if (bytes.empty()) {
+    state.SkipWithError("cannot gzip the stored run");
+    return;
+  }
+  for (auto _ : state) {
+    std::optional<blendgrid::RunDigest> stored;
+    const std::vector<blendgrid::SweepCase> cases =
+        blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs(), [&] {
+          stored = blendgrid::parseStoredRun(bytes, blendgrid::RunKind::Sweep, "the stored run");
+        });
+    const blendgrid::SweepReport report{blendgrid::LibraryVersions{}, destinations(), cases};
+    benchmark::DoNotOptimize(
+        blendgrid::summarize(blendgrid::compareRuns(blendgrid::digestOf(report), *stored)));
+  }
+}
+BENCHMARK(BM_SweepInWorkersAgainstStoredSweep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, where any is missing.
 #
-#   install-deps.sh PURPOSE...     (PURPOSE: run, compare, test, bench, package or s390x)
+#   install-deps.sh PURPOSE...     (PURPOSE: run, compare, test, bench, fuzz, package or s390x)
 #
 # As root it calls apt-get directly, otherwise through sudo. Nothing is done
 # when every package is already installed.
@@ -28,6 +28,8 @@ for purpose in "$@"; do
                      bash-completion) ;;
     # The benchmarks run on both SDL 1.2 implementations.
     bench) packages+=("${build[@]}" libbenchmark-dev libsdl1.2-compat) ;;
+    # libFuzzer and clang's sanitizer runtimes come with clang's compiler-rt.
+    fuzz) packages+=("${build[@]}" clang libclang-rt-dev) ;;
     package) packages+=("${build[@]}" "${package[@]}") ;;
     *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;
   esac

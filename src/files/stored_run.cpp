@@ -150,6 +150,8 @@ struct Path {
 
 // Walks a document, checking every value that it takes, and throws Error
 // with the document's name, the path of the value and what is wrong.
+constexpr const char* kNotJson = "not JSON";
+
 // Walks a document forward, once, checking every value that it takes, and
 // throws Error with the document's name, the path of the value and what is
 // wrong. Every object is read field by field in its own order: a lookup
@@ -174,8 +176,9 @@ class Walker {
   }
 
   // Hands take(key, value, path of the value) every field of an object in
-  // its order, and then fails for the first of required that was not
-  // there. A value that take leaves alone is skipped.
+  // its order that required names, and then fails for the first of them
+  // that was not there. Every other field's value is only checked to be
+  // JSON.
   template <typename Value, typename Take>
   void readObject(Value&& v, const Path& path, std::initializer_list<std::string_view> required,
                   const Take& take) const {
@@ -188,15 +191,70 @@ class Walker {
       std::string_view key;
       check(field.unescaped_key().get(key), path, "an object is wanted");
       std::size_t i = 0;
+      bool wanted = false;
       for (const std::string_view r : required) {
-        if (r == key) seen |= 1u << i;
+        if (r == key) {
+          seen |= 1u << i;
+          wanted = true;
+        }
         ++i;
       }
-      take(key, field.value(), path / key);
+      if (wanted) {
+        take(key, field.value(), path / key);
+      } else {
+        checkJson(field.value(), path / key);
+      }
     }
     std::size_t i = 0;
     for (const std::string_view r : required) {
       if ((seen & 1u << i++) == 0) fail(path, "has no \"" + std::string(r) + "\"");
+    }
+  }
+
+  // A value that nothing reads, checked to be JSON all the same: skipping
+  // it would only match its brackets.
+  void checkJson(json::value v, const Path& path) const {
+    json::json_type type = json::json_type::null;
+    check(v.type().get(type), path, kNotJson);
+    switch (type) {
+      case json::json_type::object: {
+        json::object o;
+        check(v.get_object().get(o), path, kNotJson);
+        for (auto element : o) {
+          json::field field;
+          check(std::move(element).get(field), path, kNotJson);
+          std::string_view key;
+          check(field.unescaped_key().get(key), path, kNotJson);
+          checkJson(field.value(), path / key);
+        }
+        return;
+      }
+      case json::json_type::array: {
+        json::array a;
+        check(v.get_array().get(a), path, kNotJson);
+        std::size_t i = 0;
+        for (auto element : a) {
+          json::value value;
+          check(std::move(element).get(value), path[i], kNotJson);
+          checkJson(value, path[i++]);
+        }
+        return;
+      }
+      case json::json_type::string:
+        check(v.get_string().error(), path, kNotJson);
+        return;
+      case json::json_type::number:
+        check(v.get_number().error(), path, kNotJson);
+        return;
+      case json::json_type::boolean:
+        check(v.get_bool().error(), path, kNotJson);
+        return;
+      case json::json_type::null: {
+        bool null = false;
+        check(v.is_null().get(null), path, kNotJson);
+        if (!null) fail(path, kNotJson);
+        return;
+      }
     }
   }
 
@@ -554,6 +612,8 @@ RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string
   }
   return run;
 }
+
+std::string readStoredRunFile(const std::string& path) { return readWhole(path); }
 
 RunDigest readStoredRun(const std::string& path, RunKind kind) {
   return parseStoredRun(readWhole(path), kind, path);

@@ -20,8 +20,9 @@ constexpr std::size_t kLargestStoredRun = std::size_t{256} << 20;
 // The run in path, which must be of kind.
 RunDigest readStoredRun(const std::string& path, RunKind kind);
 
-// The same for the bytes of a file, gzip or not; name names it in what is
-// thrown.
+// The same in two steps: the bytes of the file, read whole, and the run
+// that they hold, gzip or not; name names the file in what is thrown.
+std::string readStoredRunFile(const std::string& path);
 RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string& name);
 
 }  // namespace blendgrid

@@ -85,7 +85,8 @@ std::string resultOf(const Child& child, const std::string& name) {
 
 std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
-                                        const std::function<std::string(std::size_t)>& name) {
+                                        const std::function<std::string(std::size_t)>& name,
+                                        const std::function<void()>& meanwhile) {
   std::vector<Child> children(count);
   // Whatever happens, no child is left running or unwaited for.
   const auto reapAll = [&children] {
@@ -118,8 +119,18 @@ std::vector<std::string> runInProcesses(std::size_t count,
     }
     children[i].pid = pid;
   }
-  // Each child writes only once its task is done, so reading them one
-  // after the other costs no parallelism.
+  // Each child writes only once its task is done, so that this process can
+  // work meanwhile, and reading them one after the other costs no
+  // parallelism.
+  if (meanwhile) {
+    try {
+      meanwhile();
+    } catch (...) {
+      for (const Child& c : children) kill(c.pid, SIGKILL);
+      reapAll();
+      throw;
+    }
+  }
   for (Child& c : children) readAll(c.from, c.sent);
   reapAll();
 

@@ -15,10 +15,13 @@ namespace blendgrid {
 // returns what each returned, by i. Call it before this process starts SDL:
 // a process that has must not fork. Throws Error, naming the process by
 // name(i), if one cannot start, throws, or dies: "the sweep's worker 2 of 4
-// was killed by signal 9 (Killed)".
+// was killed by signal 9 (Killed)". meanwhile, if given, runs in this
+// process once every process has started, while they work; if it throws,
+// the processes are killed and what it threw is thrown on.
 std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
-                                        const std::function<std::string(std::size_t)>& name);
+                                        const std::function<std::string(std::size_t)>& name,
+                                        const std::function<void()>& meanwhile = {});
 
 // One process a core that this process may run on.
 std::size_t defaultJobs();

@@ -22,7 +22,8 @@ std::string workerName(std::size_t i, std::size_t count) {
 }  // namespace
 
 std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
-                                             std::size_t jobs) {
+                                             std::size_t jobs,
+                                             const std::function<void()>& meanwhile) {
   const std::size_t parts = std::clamp<std::size_t>(jobs, 1, kCasesPerOrder);
   const std::vector<std::string> sent = runInProcesses(
       parts,
@@ -34,7 +35,7 @@ std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord
         });
         return out;
       },
-      [parts](std::size_t i) { return workerName(i, parts); });
+      [parts](std::size_t i) { return workerName(i, parts); }, meanwhile);
 
   std::vector<SweepCase> cases(kCaseCount);
   std::vector<bool> measured(kCaseCount, false);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "processes.h"
@@ -13,9 +14,11 @@
 namespace blendgrid {
 
 // Measures every case of the measured destinations in jobs workers (at most
-// one a colour and alpha). Call it before this process starts SDL. Throws
-// Error, naming the worker, if one fails or dies.
+// one a colour and alpha), while this process runs meanwhile, if given.
+// Call it before this process starts SDL. Throws Error, naming the worker,
+// if one fails or dies, and what meanwhile throws.
 std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
-                                             std::size_t jobs);
+                                             std::size_t jobs,
+                                             const std::function<void()>& meanwhile = {});
 
 }  // namespace blendgrid

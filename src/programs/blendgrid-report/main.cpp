@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -254,12 +255,18 @@ struct Outcome {
 // file written. The twin pairs and the sweep are each measured once, when
 // the report or a picture needs it.
 Outcome run(const Options& options) {
-  // A stored run is read and checked whole first, so that one that does not
-  // fit costs nothing.
+  // A stored run's file is read first, so that one that cannot be read
+  // costs nothing; what it holds is checked whole while the sweep's workers
+  // measure, and in any case before video starts.
   const blendgrid::RunKind kind =
       options.sweep ? blendgrid::RunKind::Sweep : blendgrid::RunKind::TwinPairs;
+  std::optional<std::string> storedFile;
+  if (options.againstPath) storedFile = blendgrid::readStoredRunFile(*options.againstPath);
   std::optional<blendgrid::RunDigest> storedRun;
-  if (options.againstPath) storedRun = blendgrid::readStoredRun(*options.againstPath, kind);
+  const auto readStoredRun = [&] {
+    storedRun = blendgrid::parseStoredRun(*storedFile, kind, *options.againstPath);
+    storedFile.reset();
+  };
 
   // The destinations' probes and the sweep's workers start before this
   // process starts SDL.
@@ -267,8 +274,11 @@ Outcome run(const Options& options) {
   std::vector<blendgrid::SweepCase> sweepCases;
   if (options.sweep || options.sweepImagePath) {
     destinations = blendgrid::probeDestinations(options.destinations);
-    sweepCases = blendgrid::measureSweepInWorkers(destinations, options.jobs);
+    sweepCases = blendgrid::measureSweepInWorkers(
+        destinations, options.jobs,
+        storedFile ? std::function<void()>(readStoredRun) : std::function<void()>());
   }
+  if (storedFile) readStoredRun();
   blendgrid::HeadlessVideo video;  // first made, last gone: every surface is freed before it
   Outcome outcome;
   std::vector<blendgrid::SurfacePtr> pictures;
