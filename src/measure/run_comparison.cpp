@@ -120,17 +120,14 @@ RunComparison compareRuns(const RunDigest& thisRun, const RunDigest& storedRun) 
       const std::optional<CaseDigest>& a = caseAt(mine, place);
       const std::optional<CaseDigest>& b = caseAt(stored, place);
       if (!a && !b) continue;
-      DifferingCase c{d, place, CaseDifference::Equal, 0, a, b};
-      if (!b) {
-        c.kind = CaseDifference::OnlyInThisRun;
-      } else if (!a) {
-        c.kind = CaseDifference::OnlyInStoredRun;
-      } else {
-        c.kind = differenceOf(*a, *b, composites);
-        if (c.kind != CaseDifference::Equal) c.largest = largestPointDifference(*a, *b, composites);
-      }
-      compared.places[place] = c.kind;
-      if (c.kind != CaseDifference::Equal) comparison.differences.push_back(std::move(c));
+      const CaseDifference kind = !b   ? CaseDifference::OnlyInThisRun
+                                  : !a ? CaseDifference::OnlyInStoredRun
+                                       : differenceOf(*a, *b, composites);
+      compared.places[place] = kind;
+      // Only a case that differs keeps both runs' digests.
+      if (kind == CaseDifference::Equal) continue;
+      comparison.differences.push_back(DifferingCase{
+          d, place, kind, a && b ? largestPointDifference(*a, *b, composites) : 0, a, b});
     }
   }
   return comparison;

@@ -51,9 +51,8 @@ std::string valuesText(const RunComparison& comparison, const DifferingCase& c) 
     text += p == 0 ? "" : "; ";
     text += kSamplePoints[p].backdropName;
     for (std::size_t i = 0; i < compositesOf(comparison.kind); ++i) {
-      text +=
-          fmt::format("{}{} {} | {}", twins ? (i == 0 ? " RGBA" : ", ABGR") : "", twins ? "" : "",
-                      rgbText(c.thisRun->values[p][i]), rgbText(c.storedRun->values[p][i]));
+      text += fmt::format("{} {} | {}", twins ? (i == 0 ? " RGBA" : ", ABGR") : "",
+                          rgbText(c.thisRun->values[p][i]), rgbText(c.storedRun->values[p][i]));
     }
   }
   return text;
