@@ -4,16 +4,20 @@
 #   make test   build and run every test, plain and under the sanitizers
 # Each installs the Debian packages it needs first (as root or through sudo).
 
+# Recipes use bash's arrays.
+SHELL = /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_FLAGS ?=
 
 RELEASE = $(BUILD)/release
-S390X = $(BUILD)/s390x
-S390X_FLAGS = --toolchain cmake/s390x-linux-gnu.cmake -DBLENDGRID_S390X_SYSROOT=$$(scripts/s390x-sysroot.sh)
+# The platform of make cross and make test-cross: a Debian architecture of
+# platforms/platforms.txt.
+ARCH ?=
+CROSS_FLAGS = --toolchain platforms/toolchain.cmake -DBLENDGRID_ARCH=$(ARCH) -DBLENDGRID_SYSROOT=$$(platforms/sysroot.sh $(ARCH))
 
-.PHONY: all release run compare samples baselines pictures s390x test test-s390x bench fuzz screenshot report-image package install clean
+.PHONY: all release run compare samples baselines pictures cross test-cross s390x test test-s390x clean-sysroots bench fuzz screenshot report-image package install clean
 
 all: release
 
@@ -41,20 +45,26 @@ run: release
 	  exit $$status; \
 	fi
 
-# The twin report and the sweep on every platform that can be reached: both
-# SDL 1.2 implementations here, and on s390x under emulation when its cross
-# build can be made; then a matrix of the platforms compared case by case
-# (blendgrid-report --against), kept in $(BUILD)/compare with every
-# comparison behind it, as text and JSON, and the runs compared.
+# The twin report and the sweep on every platform of platforms/platforms.txt
+# that can be reached, each with both SDL 1.2 implementations and with the
+# classic SDL's vector blitters turned off; then a matrix of the platforms
+# compared case by case (blendgrid-report --against), kept in
+# $(BUILD)/compare with every comparison behind it, as text and JSON, and the
+# runs compared. A platform whose cross build cannot be made is skipped with
+# one line that says why, and the rest go on.
 compare: release
 	scripts/install-deps.sh compare
-	@if scripts/install-deps.sh s390x && $(MAKE) --no-print-directory s390x >$(BUILD)/s390x.log 2>&1; then \
-	  BLENDGRID_S390X_REPORT=$(S390X)/blendgrid-report BLENDGRID_S390X_SYSROOT=$$(scripts/s390x-sysroot.sh) \
-	    scripts/compare.sh --out $(BUILD)/compare $(RELEASE)/blendgrid-report; \
-	else \
-	  echo "s390x skipped: its cross build could not be made; see $(BUILD)/s390x.log"; \
-	  scripts/compare.sh --out $(BUILD)/compare $(RELEASE)/blendgrid-report; \
-	fi
+	@host=$$(dpkg --print-architecture); reached=(); \
+	for arch in $$(platforms/platform.sh --list); do \
+	  [ "$$arch" != "$$host" ] || continue; \
+	  log=$(BUILD)/cross-$$arch.log; \
+	  if $(MAKE) --no-print-directory cross ARCH=$$arch >$$log 2>&1; then \
+	    reached+=(--platform "$$arch=$(BUILD)/$$arch/blendgrid-report"); \
+	  else \
+	    echo "$$arch skipped: its cross build could not be made: $$(grep -v '^make' $$log | tail -1); see $$log"; \
+	  fi; \
+	done; \
+	scripts/compare.sh --out $(BUILD)/compare "$${reached[@]}" $(RELEASE)/blendgrid-report
 
 # The same, each output in a file under docs/, for the pages there to link.
 samples: release
@@ -81,20 +91,35 @@ test:
 	scripts/with-xvfb.sh sh -c 'ctest --test-dir $(BUILD)/test -j $(JOBS) --output-on-failure && \
 	  ctest --test-dir $(BUILD)/asan -j $(JOBS) --output-on-failure'
 
-# Both programs for s390x, a big-endian machine; they run under qemu with
-# the sysroot that scripts/s390x-sysroot.sh makes once (about 580 MB).
-s390x:
-	scripts/install-deps.sh s390x
-	scripts/s390x-sysroot.sh >/dev/null
-	$(call build_tree,$(S390X),$(S390X_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
+# Both programs, and make compare's blendgrid-simd-off.so, for another
+# platform, ARCH=amd64|i386|armel|armhf|arm64|ppc64el|mips64el|s390x, in
+# $(BUILD)/ARCH, against the sysroot that platforms/sysroot.sh makes for it
+# once (430 to 580 MB, under ~/.cache/blendgrid). They run as its row of
+# platforms/platforms.txt says: platforms/run-on.sh ARCH SYSROOT PROGRAM.
+cross:
+	@platforms/platform.sh "$(ARCH)" >/dev/null || { echo "make $@: give ARCH=, one of: $$(platforms/platform.sh --list | tr '\n' ' ')" >&2; exit 2; }
+	scripts/install-deps.sh cross-$(ARCH)
+	platforms/sysroot.sh $(ARCH) >/dev/null
+	$(call build_tree,$(BUILD)/$(ARCH),$(CROSS_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
 
-# The tests that do not need an X server or build the package, on s390x
-# under emulation.
+# The tests that do not need an X server or build the package, on another
+# platform, ARCH= as for make cross, in $(BUILD)/test-ARCH.
+test-cross:
+	@platforms/platform.sh "$(ARCH)" >/dev/null || { echo "make $@: give ARCH=, one of: $$(platforms/platform.sh --list | tr '\n' ' ')" >&2; exit 2; }
+	scripts/install-deps.sh cross-$(ARCH)
+	platforms/sysroot.sh $(ARCH) >/dev/null
+	$(call build_tree,$(BUILD)/test-$(ARCH),$(CROSS_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_BENCHMARKS=OFF)
+	ctest --test-dir $(BUILD)/test-$(ARCH) -j $(JOBS) --output-on-failure
+
+# s390x is the big-endian platform that CI runs.
+s390x:
+	$(MAKE) --no-print-directory cross ARCH=s390x
 test-s390x:
-	scripts/install-deps.sh s390x
-	scripts/s390x-sysroot.sh >/dev/null
-	$(call build_tree,$(BUILD)/test-s390x,$(S390X_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_BENCHMARKS=OFF)
-	ctest --test-dir $(BUILD)/test-s390x -j $(JOBS) --output-on-failure
+	$(MAKE) --no-print-directory test-cross ARCH=s390x
+
+# Every platform's sysroot, made by make cross, test-cross or compare.
+clean-sysroots:
+	platforms/sysroot.sh --remove
 
 # Every benchmark on each SDL 1.2 implementation installed: the mean, median
 # and spread of 5 runs of each.

@@ -1,18 +1,16 @@
 #!/usr/bin/env bash
-# Runs blendgrid-report, the twin report and then the sweep, on every
-# platform it can reach, each under a heading, and ends with a matrix of the
-# platforms compared case by case with blendgrid-report --against. The
-# platforms: the classic SDL 1.2 that the program is linked against and
-# Debian's SDL2-based one (libsdl1.2-compat, which lives in a directory of its
-# own and is chosen with LD_LIBRARY_PATH), on this machine, and the same two
-# on s390x under emulation when BLENDGRID_S390X_REPORT names a cross-built
-# blendgrid-report and BLENDGRID_S390X_SYSROOT its sysroot.
+# Runs blendgrid-report, the twin report and the sweep, on every platform it
+# is given, each with both SDL 1.2 implementations where the platform has
+# them, and with the classic SDL's vector blitters turned off; then compares
+# the runs case by case with blendgrid-report --against and prints a matrix
+# of what it found.
 #
-#   compare.sh [--out DIR] BLENDGRID-REPORT [OPTION]...
-#                                 (options go to every run shown; the matrix
-#                                 has runs of its own; with --out, the matrix
-#                                 and every comparison behind it are kept in
-#                                 DIR, see below)
+#   compare.sh [--out DIR] [--platform ARCH=REPORT]... BLENDGRID-REPORT
+#       BLENDGRID-REPORT is this machine's; each --platform names another
+#       platform of platforms/platforms.txt and its cross-built report,
+#       which runs as the platform's row says (platforms/run-on.sh) with the
+#       sysroot that platforms/sysroot.sh made. With --out, the matrix and
+#       every run and comparison behind it are kept in DIR (see below).
 #   compare.sh --samples DIR BLENDGRID-REPORT   (each output to a file in DIR:
 #                                                report-classic.txt,
 #                                                sweep-sdl2-based.txt, ...)
@@ -21,45 +19,59 @@
 #                                                sweep-sdl2-based.png, ...)
 # --samples and --pictures run on this machine only, and make no matrix.
 #
-# The matrix has a row for each SDL2-based run against the classic run on
-# the same machine, and for each s390x run against x86-64's run of the same
-# implementation: the first platform's run with --against the second's
-# stored --json run. What --out DIR holds:
+# The implementations: the classic SDL 1.2 that the program is linked
+# against, and Debian's SDL2-based one (libsdl1.2-compat, which lives in a
+# directory of its own and is chosen with LD_LIBRARY_PATH). "SIMD off": the
+# same run with blendgrid-simd-off.so (built beside each report) preloaded,
+# which answers "no" to SDL_HasMMX, SDL_HasSSE, SDL_HasAltiVec and the like
+# and notes which of them SDL asked; where none was asked in the twin report,
+# the sweep is not run again, since nothing was turned off.
+#
+# The matrix compares, for each platform: its SDL2-based run with its classic
+# run; each of its runs with this machine's run of the same implementation
+# (this machine's SIMD-off runs with its own runs). Each comparison is
+# blendgrid-report --run THIS --against STORED on the stored --json runs, so
+# that each run is measured once. What --out DIR holds, KIND being twins or
+# sweep, PLATFORM a Debian architecture, IMPL classic, sdl2-based or either
+# with -simd-off:
 #   matrix.txt                                    the matrix as shown
-#   x86_64-classic.twin-pairs.json.gz, x86_64-classic.sweep.json.gz, ...
-#                                                 each platform's runs (--json),
-#                                                 the stored runs compared
-#   x86_64-sdl2-based-vs-x86_64-classic.sweep.txt, .sweep.json,
-#   .twin-pairs.txt, .twin-pairs.json, ...       each comparison, text and JSON
+#   KIND-PLATFORM-IMPL.json.gz                    each run (--json)
+#   KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL.json, .txt  each comparison
 # Those names are removed from DIR first, so that a platform not reached this
 # time leaves nothing behind.
 #
-# Everything it reads out of a report comes from the report's JSON (with jq):
-# the text is for people and may change its wording. Every run is checked to
-# have loaded the SDL 1.2 implementation its platform is meant for; when one
-# has not, it says so on standard error and exits 2 rather than show a
-# platform under the wrong name. Exit status: 0 when every run ran (cases
-# that differ are the finding, not a failure), 2 on any error.
+# Everything it reads out of a report comes from the report's JSON (with jq).
+# Every run is checked to have loaded the SDL 1.2 implementation it is meant
+# for; when one has not, it says so on standard error and exits 2 rather
+# than show a run under the wrong name. Exit status: 0 when every run ran
+# (cases that differ are the finding, not a failure), 2 on any error.
 set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+platform_of=$here/platforms/platform.sh
+run_on=$here/platforms/run-on.sh
 samples=""
 pictures=""
 out=""
+others=()
+usage="usage: compare.sh [--out DIR] [--platform ARCH=REPORT]... BLENDGRID-REPORT"
 while :; do
   case "${1:-}" in
     --samples) samples=${2:?usage: compare.sh --samples DIR BLENDGRID-REPORT}; shift 2 ;;
     --pictures) pictures=${2:?usage: compare.sh --pictures DIR BLENDGRID-REPORT}; shift 2 ;;
-    --out) out=${2:?usage: compare.sh --out DIR BLENDGRID-REPORT [OPTION]...}; shift 2 ;;
+    --out) out=${2:?$usage}; shift 2 ;;
+    --platform)
+      [[ "${2:-}" == ?*=?* ]] || { echo "compare.sh: --platform ARCH=REPORT is wanted, not '${2:-}'" >&2; exit 2; }
+      others+=("$2"); shift 2 ;;
+    -*) echo "compare.sh: unknown option '$1'; $usage" >&2; exit 2 ;;
     *) break ;;
   esac
 done
-report=${1:?usage: compare.sh [--out DIR] BLENDGRID-REPORT [OPTION]...}
-shift
-report_args=("$@")
-if [ -n "$out" ] && [ -n "$samples$pictures" ]; then
-  echo "compare.sh: --out keeps the matrix, and --samples and --pictures make none" >&2
+[ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
+report=$1
+if [ -n "$samples$pictures" ] && { [ -n "$out" ] || [ "${#others[@]}" -gt 0 ]; }; then
+  echo "compare.sh: --samples and --pictures are of this machine alone, and make no matrix" >&2
   exit 2
 fi
-
 if ! command -v jq >/dev/null; then
   echo "compare.sh: jq reads the reports and is not installed: apt-get install jq" >&2
   exit 2
@@ -67,198 +79,353 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-machine=$(uname -m)
-multiarch=$(gcc -print-multiarch 2>/dev/null || true)
+host=$(dpkg --print-architecture 2>/dev/null || echo amd64)
+"$platform_of" "$host" >/dev/null
+
+# One line per platform: ARCH|RUNS|SYSROOT (empty: this machine)|REPORT
+platforms=("$host|native||$report")
+for other in "${others[@]}"; do
+  arch=${other%%=*}
+  program=${other#*=}
+  runs=$("$platform_of" "$arch" runs) || exit 2
+  [ -x "$program" ] || { echo "compare.sh: $arch: $program is not a program" >&2; exit 2; }
+  sysroot=$("$here/platforms/sysroot.sh" "$arch") || exit 2
+  platforms+=("$arch|$runs|$sysroot|$program")
+done
+
+# How a platform's runs ran, for people.
+how() {
+  case "$1" in
+    native) echo "natively" ;;
+    loader) echo "natively, through its own dynamic loader" ;;
+    *) echo "emulated ($1-static)" ;;
+  esac
+}
+
+# The library directory of the SDL2-based SDL 1.2 on a platform, as the
+# platform sees it, or nothing where it is not there.
+compat_dir() {
+  local arch sysroot triplet
+  IFS='|' read -r arch _ sysroot _ <<<"$1"
+  triplet=$("$platform_of" "$arch" triplet)
+  [ -e "$sysroot/usr/lib/$triplet/sdl12-compat/libSDL-1.2.so.0" ] && echo "/usr/lib/$triplet/sdl12-compat"
+  return 0
+}
+
+# One line per run: NAME|PLATFORM INDEX|IMPLEMENTATION (as the JSON names
+# it)|LIBRARY DIRECTORY (empty: the classic SDL)|SIMD OFF (yes or empty)
+runs=()
+for i in "${!platforms[@]}"; do
+  IFS='|' read -r arch _ _ program <<<"${platforms[i]}"
+  compat=$(compat_dir "${platforms[i]}")
+  shim=""
+  [ -n "$samples$pictures" ] || [ ! -e "$(dirname "$program")/blendgrid-simd-off.so" ] || shim=yes
+  runs+=("$arch-classic|$i|classic||")
+  [ -z "$compat" ] || runs+=("$arch-sdl2-based|$i|SDL2-based|$compat|")
+  [ -z "$shim" ] || runs+=("$arch-classic-simd-off|$i|classic||yes")
+  [ -z "$shim" ] || [ -z "$compat" ] || runs+=("$arch-sdl2-based-simd-off|$i|SDL2-based|$compat|yes")
+done
+[ -n "$(compat_dir "${platforms[0]}")" ] ||
+  echo "(libsdl1.2-compat is not installed: apt-get install libsdl1.2-compat to compare it too)"
+
+# on RUN ARGS...: the report of one run, its exit status in $status; with
+# SIMD off, the functions SDL asked of the shim are added to $work/RUN.asked.
+on() {
+  local name index libraries simd_off arch sysroot program
+  IFS='|' read -r name index _ libraries simd_off <<<"$1"
+  shift
+  IFS='|' read -r arch _ sysroot program <<<"${platforms[index]}"
+  local environment=(-u LD_LIBRARY_PATH -u LD_PRELOAD) runner=()
+  [ -z "$libraries" ] || environment=(-u LD_PRELOAD LD_LIBRARY_PATH="$libraries")
+  [ -z "$sysroot" ] || runner=("$run_on" "$arch" "$sysroot")
+  if [ -n "$simd_off" ]; then
+    environment+=(BLENDGRID_SIMD_OFF_LOG="$work/$name.asked")
+    runner=("$run_on" --preload "$(cd "$(dirname "$program")" && pwd)/blendgrid-simd-off.so" "$arch" "${sysroot:-/}")
+  fi
+  status=0
+  env "${environment[@]}" "${runner[@]}" "$program" "$@" || status=$?
+}
+
+# check RUN JSON WHAT: JSON, the output of WHAT in RUN, came from the
+# implementation the run is meant for; if not, the one line that says so, and
+# exit 2. LD_LIBRARY_PATH can be ignored without a word (an RPATH in the
+# program, a sysroot without the library, an emulator), and the run's name
+# would then be a lie.
+check() {
+  local name expected loaded library
+  IFS='|' read -r name _ expected _ <<<"$1"
+  if ! loaded=$(jq -er '.sdl.implementation | strings' "$2" 2>/dev/null) || [ -z "$loaded" ]; then
+    echo "compare.sh: $name: the $3 printed no JSON that names its SDL 1.2 implementation (exit status $status)" >&2
+    exit 2
+  fi
+  if [ "$loaded" != "$expected" ]; then
+    library=$(jq -r '.sdl.library // "a library it does not name"' "$2")
+    echo "compare.sh: $name: the $3 meant for the $expected SDL 1.2 loaded the $loaded one instead ($library)" >&2
+    exit 2
+  fi
+}
+
+if [ -n "$samples$pictures" ]; then
+  for run in "${runs[@]}"; do
+    name=${run%%|*}
+    short=${name#"$host"-}
+    if [ -n "$pictures" ]; then
+      # The twin report's JSON comes along, to check the implementation.
+      on "$run" --json --diff-image "$pictures/diff-$short.png" --sweep-image "$pictures/sweep-$short.png" \
+        >"$work/pictures-$name.json"
+      check "$run" "$work/pictures-$name.json" pictures
+      echo "$pictures/diff-$short.png, $pictures/sweep-$short.png: $name, exit status $status"
+      continue
+    fi
+    for kind in report sweep; do
+      args=(--json)
+      [ "$kind" = sweep ] && args+=(--sweep)
+      on "$run" "${args[@]}" >"$work/run.json"
+      check "$run" "$work/run.json" "$kind"
+      on "$run" "${args[@]:1}" >"$samples/$kind-$short.txt"
+      echo "$samples/$kind-$short.txt: $name, exit status $status"
+    done
+  done
+  exit 0
+fi
+
 # Where the runs and the comparisons go: DIR, or scratch that goes at exit.
-store=$work
+store=$work/store
+mkdir "$store"
 if [ -n "$out" ]; then
   mkdir -p "$out"
   store=$out
-  names=("$machine-classic" "$machine-sdl2-based" s390x-classic s390x-sdl2-based)
-  for this in "${names[@]}"; do
-    rm -f "$out/$this".{twin-pairs,sweep}.json.gz
-    for stored in "${names[@]}"; do
-      rm -f "$out/$this-vs-$stored".{twin-pairs,sweep}.{txt,json}
+  for arch in $("$platform_of" --list); do
+    for implementation in classic sdl2-based classic-simd-off sdl2-based-simd-off; do
+      rm -f "$out"/{twins,sweep}-"$arch-$implementation".json.gz
+      rm -f "$out"/{twins,sweep}-"$arch-$implementation"-vs-*.{json,txt}
     done
   done
   rm -f "$out/matrix.txt"
 fi
 
-# One line per platform: NAME|LABEL|MACHINE|IMPLEMENTATION (as the JSON
-# names it)|LIBRARY DIRECTORY (empty: the classic SDL)|SYSROOT (empty:
-# native, else run under qemu with it)|REPORT
-platforms=("$machine-classic|$machine: classic SDL 1.2 (libsdl1.2debian)|$machine|classic|||$report")
-for dir in /usr/lib/${multiarch:-*}/sdl12-compat; do
-  [ -e "$dir/libSDL-1.2.so.0" ] &&
-    platforms+=("$machine-sdl2-based|$machine: SDL2-based SDL 1.2 (libsdl1.2-compat, $dir)|$machine|SDL2-based|$dir||$report")
-done
-[ "${#platforms[@]}" -gt 1 ] ||
-  echo "(libsdl1.2-compat is not installed: apt-get install libsdl1.2-compat to compare it too)"
-if [ -z "$samples$pictures" ] && [ -n "${BLENDGRID_S390X_REPORT:-}" ]; then
-  sysroot=${BLENDGRID_S390X_SYSROOT:?BLENDGRID_S390X_SYSROOT names no sysroot}
-  platforms+=("s390x-classic|s390x, emulated: classic SDL 1.2 (libsdl1.2debian)|s390x|classic||$sysroot|$BLENDGRID_S390X_REPORT")
-  compat=/usr/lib/s390x-linux-gnu/sdl12-compat
-  [ -e "$sysroot$compat/libSDL-1.2.so.0" ] &&
-    platforms+=("s390x-sdl2-based|s390x, emulated: SDL2-based SDL 1.2 (libsdl1.2-compat)|s390x|SDL2-based|$compat|$sysroot|$BLENDGRID_S390X_REPORT")
-fi
-
-worst=0
-# on PLATFORM ARGS...: the report on one platform, its exit status in $status.
-on() {
-  local libraries sysroot program
-  IFS='|' read -r _ _ _ _ libraries sysroot program <<<"$1"
-  shift
-  local environment=(-u LD_LIBRARY_PATH) emulator=()
-  [ -z "$libraries" ] || environment=(LD_LIBRARY_PATH="$libraries")
-  [ -z "$sysroot" ] || emulator=(qemu-s390x-static -L "$sysroot")
-  status=0
-  env "${environment[@]}" "${emulator[@]}" "$program" "$@" || status=$?
-  [ "$status" -le "$worst" ] || worst=$status
-}
-
-# check PLATFORM JSON WHAT: JSON, the output of WHAT on PLATFORM (a run, or
-# a comparison, whose own run is under "this"), came from the implementation
-# the platform is meant for; if not, the one line that says so, and exit 2.
-# LD_LIBRARY_PATH can be ignored without a word (an RPATH in the program, a
-# sysroot without the library), and the platform's name would then be a lie.
-check() {
-  local label expected loaded library
-  IFS='|' read -r _ label _ expected _ <<<"$1"
-  if ! loaded=$(jq -er '(.sdl // .this.sdl).implementation | strings' "$2" 2>/dev/null) || [ -z "$loaded" ]; then
-    echo "compare.sh: $label: the $3 printed no JSON that names its SDL 1.2 implementation (exit status $status)" >&2
-    exit 2
-  fi
-  if [ "$loaded" != "$expected" ]; then
-    library=$(jq -r '(.sdl // .this.sdl).library // "a library it does not name"' "$2")
-    echo "compare.sh: $label: the $3 loaded the $loaded SDL 1.2 instead ($library)" >&2
-    exit 2
-  fi
-}
-
-for platform in "${platforms[@]}"; do
-  IFS='|' read -r name label _ <<<"$platform"
-  # The samples and pictures are of this machine only, named without it.
-  short=${name#"$machine"-}
-  if [ -n "$pictures" ]; then
-    # The twin report's JSON comes along, to check the implementation.
-    on "$platform" --json --diff-image "$pictures/diff-$short.png" --sweep-image "$pictures/sweep-$short.png" \
-      >"$work/pictures-$name.json"
-    check "$platform" "$work/pictures-$name.json" pictures
-    echo "$pictures/diff-$short.png, $pictures/sweep-$short.png: $label, exit status $status"
-    continue
-  fi
-  for kind in report sweep; do
-    # First the JSON, for the check and as the stored run that the matrix
-    # compares against, whatever the options given; then the output asked
-    # for, which is what a person reads.
-    json_args=(--json)
-    file=twin-pairs
-    [ "$kind" = sweep ] && json_args+=(--sweep) && file=sweep
-    on "$platform" "${json_args[@]}" >"$work/run.json"
-    check "$platform" "$work/run.json" "$kind"
-    [ -n "$samples" ] || gzip -1n <"$work/run.json" >"$store/$name.$file.json.gz"
-    args=("${report_args[@]}")
-    [ "$kind" = sweep ] && args+=(--sweep)
-    if [ -n "$samples" ]; then
-      on "$platform" "${args[@]}" >"$samples/$kind-$short.txt"
-      echo "$samples/$kind-$short.txt: $label, exit status $status"
-      continue
+# measure RUN: the run's twin report and sweep, stored as --json; with SIMD
+# off, the sweep only where SDL asked the shim anything. Any error is said
+# on standard error, and the run's $work/NAME.failed made.
+measure() {
+  local run=$1 name kind file
+  name=${run%%|*}
+  for kind in twins sweep; do
+    if [ "$kind" = sweep ] && [[ "$name" == *-simd-off ]] && [ ! -s "$work/$name.asked" ]; then
+      break
     fi
-    echo "=== $label: the $kind ==="
-    on "$platform" "${args[@]}"
-    echo "=== exit status $status ==="
-    echo
+    args=(--json --jobs="$jobs")
+    [ "$kind" = sweep ] && args+=(--sweep)
+    file=$store/$kind-$name.json.gz
+    on "$run" "${args[@]}" >"$work/$kind-$name.json" 2>"$work/$kind-$name.err" || true
+    if [ "$status" -gt 1 ]; then
+      echo "compare.sh: $name: the $kind exited $status: $(tail -1 "$work/$kind-$name.err")" >&2
+      touch "$work/$name.failed"
+      return
+    fi
+    (check "$run" "$work/$kind-$name.json" "$kind") || { touch "$work/$name.failed"; return; }
+    gzip -1n <"$work/$kind-$name.json" >"$file"
+    rm -f "$work/$kind-$name.json"
   done
-done
-[ -z "$samples$pictures" ] || exit 0
+}
 
-# The comparisons, "THIS STORED" by index into the platforms: each
-# SDL2-based run against the classic run on its machine, then each other
-# machine's run against this machine's of the same implementation.
+# The runs, several at once: each sweep's workers are one a core, and while
+# one run's single process starts, reads back or writes its JSON (slow under
+# emulation), the others' workers take the cores.
+cores=$(nproc 2>/dev/null || echo 2)
+jobs=$cores
+at_once=$(( cores / 4 > 2 ? cores / 4 : 2 ))
+for run in "${runs[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$at_once" ]; do wait -n || true; done
+  measure "$run" &
+done
+wait
+for run in "${runs[@]}"; do
+  [ ! -e "$work/${run%%|*}.failed" ] || exit 2
+done
+
+# The comparisons, "THIS STORED" by run name: for each platform, its
+# SDL2-based run against its classic one, each of its runs against this
+# machine's of the same implementation, and this machine's SIMD-off runs
+# against its own. A SIMD-off run that did not sweep is compared by its twin
+# report alone.
 comparisons=()
-for same_machine in yes no; do
-  for i in "${!platforms[@]}"; do
-    IFS='|' read -r _ _ this_machine this_implementation _ <<<"${platforms[i]}"
-    for j in "${!platforms[@]}"; do
-      IFS='|' read -r _ _ stored_machine stored_implementation _ <<<"${platforms[j]}"
-      if [ "$same_machine" = yes ]; then
-        [ "$this_machine" = "$stored_machine" ] && [ "$this_implementation" = SDL2-based ] &&
-          [ "$stored_implementation" = classic ] && comparisons+=("$i $j")
-      else
-        [ "$this_machine" != "$machine" ] && [ "$stored_machine" = "$machine" ] &&
-          [ "$this_implementation" = "$stored_implementation" ] && comparisons+=("$i $j")
-      fi
-    done
+for i in "${!platforms[@]}"; do
+  arch=${platforms[i]%%|*}
+  for run in "${runs[@]}"; do
+    IFS='|' read -r name index implementation _ simd_off <<<"$run"
+    [ "$index" -eq "$i" ] || continue
+    base=${name%-simd-off}
+    reference=$host-${base#"$arch"-}
+    if [ -n "$simd_off" ]; then
+      comparisons+=("$name $reference")
+    elif [ "$arch" != "$host" ] && [ -e "$store/twins-$reference.json.gz" ]; then
+      comparisons+=("$name $reference")
+    fi
+    if [ "$implementation" = SDL2-based ] && [ -z "$simd_off" ]; then
+      comparisons+=("$name $arch-classic")
+    fi
   done
 done
+
+# compare KIND THIS STORED: the comparison of two stored runs, as JSON and
+# text, made by this machine's report.
+compare() {
+  local kind=$1 stem=$1-$2-vs-$3 args=()
+  [ "$1" = sweep ] && args+=(--sweep)
+  args+=(--run "$store/$1-$2.json.gz" --against "$store/$1-$3.json.gz")
+  status=0
+  "$report" "${args[@]}" --json >"$store/$stem.json" || status=$?
+  [ "$status" -le 1 ] || { echo "compare.sh: comparing $2 with $3 exited $status" >&2; touch "$work/compare.failed"; return; }
+  "$report" "${args[@]}" >"$store/$stem.txt" || [ $? -le 1 ]
+}
+for comparison in "${comparisons[@]}"; do
+  for kind in twins sweep; do
+    [ -e "$store/$kind-${comparison% *}.json.gz" ] || continue
+    while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
+    compare "$kind" ${comparison} &
+  done
+done
+wait
+[ ! -e "$work/compare.failed" ] || exit 2
 
 # One cell of the matrix: the cases equal, then those that differ, by what
-# differs first; a figure the JSON lacks makes the cell "?".
+# differs first; a comparison not made leaves the cell "-".
 cell() {
-  jq -r '.summary.cases // empty | . as $c
+  [ -e "$1" ] || { echo "-"; return; }
+  jq -r '.summary.cases | . as $c
          | ["\($c.equal) equal"]
            + [("cell", "stored", "read-back") | select($c[.] > 0) | "\($c[.]) \(.)"]
            + [$c["only in this run"] + $c["only in stored run"] | select(. > 0) | "\(.) only in one run"]
          | join(", ")' "$1"
 }
-
-rows=("comparison|twin pairs|sweep")
-stems=()
-for comparison in "${comparisons[@]}"; do
-  this=${platforms[${comparison% *}]}
-  IFS='|' read -r this_name _ this_machine this_implementation _ <<<"$this"
-  IFS='|' read -r stored_name _ stored_machine stored_implementation _ <<<"${platforms[${comparison#* }]}"
-  stem=$this_name-vs-$stored_name
-  stems+=("$stem")
-  row="$this_machine $this_implementation vs $stored_machine $stored_implementation"
-  for file in twin-pairs sweep; do
-    args=(--against "$store/$stored_name.$file.json.gz")
-    [ "$file" = sweep ] && args+=(--sweep)
-    on "$this" "${args[@]}" --json >"$store/$stem.$file.json"
-    check "$this" "$store/$stem.$file.json" "comparison of the ${file/-/ } with $stored_name's"
-    on "$this" "${args[@]}" >"$store/$stem.$file.txt"
-    figures=$(cell "$store/$stem.$file.json")
-    row+="|${figures:-?}"
+# differing STEM: the cases that are not equal in the comparison's twin
+# report and sweep together.
+differing() {
+  local kind total=0 n
+  for kind in twins sweep; do
+    [ -e "$store/$kind-$1.json" ] || continue
+    n=$(jq '.summary.cases | to_entries | map(select(.key != "equal") | .value) | add' "$store/$kind-$1.json")
+    total=$((total + n))
   done
-  rows+=("$row")
+  echo "$total"
+}
+# label RUN: how a row names a run: "classic", "SDL2-based, SIMD off", ...
+label() {
+  local text=${1#*-}
+  text=${text/sdl2-based/SDL2-based}
+  echo "${text/-simd-off/, SIMD off}"
+}
+
+rows=()
+for i in "${!platforms[@]}"; do
+  IFS='|' read -r arch runs_how _ <<<"${platforms[i]}"
+  rows+=("$arch, $(how "$runs_how")||")
+  for comparison in "${comparisons[@]}"; do
+    this=${comparison% *}
+    stored=${comparison#* }
+    [[ "$this" == "$arch"-* ]] || continue
+    rows+=("  $(label "$this") vs ${stored%%-*} $(label "$stored")|$(cell "$store/twins-$this-vs-$stored.json")|$(cell "$store/sweep-$this-vs-$stored.json")")
+  done
+done
+
+# What turning the vector paths off did, for each run that had them off.
+verdicts=()
+for run in "${runs[@]}"; do
+  IFS='|' read -r name index implementation _ simd_off <<<"$run"
+  [ -n "$simd_off" ] || continue
+  arch=${platforms[index]%%|*}
+  base=${name%-simd-off}
+  reference=$host-${base#"$arch"-}
+  who="$arch $(label "$base")"
+  if [ ! -s "$work/$name.asked" ]; then
+    if [ "$implementation" = SDL2-based ]; then
+      verdicts+=("$who: asked none of them, so there is no switch: the SDL2-based SDL 1.2 picks its blitters by SDL 2's own CPU checks, which a preloaded library does not reach")
+    else
+      verdicts+=("$who: asked none of them: it has no vector blitter to turn off here")
+    fi
+    continue
+  fi
+  asked=$(sort -u "$work/$name.asked" | sed 's/^SDL_Has//' | paste -sd/ -)
+  paths=$(sort -u "$work/$name.asked" | paste -sd, - | sed 's/,/, /g')
+  off=$(differing "$name-vs-$reference")
+  if [ "$arch" = "$host" ]; then
+    if [ "$off" -eq 0 ]; then
+      verdicts+=("$who: asked $paths; with them off nothing changes: its $asked paths give the plain C code's pixels")
+    else
+      verdicts+=("$who: asked $paths; with them off $off cases change: its $asked paths differ from the plain C code")
+    fi
+    continue
+  fi
+  on_count=$(differing "$base-vs-$reference")
+  if [ "$on_count" -eq 0 ]; then
+    verdicts+=("$who: asked $paths; with or without them it equals $host $(label "$reference")")
+  elif [ "$off" -eq 0 ]; then
+    verdicts+=("$who: asked $paths; turning them off removes all $on_count of its differences from $host $(label "$reference"): $arch's $asked path makes them")
+  elif [ "$off" -lt "$on_count" ]; then
+    verdicts+=("$who: asked $paths; turning them off removes $((on_count - off)) of its $on_count differences from $host $(label "$reference"), and $off stay")
+  else
+    verdicts+=("$who: asked $paths; turning them off removes none of its $on_count differences from $host $(label "$reference")")
+  fi
+done
+
+emulators=()
+for platform in "${platforms[@]}"; do
+  IFS='|' read -r _ runs_how _ <<<"$platform"
+  [[ "$runs_how" != qemu-* ]] || emulators+=("$runs_how-static")
 done
 
 {
   echo "=== the platforms compared, case by case ==="
   if [ "${#comparisons[@]}" -eq 0 ]; then
-    echo "(one platform only: nothing to compare it with)"
+    echo "(one run only: nothing to compare it with)"
   else
-    echo "Each row: the first platform's runs compared case by case with the second's stored"
-    echo "runs (blendgrid-report --against): the cases equal, and those that differ by what"
-    echo "differs first: SDL_gfx's cell, the composite's stored pixels, or its read-back alone;"
-    echo "or a case only in one of the runs."
+    echo "Each row: a run compared case by case with another's stored run (blendgrid-report"
+    echo "--against): the cases equal, and those that differ by what differs first:"
+    echo "SDL_gfx's cell, the composite's stored pixels, or its read-back alone; or a case"
+    echo "only in one of the runs. \"SIMD off\": the same run with the SDL's SDL_HasMMX,"
+    echo "SDL_HasSSE, SDL_HasAltiVec and the like answering \"no\", so that it blits with"
+    echo "plain C; \"-\": not run, since the twin report asked none of them."
     echo
-    widths=(0 0)
+    widths=(0 10)
     for row in "${rows[@]}"; do
       IFS='|' read -r first second _ <<<"$row"
+      [ -z "$second" ] && continue
       [ "${#first}" -le "${widths[0]}" ] || widths[0]=${#first}
       [ "${#second}" -le "${widths[1]}" ] || widths[1]=${#second}
     done
+    printf '%-*s  %-*s  %s\n' "${widths[0]}" "" "${widths[1]}" "twin pairs" "sweep"
     for row in "${rows[@]}"; do
       IFS='|' read -r first second third <<<"$row"
-      printf '%-*s  %-*s  %s\n' "${widths[0]}" "$first" "${widths[1]}" "$second" "$third"
+      if [ -z "$second" ]; then
+        echo "$first"
+      else
+        printf '%-*s  %-*s  %s\n' "${widths[0]}" "$first" "${widths[1]}" "$second" "$third"
+      fi
     done
+  fi
+  if [ "${#verdicts[@]}" -gt 0 ]; then
+    echo
+    echo "The vector paths turned off (SDL_Has... answering \"no\"), run by run:"
+    for verdict in "${verdicts[@]}"; do
+      fold -s -w 78 <<<"- $verdict" | sed -e 's/ *$//' -e '2,$s/^/  /'
+    done
+  fi
+  if [ "${#emulators[@]}" -gt 0 ]; then
+    version=$("${emulators[0]}" --version 2>/dev/null | head -1 | sed 's/^[^ ]* version //')
+    echo
+    fold -s -w 78 <<<"The emulated platforms ran under qemu's user emulation (${version:-of unknown version}): a difference found only there may come from qemu's emulation of the machine, its vector unit above all, as much as from the library's code. Only that machine itself can tell them apart." | sed 's/ *$//'
   fi
 } >"$work/matrix.txt"
 cat "$work/matrix.txt"
 if [ -n "$out" ]; then
   cp "$work/matrix.txt" "$out/matrix.txt"
   echo
-  echo "In $out/: this matrix, matrix.txt; each platform's runs as it printed them with"
-  echo "--json, the stored runs compared (${platforms[0]%%|*}.{twin-pairs,sweep}.json.gz, ...); and"
-  echo "each row's comparisons, as text and JSON:"
-  for stem in "${stems[@]}"; do
-    echo "  $stem.{twin-pairs,sweep}.{txt,json}"
-  done
+  echo "In $out/: this matrix, matrix.txt; each run as it printed it with --json,"
+  echo "KIND-PLATFORM-IMPL.json.gz; and each row's comparisons, as JSON and text,"
+  echo "KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL.json and .txt (KIND: twins or sweep)."
 elif [ "${#comparisons[@]}" -gt 0 ]; then
   echo
-  echo "(compare.sh --out DIR keeps each comparison, text and JSON, and the runs compared)"
+  echo "(compare.sh --out DIR keeps each comparison, JSON and text, and the runs compared)"
 fi
-
-# Differences are the finding, not a failure; only an error (2) is.
-[ "$worst" -le 1 ] || exit 2
+exit 0

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a make target needs, where any is missing.
 #
-#   install-deps.sh PURPOSE...     (PURPOSE: run, compare, test, bench, fuzz, package or s390x)
+#   install-deps.sh PURPOSE...     (PURPOSE: run, compare, test, bench, fuzz, package,
+#                                   or cross-ARCH for a platform of
+#                                   platforms/platforms.txt; s390x is cross-s390x)
 #
 # As root it calls apt-get directly, otherwise through sudo. Nothing is done
 # when every package is already installed.
@@ -17,9 +19,14 @@ for purpose in "$@"; do
     run) packages+=("${build[@]}") ;;
     # jq reads the reports' JSON.
     compare) packages+=("${build[@]}" libsdl1.2-compat jq) ;;
-    # The cross build: the compiler, the emulator, and debootstrap for the
-    # sysroot; the libraries themselves come into the sysroot.
-    s390x) packages+=(make cmake pkg-config g++-s390x-linux-gnu qemu-user-static debootstrap) ;;
+    # A cross build: the platform's compiler, the emulator where its
+    # programs run under one, and debootstrap for the sysroot; the libraries
+    # themselves come into the sysroot.
+    s390x | cross-*)
+      arch=${purpose#cross-}
+      read -r _ _ compiler _ runs < <("$(dirname "$0")/../platforms/platform.sh" "$arch") || exit 2
+      packages+=(make cmake pkg-config "g++-$compiler" debootstrap)
+      [[ "$runs" != qemu-* ]] || packages+=(qemu-user-static) ;;
     # The tests run the report on both SDL 1.2 implementations (jq reads its
     # JSON) and build and check the package (groff reads the manual pages,
     # lintian the package); the completions are tried with bash-completion.

@@ -52,7 +52,8 @@ Json valuesJson(RunKind kind, const std::optional<CaseDigest>& c) {
 
 }  // namespace
 
-std::string jsonText(const RunComparison& comparison, const std::string& stored) {
+std::string jsonText(const RunComparison& comparison, const std::string& stored,
+                     const std::optional<std::string>& thisFile) {
   const ComparisonSummary summary = summarize(comparison);
   const bool sweep = comparison.kind == RunKind::Sweep;
   Json rows = Json::array();
@@ -84,10 +85,13 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored)
     entry["stored"] = valuesJson(comparison.kind, c.storedRun);
     differences.push_back(entry);
   }
+  Json thisRun = {{"sdl", sdlJson(comparison.thisRun)},
+                  {"sdl_gfx", sdlGfxJson(comparison.thisRun)}};
+  if (thisFile) thisRun["file"] = *thisFile;
   const Json document = {
       {"schema", kReportSchema},
       {"comparison", runKindName(comparison.kind)},
-      {"this", {{"sdl", sdlJson(comparison.thisRun)}, {"sdl_gfx", sdlGfxJson(comparison.thisRun)}}},
+      {"this", thisRun},
       {"stored",
        {{"file", stored},
         {"sdl", sdlJson(comparison.storedRun)},

@@ -4,13 +4,16 @@
 // the run's own JSON names it, its kind and both runs' values.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "run_comparison.h"
 
 namespace blendgrid {
 
-// stored names the stored run's file.
-std::string jsonText(const RunComparison& comparison, const std::string& stored);
+// stored names the stored run's file; thisFile the file this run was read
+// from, if it was (blendgrid-report --run), as this.file.
+std::string jsonText(const RunComparison& comparison, const std::string& stored,
+                     const std::optional<std::string>& thisFile);
 
 }  // namespace blendgrid

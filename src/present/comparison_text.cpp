@@ -60,7 +60,8 @@ std::string valuesText(const RunComparison& comparison, const DifferingCase& c) 
 
 }  // namespace
 
-std::string toText(const RunComparison& comparison, const std::string& stored) {
+std::string toText(const RunComparison& comparison, const std::string& stored,
+                   const std::optional<std::string>& thisFile) {
   const bool sweep = comparison.kind == RunKind::Sweep;
   const auto rowName = [&](const ComparisonRow& row) {
     return sweep ? fmt::format("{:<9} {:<4}", comparison.destinations[row.destination].name,
@@ -81,8 +82,11 @@ std::string toText(const RunComparison& comparison, const std::string& stored) {
     return text;
   };
   const ComparisonSummary summary = summarize(comparison);
-  std::string out = fmt::format("This run's {} against the stored run {}\n",
-                                runKindName(comparison.kind), stored);
+  std::string out =
+      thisFile ? fmt::format("The {} stored in {}, as this run, against the stored run {}\n",
+                             runKindName(comparison.kind), *thisFile, stored)
+               : fmt::format("This run's {} against the stored run {}\n",
+                             runKindName(comparison.kind), stored);
   out += wrapped("this run: SDL " + sdlDescription(comparison.thisRun) + "; stored run: SDL " +
                      sdlDescription(comparison.storedRun),
                  78, 2) +

@@ -4,13 +4,16 @@
 // and its values in both runs, and the cases of one run alone.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "run_comparison.h"
 
 namespace blendgrid {
 
-// stored names the stored run's file.
-std::string toText(const RunComparison& comparison, const std::string& stored);
+// stored names the stored run's file; thisFile the file this run was read
+// from, if it was (blendgrid-report --run).
+std::string toText(const RunComparison& comparison, const std::string& stored,
+                   const std::optional<std::string>& thisFile);
 
 }  // namespace blendgrid

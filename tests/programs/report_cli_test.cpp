@@ -461,6 +461,11 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
            {{"--destination", "RGB565"},
             {"--destination chooses what the sweep measures: give --sweep or --sweep-image",
              tryHelp}},
+           {{"--run", "keep.png"},
+            {"--run takes this run from a file to compare it: give --against too", tryHelp}},
+           {{"--run", "keep.png", "--against", "keep.png", "--image", "new.png"},
+            {"--run measures nothing, so it draws no image or picture and chooses no destination",
+             tryHelp}},
        }) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.jpg", "precious");
@@ -600,7 +605,7 @@ TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   EXPECT_EQ(help.out.rfind("Usage: blendgrid-report [OPTION]...\n", 0), 0u) << help.out;
   for (const char* option :
        {"--image=FILE", "--json", "--sweep", "--diff-image=FILE", "--sweep-image=FILE",
-        "--destination=NAME", "--jobs=N", "--help", "--version"}) {
+        "--destination=NAME", "--jobs=N", "--against=FILE", "--run=FILE", "--help", "--version"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
 

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# blendgrid-report --against refuses every bad stored run the same way,
-# before it does any work: exit status 2, nothing on standard output, and one
-# line on standard error, under the program's name, that names the file and
-# says what is wrong. The bad runs are the files of tests/stored-runs/bad,
-# each a real run's JSON cut down and then spoilt in one way, and the files
-# that cannot be kept in the tree, made here. A refused run leaves an
-# existing --image file as it was.
+# blendgrid-report --against, and --run, refuse every bad stored run the
+# same way, before any work is done: exit status 2, nothing on standard
+# output, and one line on standard error, under the program's name, that
+# names the file and says what is wrong. The bad runs are the files of
+# tests/stored-runs/bad, each a real run's JSON cut down and then spoilt in
+# one way, and the files that cannot be kept in the tree, made here. A
+# refused run leaves an existing --image file as it was.
 #
 #   stored_run_corpus_test.sh BLENDGRID-REPORT
 set -euo pipefail
@@ -58,10 +58,14 @@ fail() {
 }
 
 # Runs the report with --against FILE, in MODE, with any more options, and
-# checks the refusal: its message must name FILE and contain WHAT.
+# checks the refusal: its message must name FILE and contain WHAT. With
+# given_as=run, FILE is given as --run, the run to compare, against a good
+# stored run of the kind.
+given_as=against
 refused() {
   local mode=$1 file=$2 what=$3 options=(--against "$2")
   shift 3
+  [[ $given_as == against ]] || options=(--run "$file" --against "$scratch/good-$mode.json")
   [[ $mode == twin ]] || options=(--sweep "${options[@]}")
   options+=("$@")
   local status=0 line
@@ -88,6 +92,17 @@ for case in "${cases[@]}"; do
     fail "$name: not in $corpus"
   fi
 done
+
+# The run that --run names is read the same way, and refused the same way.
+"$report" --json >"$scratch/good-twin.json" || [[ $? -eq 1 ]]
+"$report" --sweep --destination=RGB565 --json >"$scratch/good-sweep.json" || [[ $? -eq 1 ]]
+given_as=run
+for case in "${cases[@]}"; do
+  IFS='|' read -r name mode what _ <<<"$case"
+  [[ ! -f $corpus/$name ]] || refused "$mode" "$corpus/$name" "$what"
+done
+refused twin "$scratch/missing.json" "open"
+given_as=against
 listed=$(printf '%s\n' "${cases[@]}" | cut -d'|' -f1 | sort)
 for extra in $(ls "$corpus" | sort | comm -23 - <(echo "$listed")); do
   fail "$corpus/$extra: in no case of this test"

@@ -133,6 +133,16 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
   EXPECT_EQ(total.at("equal"), 4096 - 4);
   EXPECT_EQ(total.at("only in stored run"), 1);
 
+  // The same run stored, and compared with --run, measures nothing and
+  // finds exactly what the run itself found.
+  writeFile(dir / "stored.json", stored.out);
+  const json offline = comparisonOf(
+      {"--sweep", "--json", "--run", dir / "stored.json", "--against", dir / "planted.json"}, 1);
+  EXPECT_EQ(offline.at("differences"), comparison.at("differences"));
+  EXPECT_EQ(offline.at("summary"), comparison.at("summary"));
+  EXPECT_EQ(offline.at("this").at("file"), dir / "stored.json");
+  EXPECT_EQ(offline.at("this").at("sdl"), comparison.at("this").at("sdl"));
+
   args = sweep;
   args.insert(args.end(), {"--against", dir / "planted.json"});
   const ProgramResult text = runReport(args);

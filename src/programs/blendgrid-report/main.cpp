@@ -51,6 +51,7 @@ struct Options {
   std::optional<std::string> diffImagePath;   // the twin pairs' picture
   std::optional<std::string> sweepImagePath;  // the sweep's picture
   std::optional<std::string> againstPath;     // a stored run to compare this one with
+  std::optional<std::string> runPath;         // a stored run to take as this one, unmeasured
 };
 
 // Every destination's name, once each: "XRGB8888, RGB888, ...".
@@ -94,6 +95,8 @@ void printUsage() {
       "                    the --json output of the same kind (twin report or\n"
       "                    sweep), as .json or .json.gz; print the comparison\n"
       "                    instead of the report\n"
+      "      --run=FILE    with --against: take this run from FILE, a stored run\n"
+      "                    of the same kind, instead of measuring one\n"
       "      --help        display this help and exit\n"
       "      --version     output version information and exit\n"
       "\n"
@@ -155,7 +158,7 @@ struct CommandLine {
 };
 
 CommandLine parseCommandLine(int argc, char* argv[]) {
-  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage, kJobs };
+  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage, kJobs, kRun };
   static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
                                        {"json", no_argument, nullptr, 'j'},
                                        {"sweep", no_argument, nullptr, 's'},
@@ -164,6 +167,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
                                        {"sweep-image", required_argument, nullptr, kSweepImage},
                                        {"jobs", required_argument, nullptr, kJobs},
                                        {"against", required_argument, nullptr, 'a'},
+                                       {"run", required_argument, nullptr, kRun},
                                        {"help", no_argument, nullptr, kHelp},
                                        {"version", no_argument, nullptr, kVersion},
                                        {nullptr, 0, nullptr, 0}};
@@ -195,6 +199,9 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         break;
       case 'a':
         options.againstPath = optarg;
+        break;
+      case kRun:
+        options.runPath = optarg;
         break;
       case kDiffImage:
         options.diffImagePath = optarg;
@@ -231,6 +238,18 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     line.problem = "--destination chooses what the sweep measures: give --sweep or --sweep-image";
     return line;
   }
+  if (options.runPath && !options.againstPath) {
+    line.request = Request::Usage;
+    line.problem = "--run takes this run from a file to compare it: give --against too";
+    return line;
+  }
+  if (options.runPath && (options.imagePath || options.diffImagePath || options.sweepImagePath ||
+                          options.destinationsChosen)) {
+    line.request = Request::Usage;
+    line.problem =
+        "--run measures nothing, so it draws no image or picture and chooses no destination";
+    return line;
+  }
   // A bad name costs nothing: it is refused before video starts.
   try {
     if (options.imagePath) blendgrid::checkImagePath(*options.imagePath);
@@ -250,16 +269,32 @@ struct Outcome {
   std::vector<blendgrid::PendingImage> images;  // written, not yet in place
 };
 
+// Two stored runs compared, the one that --run names as this run: nothing
+// is measured, and no video starts.
+Outcome compareStoredRuns(const Options& options, blendgrid::RunKind kind) {
+  const blendgrid::RunDigest thisRun = blendgrid::readStoredRun(*options.runPath, kind);
+  const blendgrid::RunDigest storedRun = blendgrid::readStoredRun(*options.againstPath, kind);
+  const blendgrid::RunComparison comparison = blendgrid::compareRuns(thisRun, storedRun);
+  Outcome outcome;
+  outcome.status = blendgrid::exitStatusFor(comparison);
+  outcome.printed =
+      options.json ? blendgrid::jsonText(comparison, *options.againstPath, options.runPath) + '\n'
+                   : blendgrid::toText(comparison, *options.againstPath, options.runPath);
+  return outcome;
+}
+
 // The whole run short of printing and of putting the files in place:
 // measured first, on the backdrop alone, then the full image drawn and every
 // file written. The twin pairs and the sweep are each measured once, when
 // the report or a picture needs it.
 Outcome run(const Options& options) {
+  const blendgrid::RunKind kind =
+      options.sweep ? blendgrid::RunKind::Sweep : blendgrid::RunKind::TwinPairs;
+  if (options.runPath) return compareStoredRuns(options, kind);
+
   // A stored run's file is read first, so that one that cannot be read
   // costs nothing; what it holds is checked whole while the sweep's workers
   // measure, and in any case before video starts.
-  const blendgrid::RunKind kind =
-      options.sweep ? blendgrid::RunKind::Sweep : blendgrid::RunKind::TwinPairs;
   std::optional<std::string> storedFile;
   if (options.againstPath) storedFile = blendgrid::readStoredRunFile(*options.againstPath);
   std::optional<blendgrid::RunDigest> storedRun;
@@ -294,8 +329,9 @@ Outcome run(const Options& options) {
     const blendgrid::RunComparison comparison =
         blendgrid::compareRuns(blendgrid::digestOf(report), *storedRun);
     outcome.status = blendgrid::exitStatusFor(comparison);
-    outcome.printed = options.json ? blendgrid::jsonText(comparison, *options.againstPath)
-                                   : blendgrid::toText(comparison, *options.againstPath);
+    outcome.printed = options.json
+                          ? blendgrid::jsonText(comparison, *options.againstPath, std::nullopt)
+                          : blendgrid::toText(comparison, *options.againstPath, std::nullopt);
   };
 
   const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();

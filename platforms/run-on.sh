@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs a program built for one platform of platforms.txt on this machine, as
+# its row says: natively; through the sysroot's own dynamic loader with the
+# 32-bit personality (so that uname names the platform's machine); or under
+# qemu user emulation with the sysroot as the programs' root.
+#
+#   run-on.sh [--preload LIBRARY] ARCH SYSROOT PROGRAM [ARGUMENT]...
+#
+# --preload loads LIBRARY, built for the platform, into the program first
+# (LD_PRELOAD in the program alone: the host's programs on the way, which
+# could not load it, never see it).
+#
+# LD_LIBRARY_PATH may name a directory as the platform sees it
+# (/usr/lib/TRIPLET/sdl12-compat): each such entry becomes the sysroot's
+# directory, since neither way of running applies the sysroot to it
+# (qemu 7.2 does not prefix the path it stats). The program replaces this
+# script: same process, same signals, same standard streams.
+set -euo pipefail
+here=$(dirname "$0")
+usage="usage: run-on.sh [--preload LIBRARY] ARCH SYSROOT PROGRAM [ARGUMENT]..."
+preload=""
+if [ "${1:-}" = --preload ]; then
+  preload=${2:?$usage}
+  shift 2
+fi
+arch=${1:?$usage}
+sysroot=${2:?$usage}
+shift 2
+read -r _ triplet _ machine runs < <("$here/platform.sh" "$arch")
+
+libraries=()
+if [ -n "${LD_LIBRARY_PATH:-}" ]; then
+  IFS=: read -ra entries <<<"$LD_LIBRARY_PATH"
+  for entry in "${entries[@]}"; do
+    if [ "$runs" != native ] && [[ "$entry" == /* ]] && [[ "$entry" != "$sysroot"/* ]] && [ -d "$sysroot$entry" ]; then
+      entry=$sysroot$entry
+    fi
+    libraries+=("$entry")
+  done
+  LD_LIBRARY_PATH=$(IFS=:; echo "${libraries[*]}")
+  export LD_LIBRARY_PATH
+fi
+
+case "$runs" in
+  native)
+    [ -z "$preload" ] || exec env LD_PRELOAD="$preload" "$@"
+    exec "$@" ;;
+  loader)
+    # The loader reads its search path from --library-path alone, so
+    # LD_LIBRARY_PATH goes first in it; PulseAudio keeps a library of its
+    # own in a directory of its own, which libSDL's sound needs found.
+    path=${LD_LIBRARY_PATH:+$LD_LIBRARY_PATH:}$sysroot/lib/$triplet:$sysroot/usr/lib/$triplet:$sysroot/usr/lib/$triplet/pulseaudio
+    loader=$(find "$sysroot/usr/lib/$triplet" "$sysroot/usr/lib" -maxdepth 1 -name 'ld-linux*.so.*' -print -quit)
+    [ -n "$loader" ] || { echo "run-on.sh: no dynamic loader in $sysroot" >&2; exit 127; }
+    exec setarch "$machine" "$loader" --library-path "$path" ${preload:+--preload "$preload"} "$@" ;;
+  qemu-*)
+    exec "$runs-static" -L "$sysroot" ${preload:+-E LD_PRELOAD="$preload"} "$@" ;;
+  *)
+    echo "run-on.sh: platforms.txt says $arch runs '$runs': native, loader or qemu-NAME is wanted" >&2
+    exit 127 ;;
+esac

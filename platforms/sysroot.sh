@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Makes, once, a Debian 12 sysroot for one platform of platforms.txt that
+# holds what blendgrid builds and runs against there, and prints its path.
+# Later calls find it and only print the path. Nothing is registered with
+# the host: no binfmt handler, no foreign dpkg architecture; the packages are
+# unpacked, not installed.
+#
+#   sysroot.sh ARCH        (as root, or with write access to the cache)
+#   sysroot.sh --remove    removes every platform's sysroot
+#
+# The sysroots live outside the source tree, in $BLENDGRID_SYSROOTS if set,
+# else under $XDG_CACHE_HOME (~/.cache)/blendgrid: sysroot-ARCH, 430 to
+# 580 MB each. The Debian mirror is the host's own, from its apt sources,
+# unless $BLENDGRID_DEBIAN_MIRROR names another.
+set -euo pipefail
+here=$(dirname "$0")
+cache=${XDG_CACHE_HOME:-$HOME/.cache}
+sysroots=${BLENDGRID_SYSROOTS:-$cache/blendgrid}
+arch=${1:?usage: sysroot.sh ARCH | --remove}
+if [ "$arch" = --remove ]; then
+  for arch in $("$here/platform.sh" --list); do
+    rm -rf "$sysroots/sysroot-$arch" "$sysroots/sysroot-$arch".partial.*
+  done
+  exit 0
+fi
+"$here/platform.sh" "$arch" >/dev/null
+sysroot=$sysroots/sysroot-$arch
+# What the programs and their tests link against, and both SDL 1.2s.
+packages=(libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libsimdjson-dev
+          libgtest-dev libsdl1.2-compat libsdl2-2.0-0)
+stamp="$sysroot/.blendgrid-sysroot"
+# The stamp names how the sysroot was made: a sysroot made otherwise is made again.
+wanted="bookworm $arch relative-links ${packages[*]}"
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$wanted" ]; then
+  echo "$sysroot"
+  exit 0
+fi
+
+mirror=${BLENDGRID_DEBIAN_MIRROR:-}
+if [ -z "$mirror" ]; then
+  mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
+  [ -n "$mirror" ] || mirror=$(awk '/^deb / {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
+fi
+[ -n "$mirror" ] || { echo "sysroot.sh: no Debian mirror in the apt sources; set BLENDGRID_DEBIAN_MIRROR" >&2; exit 1; }
+command -v debootstrap >/dev/null || { echo "sysroot.sh: debootstrap is not installed" >&2; exit 1; }
+
+# Made beside its final place and renamed there only when complete, so that
+# an interrupted run leaves nothing that a later one would take for done.
+mkdir -p "$(dirname "$sysroot")"
+work=$(mktemp -d "$sysroot.partial.XXXXXX")
+trap 'rm -rf "$work" "$work.log"' EXIT
+echo "sysroot.sh: downloading Debian 12 $arch packages into $sysroot (once, about 500 MB)" >&2
+include=$(IFS=,; echo "${packages[*]}")
+# --foreign: only the first stage, which needs no machine of that kind; it
+# leaves the --include packages downloaded but not unpacked.
+debootstrap --foreign --arch="$arch" --variant=minbase --include="$include" \
+  bookworm "$work" "$mirror" >"$work.log" 2>&1 ||
+  { echo "sysroot.sh: debootstrap for $arch failed:" >&2; tail -5 "$work.log" >&2; exit 1; }
+for deb in "$work"/var/cache/apt/archives/*.deb; do
+  # --keep-directory-symlink: the merged-/usr links (/lib -> usr/lib) stay.
+  dpkg-deb --fsys-tarfile "$deb" | tar -C "$work" --keep-directory-symlink -x
+done
+rm -f "$work"/var/cache/apt/archives/*.deb
+# Links that name an absolute path (usr/lib64/ld64.so.2 -> /lib/...) would
+# point into the host outside the sysroot, and a cross link through them
+# fails: each becomes the same link relative to where it stands.
+find "$work" -type l -lname '/*' -print0 |
+  while IFS= read -r -d '' link; do
+    target=$(readlink "$link")
+    ln -sfn "$(realpath -m -s --relative-to="$(dirname "$link")" "$work$target")" "$link"
+  done
+echo "$wanted" >"$work/.blendgrid-sysroot"
+rm -rf "$sysroot"
+mv "$work" "$sysroot"
+trap - EXIT
+rm -f "$work.log"
+echo "$sysroot"
