@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Reads one row of platforms.txt.
 #
-#   platform.sh ARCH           prints the row: debian triplet compiler machine runs
+#   platform.sh ARCH           prints the row: debian triplet compiler machine runs tests
 #   platform.sh ARCH FIELD     prints one field of it
 #   platform.sh --list         prints every Debian architecture, one a line
 #
@@ -9,13 +9,13 @@
 # has no row.
 set -euo pipefail
 table=$(dirname "$0")/platforms.txt
-fields=(debian triplet compiler machine runs)
+fields=(debian triplet compiler machine runs tests)
 if [ "${1:-}" = --list ]; then
   awk '!/^#/ && NF { print $1 }' "$table"
   exit 0
 fi
 arch=${1:?usage: platform.sh ARCH [FIELD] | --list}
-row=$(awk -v arch="$arch" '!/^#/ && NF == 5 && $1 == arch { print; exit }' "$table")
+row=$(awk -v arch="$arch" '!/^#/ && NF == 6 && $1 == arch { print; exit }' "$table")
 if [ -z "$row" ]; then
   echo "platform.sh: no platform '$arch' in $table; the platforms are: $(awk '!/^#/ && NF { printf "%s ", $1 }' "$table")" >&2
   exit 2

@@ -8,7 +8,8 @@
 #
 # --preload loads LIBRARY, built for the platform, into the program first
 # (LD_PRELOAD in the program alone: the host's programs on the way, which
-# could not load it, never see it).
+# could not load it, never see it). Without it, BLENDGRID_PRELOAD names the
+# library, if set: so the tests preload it into every program they run.
 #
 # LD_LIBRARY_PATH may name a directory as the platform sees it
 # (/usr/lib/TRIPLET/sdl12-compat): each such entry becomes the sysroot's
@@ -18,7 +19,7 @@
 set -euo pipefail
 here=$(dirname "$0")
 usage="usage: run-on.sh [--preload LIBRARY] ARCH SYSROOT PROGRAM [ARGUMENT]..."
-preload=""
+preload=${BLENDGRID_PRELOAD:-}
 if [ "${1:-}" = --preload ]; then
   preload=${2:?$usage}
   shift 2
@@ -26,7 +27,7 @@ fi
 arch=${1:?$usage}
 sysroot=${2:?$usage}
 shift 2
-read -r _ triplet _ machine runs < <("$here/platform.sh" "$arch")
+read -r _ triplet _ machine runs _ < <("$here/platform.sh" "$arch")
 
 libraries=()
 if [ -n "${LD_LIBRARY_PATH:-}" ]; then

@@ -19,6 +19,8 @@ string(REGEX REPLACE "[ \t]+" ";" platform_row "${platform_row}")
 list(GET platform_row 1 platform_triplet)
 list(GET platform_row 2 platform_compiler)
 list(GET platform_row 3 platform_machine)
+# How the tests run on the classic SDL there (tests/CMakeLists.txt).
+list(GET platform_row 5 BLENDGRID_PLATFORM_TESTS)
 if(NOT BLENDGRID_SYSROOT OR NOT EXISTS "${BLENDGRID_SYSROOT}/usr/include/SDL/SDL.h")
   message(FATAL_ERROR "BLENDGRID_SYSROOT must name a sysroot made by platforms/sysroot.sh ${BLENDGRID_ARCH}")
 endif()
@@ -48,3 +50,10 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${BLENDGRID_SYSROOT}")
 # CTest runs every test program through this, as run-on.sh runs any program
 # of the platform.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-on.sh" ${BLENDGRID_ARCH} "${BLENDGRID_SYSROOT}")
+
+# GCC notes on 32-bit ARM that the passing of some arguments changed in
+# GCC 7.1; that matters only when linking code built before it, and
+# everything here is built by the same GCC.
+if(platform_triplet MATCHES "^arm")
+  string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-psabi")
+endif()

@@ -258,7 +258,8 @@ for i in "${!platforms[@]}"; do
     base=${name%-simd-off}
     reference=$host-${base#"$arch"-}
     if [ -n "$simd_off" ]; then
-      comparisons+=("$name $reference")
+      # Only where SDL asked the shim: elsewhere nothing was turned off.
+      [ ! -s "$work/$name.asked" ] || comparisons+=("$name $reference")
     elif [ "$arch" != "$host" ] && [ -e "$store/twins-$reference.json.gz" ]; then
       comparisons+=("$name $reference")
     fi
@@ -275,8 +276,12 @@ compare() {
   [ "$1" = sweep ] && args+=(--sweep)
   args+=(--run "$store/$1-$2.json.gz" --against "$store/$1-$3.json.gz")
   status=0
-  "$report" "${args[@]}" --json >"$store/$stem.json" || status=$?
-  [ "$status" -le 1 ] || { echo "compare.sh: comparing $2 with $3 exited $status" >&2; touch "$work/compare.failed"; return; }
+  "$report" "${args[@]}" --json >"$store/$stem.json" 2>"$work/$stem.err" || status=$?
+  if [ "$status" -gt 1 ]; then
+    echo "compare.sh: comparing $2 with $3 exited $status: $(tail -1 "$work/$stem.err")" >&2
+    touch "$work/compare.failed"
+    return
+  fi
   "$report" "${args[@]}" >"$store/$stem.txt" || [ $? -le 1 ]
 }
 for comparison in "${comparisons[@]}"; do
@@ -329,44 +334,50 @@ for i in "${!platforms[@]}"; do
   done
 done
 
-# What turning the vector paths off did, for each run that had them off.
+# What turning the vector paths off did, for each run that had them off;
+# runs of which the same is said are said once, their platforms together.
 verdicts=()
+declare -A said_of
 for run in "${runs[@]}"; do
   IFS='|' read -r name index implementation _ simd_off <<<"$run"
   [ -n "$simd_off" ] || continue
   arch=${platforms[index]%%|*}
   base=${name%-simd-off}
   reference=$host-${base#"$arch"-}
-  who="$arch $(label "$base")"
+  reference_label="$host $(label "$reference")"
   if [ ! -s "$work/$name.asked" ]; then
     if [ "$implementation" = SDL2-based ]; then
-      verdicts+=("$who: asked none of them, so there is no switch: the SDL2-based SDL 1.2 picks its blitters by SDL 2's own CPU checks, which a preloaded library does not reach")
+      verdict="asked none of them, so there is no switch: the SDL2-based SDL 1.2 picks its blitters by SDL 2's own CPU checks, which a preloaded library does not reach"
     else
-      verdicts+=("$who: asked none of them: it has no vector blitter to turn off here")
+      verdict="asked none of them: it has no vector blitter to turn off there"
     fi
-    continue
-  fi
-  asked=$(sort -u "$work/$name.asked" | sed 's/^SDL_Has//' | paste -sd/ -)
-  paths=$(sort -u "$work/$name.asked" | paste -sd, - | sed 's/,/, /g')
-  off=$(differing "$name-vs-$reference")
-  if [ "$arch" = "$host" ]; then
-    if [ "$off" -eq 0 ]; then
-      verdicts+=("$who: asked $paths; with them off nothing changes: its $asked paths give the plain C code's pixels")
-    else
-      verdicts+=("$who: asked $paths; with them off $off cases change: its $asked paths differ from the plain C code")
-    fi
-    continue
-  fi
-  on_count=$(differing "$base-vs-$reference")
-  if [ "$on_count" -eq 0 ]; then
-    verdicts+=("$who: asked $paths; with or without them it equals $host $(label "$reference")")
-  elif [ "$off" -eq 0 ]; then
-    verdicts+=("$who: asked $paths; turning them off removes all $on_count of its differences from $host $(label "$reference"): $arch's $asked path makes them")
-  elif [ "$off" -lt "$on_count" ]; then
-    verdicts+=("$who: asked $paths; turning them off removes $((on_count - off)) of its $on_count differences from $host $(label "$reference"), and $off stay")
   else
-    verdicts+=("$who: asked $paths; turning them off removes none of its $on_count differences from $host $(label "$reference")")
+    asked=$(sort -u "$work/$name.asked" | sed 's/^SDL_Has//' | paste -sd/ -)
+    functions=$(sort -u "$work/$name.asked" | paste -sd, - | sed 's/,/, /g')
+    them=them
+    [ "$(sort -u "$work/$name.asked" | wc -l)" -gt 1 ] || them=it
+    paths=paths make=make
+    [ "$them" = them ] || paths=path make=makes
+    off=$(differing "$name-vs-$reference")
+    on_count=0
+    [ "$arch" = "$host" ] || on_count=$(differing "$base-vs-$reference")
+    if [ "$arch" = "$host" ] && [ "$off" -eq 0 ]; then
+      verdict="asked $functions; with $them off nothing changes: its $asked $paths give the plain C code's pixels"
+    elif [ "$arch" = "$host" ]; then
+      verdict="asked $functions; with $them off $off cases change: its $asked $paths differ from the plain C code"
+    elif [ "$on_count" -eq 0 ]; then
+      verdict="asked $functions; with or without $them it equals $reference_label"
+    elif [ "$off" -eq 0 ]; then
+      verdict="asked $functions; turning $them off removes all $on_count of its differences from $reference_label: $arch's $asked $paths $make them"
+    elif [ "$off" -lt "$on_count" ]; then
+      verdict="asked $functions; turning $them off removes $((on_count - off)) of its $on_count differences from $reference_label, and $off stay"
+    else
+      verdict="asked $functions; turning $them off removes none of its $on_count differences from $reference_label"
+    fi
   fi
+  key="$(label "$base")|$verdict"
+  [ -n "${said_of[$key]:-}" ] || verdicts+=("$key")
+  said_of[$key]="${said_of[$key]:+${said_of[$key]}, }$arch"
 done
 
 emulators=()
@@ -385,7 +396,7 @@ done
     echo "SDL_gfx's cell, the composite's stored pixels, or its read-back alone; or a case"
     echo "only in one of the runs. \"SIMD off\": the same run with the SDL's SDL_HasMMX,"
     echo "SDL_HasSSE, SDL_HasAltiVec and the like answering \"no\", so that it blits with"
-    echo "plain C; \"-\": not run, since the twin report asked none of them."
+    echo "plain C, where SDL asks them."
     echo
     widths=(0 10)
     for row in "${rows[@]}"; do
@@ -407,8 +418,8 @@ done
   if [ "${#verdicts[@]}" -gt 0 ]; then
     echo
     echo "The vector paths turned off (SDL_Has... answering \"no\"), run by run:"
-    for verdict in "${verdicts[@]}"; do
-      fold -s -w 78 <<<"- $verdict" | sed -e 's/ *$//' -e '2,$s/^/  /'
+    for key in "${verdicts[@]}"; do
+      fold -s -w 78 <<<"- ${key%%|*} on ${said_of[$key]}: ${key#*|}" | sed -e 's/ *$//' -e '2,$s/^/  /'
     done
   fi
   if [ "${#emulators[@]}" -gt 0 ]; then

@@ -24,7 +24,7 @@ for purpose in "$@"; do
     # themselves come into the sysroot.
     s390x | cross-*)
       arch=${purpose#cross-}
-      read -r _ _ compiler _ runs < <("$(dirname "$0")/../platforms/platform.sh" "$arch") || exit 2
+      read -r _ _ compiler _ runs _ < <("$(dirname "$0")/../platforms/platform.sh" "$arch") || exit 2
       packages+=(make cmake pkg-config "g++-$compiler" debootstrap)
       [[ "$runs" != qemu-* ]] || packages+=(qemu-user-static) ;;
     # The tests run the report on both SDL 1.2 implementations (jq reads its

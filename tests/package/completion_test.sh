@@ -42,6 +42,7 @@ cases=(
   'blendgrid-report -d RGB|RGB888 RGB565 RGB555'
   'blendgrid-report --against |a.json b.json.gz d'
   'blendgrid-report -s --against=|a.json b.json.gz d'
+  'blendgrid-report --run |a.json b.json.gz d'
   'blendgrid-report --image=|e.png f.bmp d'
   'blendgrid-report --sweep-image |e.png d'
   'blendgrid-report --jobs=|'

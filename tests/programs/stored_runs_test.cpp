@@ -152,10 +152,7 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
 }
 
 // The shipped stored runs are x86-64's; a run here is compared with the one
-// of its implementation. The classic SDL stores the same pixels on a
-// big-endian machine, so there it must be equal too; the SDL2-based one
-// blends the orders that match the destination's layout otherwise there,
-// which is a finding of make compare's, not a fault of this program's.
+// of its implementation, and on x86-64 must be equal to it.
 class BaselineTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
@@ -179,11 +176,16 @@ TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
                    << ", and this machine has " << mine.at(part).at(key);
     }
   }
-  if (implementation != "classic" &&
+  // Another machine may blit otherwise (the SDL2-based SDL off x86, the
+  // classic one's AltiVec path on ppc64le): that is make compare's finding,
+  // not a fault of this program's, which must still read and compare.
+  if (run.exitStatus == 1 &&
       mine.at("sdl").at("architecture") != stored.at("sdl").at("architecture")) {
-    GTEST_SKIP() << "the SDL2-based SDL blends some orders otherwise on "
-                 << mine.at("sdl").at("architecture")
-                 << " than on x86_64: make compare counts them";
+    const json& cases = comparison.at("summary").at("cases");
+    GTEST_SKIP() << "the " << implementation << " SDL on " << mine.at("sdl").at("architecture")
+                 << " differs from " << name << " in " << comparison.at("differences").size()
+                 << " of " << cases.at("equal").get<int>() + comparison.at("differences").size()
+                 << " cases: make compare shows where";
   }
   EXPECT_EQ(run.exitStatus, 0) << comparison.at("summary").dump(1);
   EXPECT_EQ(comparison.at("differences"), json::array());

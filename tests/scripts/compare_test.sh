@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# make compare's script: a labelled twin report and sweep for each SDL 1.2
-# implementation installed, each run to its end on the implementation its
-# heading names; at the end, whatever the options, a matrix of the platforms
-# compared with --against, kept with the comparisons and runs behind it in
-# the --out directory; differences are not a failure; a run that loads
-# another implementation than its platform's is an error; with --samples and
-# --pictures, each output in a file of its own.
+# make compare's script on this machine: each run measured once and kept as
+# its --json run, on the implementation its name says; each comparison kept
+# as JSON and text under its KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL name; a
+# matrix whose figures are the comparisons'; the vector paths turned off
+# where SDL asks for them, and said so; files of a platform not reached this
+# time removed, and nobody else's; a run that loads another implementation
+# than its name says is an error; with --samples and --pictures, each output
+# in a file of its own.
 #
 #   compare_test.sh COMPARE.SH BLENDGRID-REPORT IMPLEMENTATIONS
+# (blendgrid-simd-off.so must stand beside BLENDGRID-REPORT)
 set -euo pipefail
 script=$1
 report=$2
@@ -17,91 +19,109 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-machine=$(uname -m)
+host=$(dpkg --print-architecture)
 
-# This machine's platforms only, whatever the environment says of s390x.
-# A comparison left from an earlier run must go; a file of someone else's
-# must stay.
 dir=$tmp/out
 mkdir "$dir"
-echo stale >"$dir/s390x-classic-vs-$machine-classic.sweep.txt"
+echo stale >"$dir/sweep-s390x-classic-vs-$host-classic.json"
+echo stale >"$dir/twins-s390x-classic.json.gz"
 echo mine >"$dir/notes.txt"
 status=0
-out=$(env -u BLENDGRID_S390X_REPORT bash "$script" --out "$dir" "$report" --json) || status=$?
-[ "$status" -eq 0 ] || fail "compare.sh --json exited $status"$'\n'"$out"
-
-# With --json every run shown is the report's JSON, so what each one ran on is
-# read off that, not off the report's text.
-headings=$(grep '^=== .*SDL 1.2 (.*): the \(report\|sweep\) ===$' <<<"$out" || true)
-[ "$(grep -c . <<<"$headings")" -eq $((2 * expected)) ] || fail "headings, expected $((2 * expected)):"$'\n'"$out"
-ends=$(grep -cE '^=== exit status [01] ===$' <<<"$out" || true)
-[ "$ends" -eq $((2 * expected)) ] || fail "$ends exit lines for $expected implementations"$'\n'"$out"
-grep -q '^=== [^:]*: classic SDL 1.2 (libsdl1.2debian): the sweep ===$' <<<"$headings" || fail "no classic sweep"
-if [ "$expected" -gt 1 ]; then
-  grep -q '^=== [^:]*: SDL2-based SDL 1.2 (libsdl1.2-compat, .*): the sweep ===$' <<<"$headings" ||
-    fail "no SDL2-based sweep"
-fi
-
-# Each run under its heading: the report of that kind, on the implementation
-# the heading names, and the same as the stored run kept for the comparisons.
-while IFS= read -r heading; do
-  implementation=classic
-  [[ "$heading" == *SDL2-based* ]] && implementation=SDL2-based
-  kind=${heading##*: the }
-  kind=${kind% ===}
-  run=$(awk -v heading="$heading" '$0 == heading { on = 1; next } on && /^=== exit status/ { exit } on' <<<"$out")
-  jq -e --arg implementation "$implementation" --arg kind "$kind" \
-    '.sdl.implementation == $implementation and has(if $kind == "sweep" then "cases" else "pairs" end)' \
-    <<<"$run" >/dev/null || fail "not the $kind on the $implementation SDL 1.2: $heading"$'\n'"$run"
-  stored=$dir/$machine-${implementation,,}.${kind/report/twin-pairs}.json.gz
-  [ "$(gzip -dc "$stored")" = "$run" ] || fail "$stored is not the run shown under: $heading"
-done <<<"$headings"
-
-# The matrix: one row per comparison, here SDL2-based against classic when
-# both are installed. Each cell's figures are those of the comparison's JSON
-# (cases only in one run or the other counted together), and add up to the
-# cases of the runs compared.
+out=$(bash "$script" --out "$dir" "$report" 2>"$tmp/stderr") || status=$?
+[ "$status" -eq 0 ] || fail "compare.sh exited $status: $(cat "$tmp/stderr")"$'\n'"$out"
+[ ! -s "$tmp/stderr" ] || fail "compare.sh said on standard error: $(cat "$tmp/stderr")"
 matrix=$(sed -n '/^=== the platforms compared, case by case ===$/,$p' <<<"$out")
-[[ "$matrix" == "$(cat "$dir/matrix.txt")"* ]] || fail "$dir/matrix.txt is not the matrix shown"$'\n'"$matrix"
+[[ "$matrix" == "$(cat "$dir/matrix.txt")"* ]] || fail "$dir/matrix.txt is not the matrix shown"$'\n'"$out"
 grep -qF "In $dir/: " <<<"$matrix" || fail "the matrix does not say where its files are"$'\n'"$matrix"
-rows=$(grep -E '^[^ ]+ (classic|SDL2-based) vs [^ ]+ (classic|SDL2-based)  ' <<<"$matrix" || true)
-[ "$(grep -c . <<<"$rows")" -eq $((expected - 1)) ] || fail "matrix rows for $expected implementations"$'\n'"$matrix"
-files=(matrix.txt notes.txt "$machine-classic".{twin-pairs,sweep}.json.gz)
-if [ "$expected" -gt 1 ]; then
-  row=$(grep "^$machine SDL2-based vs $machine classic  " <<<"$rows") || fail "no SDL2-based vs classic row"$'\n'"$matrix"
-  stem=$machine-sdl2-based-vs-$machine-classic
-  files+=("$machine-sdl2-based".{twin-pairs,sweep}.json.gz "$stem".{twin-pairs,sweep}.{txt,json})
+grep -qx "$host, natively" <<<"$matrix" || fail "no heading for $host"$'\n'"$matrix"
+
+# Each run kept is the report of its kind on the implementation its name says.
+implementations=(classic)
+[ "$expected" -gt 1 ] && implementations+=(sdl2-based)
+files=(matrix.txt notes.txt)
+for implementation in "${implementations[@]}"; do
+  for name in "$implementation" "$implementation-simd-off"; do
+    for kind in twins sweep; do
+      run=$dir/$kind-$host-$name.json.gz
+      if [ ! -e "$run" ]; then
+        # A run with SIMD off sweeps only where SDL asked for a vector unit.
+        [ "$kind" = sweep ] && [[ "$name" == *-simd-off ]] && continue
+        fail "no $run"
+      fi
+      files+=("${run##*/}")
+      want=classic
+      [ "$implementation" = sdl2-based ] && want=SDL2-based
+      gzip -dc "$run" | jq -e --arg want "$want" --arg kind "$kind" \
+        '.sdl.implementation == $want and has(if $kind == "sweep" then "cases" else "pairs" end)' >/dev/null ||
+        fail "$run is not the $kind on the $want SDL 1.2"
+    done
+  done
+done
+
+# Each row's figures are those of its comparison's JSON, and add up to the
+# cases of the runs compared.
+rows=$(grep -E '^  (classic|SDL2-based)(, SIMD off)? vs [^ ]+ (classic|SDL2-based)  ' <<<"$matrix" || true)
+expected_rows=$((expected - 1))
+if [ -e "$dir/sweep-$host-classic-simd-off.json.gz" ]; then
+  expected_rows=$((expected_rows + 1))
+  grep -q "^  classic, SIMD off vs $host classic  " <<<"$rows" || fail "no SIMD-off row"$'\n'"$matrix"
+fi
+[ "$(grep -c . <<<"$rows")" -eq "$expected_rows" ] || fail "not $expected_rows rows"$'\n'"$matrix"
+while IFS= read -r row; do
+  [[ "$row" =~ ^\ \ ([^ ]+)(,\ SIMD\ off)?\ vs\ ([^ ]+)\ ([^ ]+)\ \  ]] || fail "row: $row"
+  this=$host-${BASH_REMATCH[1],,}${BASH_REMATCH[2]:+-simd-off}
+  stored=${BASH_REMATCH[3]}-${BASH_REMATCH[4],,}
   for column in 2 3; do
-    kind=twin-pairs
+    kind=twins
     [ "$column" -eq 3 ] && kind=sweep
-    figures=$(awk -F '  +' -v column="$column" '{ print $column }' <<<"$row")
-    cases=$(gzip -dc "$dir/$machine-classic.$kind.json.gz" | jq '(.pairs // .cases) | length')
-    jq -e --arg figures "$figures" --argjson cases "$cases" --arg kind "${kind/-/ }" '
+    stem=$kind-$this-vs-$stored
+    files+=("$stem.json" "$stem.txt")
+    figures=$(awk -F '  +' -v column="$column" '{ print $(column + 1) }' <<<"$row")
+    cases=$(gzip -dc "$dir/$kind-$stored.json.gz" | jq '(.pairs // .cases) | length')
+    jq -e --arg figures "$figures" --argjson cases "$cases" --arg kind "${kind/twins/twin pairs}" '
       ($figures | split(", ") | map(capture("^(?<n>[0-9]+) (?<kind>.+)$") | {(.kind): (.n | tonumber)}) | add) as $row
       | .summary.cases as $c
-      | .comparison == $kind and .this.sdl.implementation == "SDL2-based" and .stored.sdl.implementation == "classic"
+      | .comparison == $kind
         and ({equal: $c.equal, cell: $c.cell, stored: $c.stored, "read-back": $c["read-back"],
               "only in one run": ($c["only in this run"] + $c["only in stored run"])}
              | with_entries(select(.value > 0 or .key == "equal"))) == $row
-        and ($row | add) == $cases' "$dir/$stem.$kind.json" >/dev/null ||
-      fail "the $kind cell \"$figures\" is not $dir/$stem.$kind.json's $cases cases"
+        and ($row | add) == $cases' "$dir/$stem.json" >/dev/null ||
+      fail "the $kind cell \"$figures\" of \"$row\" is not $dir/$stem.json's $cases cases"
+    grep -q "^The ${kind/twins/twin pairs} stored in " "$dir/$stem.txt" ||
+      fail "$dir/$stem.txt is not the comparison's text"
   done
+done <<<"$rows"
+
+# What turning the vector paths off did: the SDL2-based SDL has no switch;
+# the classic one on x86 asks for MMX, and its blits do not change.
+verdicts=$(sed -n '/^The vector paths turned off/,/^$/p' <<<"$matrix")
+if [ "$expected" -gt 1 ]; then
+  grep -q "^- SDL2-based on $host: asked none of them, so there is no switch" <<<"$verdicts" ||
+    fail "no verdict on the SDL2-based SDL"$'\n'"$matrix"
+fi
+if [ "$host" = amd64 ] || [ "$host" = i386 ]; then
+  grep -q "^- classic on $host: asked SDL_HasMMX.*; with them off nothing" <<<"$verdicts" ||
+    fail "no verdict on the classic SDL's MMX"$'\n'"$matrix"
 fi
 
 # expect_files DIR NAME...: DIR holds exactly these files, none of them empty.
 expect_files() {
   local dir=$1 name
   shift
-  [ "$(find "$dir" -mindepth 1 -printf '%f\n' | sort)" = "$(printf '%s\n' "$@" | sort)" ] ||
-    fail "$dir holds: $(find "$dir" -mindepth 1 -printf '%f ')"
+  [ "$(find "$dir" -mindepth 1 -printf '%f\n' | sort)" = "$(printf '%s\n' "$@" | sort -u)" ] ||
+    fail "$dir holds: $(find "$dir" -mindepth 1 -printf '%f ')"$'\n'"expected: $*"
   for name in "$@"; do
     [ -s "$dir/$name" ] || fail "$dir/$name is empty"
   done
 }
 expect_files "$dir" "${files[@]}"
 
-# compare.sh checks the implementation of each sample and picture run from
-# its JSON (the guard below shows that it does).
+# A platform that the table does not know is refused before any run.
+status=0
+bash "$script" --platform vax=/bin/true "$report" >"$tmp/vax.out" 2>"$tmp/stderr" || status=$?
+[ "$status" -eq 2 ] && grep -q "no platform 'vax'" "$tmp/stderr" && [ ! -s "$tmp/vax.out" ] ||
+  fail "compare.sh --platform vax=... exited $status: $(cat "$tmp/stderr")"
+
 mkdir "$tmp/samples" "$tmp/pictures"
 bash "$script" --samples "$tmp/samples" "$report" >/dev/null || fail "compare.sh --samples exited $?"
 names=(report-classic.txt sweep-classic.txt)
@@ -113,9 +133,9 @@ names=(diff-classic.png sweep-classic.png)
 expect_files "$tmp/pictures" "${names[@]}"
 
 # The guard: a report program that loads the classic SDL 1.2 whatever
-# LD_LIBRARY_PATH says (as one with an RPATH would). On the SDL2-based
-# platform that is an error, said in one line that names the platform and
-# what was loaded, and nothing is shown under the SDL2-based name.
+# LD_LIBRARY_PATH says (as one with an RPATH would). For the SDL2-based run
+# that is an error, said in one line that names the run and what was loaded,
+# and nothing is shown under the SDL2-based name.
 if [ "$expected" -gt 1 ]; then
   fake=$tmp/blendgrid-report
   cat >"$fake" <<'EOF'
@@ -124,14 +144,12 @@ echo '{"sdl": {"implementation": "classic", "library": "/lib/libSDL-1.2.so.0"}}'
 EOF
   chmod +x "$fake"
   mkdir "$tmp/fake"
-  for mode in shown --samples --pictures; do
-    args=("$fake")
-    [ "$mode" = shown ] || args=("$mode" "$tmp/fake" "$fake")
+  for mode in --out --samples --pictures; do
     status=0
-    out=$(env -u BLENDGRID_S390X_REPORT bash "$script" "${args[@]}" 2>"$tmp/stderr") || status=$?
+    out=$(bash "$script" "$mode" "$tmp/fake" "$fake" 2>"$tmp/stderr") || status=$?
     err=$(cat "$tmp/stderr")
     [ "$status" -eq 2 ] || fail "compare.sh $mode on the classic SDL only exited $status"$'\n'"$out"
-    if [ "$(grep -c . <<<"$err")" -ne 1 ] || ! grep -q 'SDL2-based SDL 1\.2 (libsdl1\.2-compat.*classic' <<<"$err" ||
+    if [ "$(grep -c . <<<"$err")" -ne 1 ] || ! grep -q "$host-sdl2-based: .* meant for the SDL2-based SDL 1.2 loaded the classic one" <<<"$err" ||
       ! grep -qF /lib/libSDL-1.2.so.0 <<<"$err"; then
       fail "compare.sh $mode said:"$'\n'"$err"
     fi

@@ -89,6 +89,10 @@ inline ProgramResult runProgram(const std::vector<std::string>& commandLine,
     for (const auto& [name, value] : options.environment) {
       setenv(name.c_str(), value.c_str(), 1);
     }
+    // Under the emulator, the platform's library that this process was
+    // preloaded with (BLENDGRID_PRELOAD) is preloaded into the program by
+    // the emulator's runner; the host's programs on the way cannot load it.
+    if (argv.size() > commandLine.size()) unsetenv("LD_PRELOAD");
     if (options.fileSizeLimit >= 0) {
       // Over the limit a write fails with EFBIG instead of killing the program.
       std::signal(SIGXFSZ, SIG_IGN);
