@@ -25,7 +25,12 @@ for purpose in "$@"; do
     s390x | cross-*)
       arch=${purpose#cross-}
       read -r _ _ compiler _ runs _ < <("$(dirname "$0")/../platforms/platform.sh" "$arch") || exit 2
-      packages+=(make cmake pkg-config "g++-$compiler" debootstrap)
+      # This machine's own architecture has its compiler in g++.
+      if [ "$arch" = "$(dpkg --print-architecture)" ]; then
+        packages+=(make cmake pkg-config g++ debootstrap)
+      else
+        packages+=(make cmake pkg-config "g++-$compiler" debootstrap)
+      fi
       [[ "$runs" != qemu-* ]] || packages+=(qemu-user-static) ;;
     # The tests run the report on both SDL 1.2 implementations (jq reads its
     # JSON) and build and check the package (groff reads the manual pages,
