@@ -94,7 +94,7 @@ test:
 # Both programs, and make compare's blendgrid-simd-off.so, for another
 # platform, ARCH=amd64|i386|armel|armhf|arm64|ppc64el|mips64el|s390x, in
 # $(BUILD)/ARCH, against the sysroot that platforms/sysroot.sh makes for it
-# once (430 to 580 MB, under ~/.cache/blendgrid). They run as its row of
+# once (480 to 650 MB, under ~/.cache/blendgrid). They run as its row of
 # platforms/platforms.txt says: platforms/run-on.sh ARCH SYSROOT PROGRAM.
 cross:
 	@platforms/platform.sh "$(ARCH)" >/dev/null || { echo "make $@: give ARCH=, one of: $$(platforms/platform.sh --list | tr '\n' ' ')" >&2; exit 2; }

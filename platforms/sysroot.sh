@@ -9,8 +9,8 @@
 #   sysroot.sh --remove    removes every platform's sysroot
 #
 # The sysroots live outside the source tree, in $BLENDGRID_SYSROOTS if set,
-# else under $XDG_CACHE_HOME (~/.cache)/blendgrid: sysroot-ARCH, 430 to
-# 580 MB each. The Debian mirror is the host's own, from its apt sources,
+# else under $XDG_CACHE_HOME (~/.cache)/blendgrid: sysroot-ARCH, 480 to
+# 650 MB each. The Debian mirror is the host's own, from its apt sources,
 # unless $BLENDGRID_DEBIAN_MIRROR names another.
 set -euo pipefail
 here=$(dirname "$0")
