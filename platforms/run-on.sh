@@ -24,8 +24,9 @@ if [ "${1:-}" = --preload ]; then
   preload=${2:?$usage}
   shift 2
 fi
-arch=${1:?$usage}
-sysroot=${2:?$usage}
+[ $# -ge 3 ] || { echo "$usage" >&2; exit 127; }
+arch=$1
+sysroot=$2
 shift 2
 read -r _ triplet _ machine runs _ < <("$here/platform.sh" "$arch")
 
