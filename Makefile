@@ -96,18 +96,21 @@ test:
 # $(BUILD)/ARCH, against the sysroot that platforms/sysroot.sh makes for it
 # once (480 to 650 MB, under ~/.cache/blendgrid). They run as its row of
 # platforms/platforms.txt says: platforms/run-on.sh ARCH SYSROOT PROGRAM.
-cross:
+# Both that and test-cross check ARCH, then install the packages and make
+# the sysroot.
+define cross_prerequisites
 	@platforms/platform.sh "$(ARCH)" >/dev/null || { echo "make $@: give ARCH=, one of: $$(platforms/platform.sh --list | tr '\n' ' ')" >&2; exit 2; }
 	scripts/install-deps.sh cross-$(ARCH)
 	platforms/sysroot.sh $(ARCH) >/dev/null
+endef
+cross:
+	$(cross_prerequisites)
 	$(call build_tree,$(BUILD)/$(ARCH),$(CROSS_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
 
 # The tests that do not need an X server or build the package, on another
 # platform, ARCH= as for make cross, in $(BUILD)/test-ARCH.
 test-cross:
-	@platforms/platform.sh "$(ARCH)" >/dev/null || { echo "make $@: give ARCH=, one of: $$(platforms/platform.sh --list | tr '\n' ' ')" >&2; exit 2; }
-	scripts/install-deps.sh cross-$(ARCH)
-	platforms/sysroot.sh $(ARCH) >/dev/null
+	$(cross_prerequisites)
 	$(call build_tree,$(BUILD)/test-$(ARCH),$(CROSS_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_BENCHMARKS=OFF)
 	ctest --test-dir $(BUILD)/test-$(ARCH) -j $(JOBS) --output-on-failure
 

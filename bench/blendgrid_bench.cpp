@@ -281,9 +281,6 @@ void BM_CompareWithStoredSweep(benchmark::State& state) {
 }
 BENCHMARK(BM_CompareWithStoredSweep)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The sweep in one worker a core with a full sweep's stored run, gzipped,
-// read and checked meanwhile and then compared, as --sweep --against does
-// it: to set beside BM_SweepInWorkers/0, the sweep alone.
 // text in gzip's format, as a stored run ships.
 std::string gzipped(const std::string& text) {
   z_stream stream{};
@@ -301,6 +298,9 @@ std::string gzipped(const std::string& text) {
   return done ? out : "";
 }
 
+// The sweep in one worker a core with a full sweep's stored run, gzipped,
+// read and checked meanwhile and then compared, as --sweep --against does
+// it: to set beside BM_SweepInWorkers/0, the sweep alone.
 void BM_SweepInWorkersAgainstStoredSweep(benchmark::State& state) {
   std::string bytes;
   {

@@ -135,15 +135,15 @@ on() {
   IFS='|' read -r name index _ libraries simd_off <<<"$1"
   shift
   IFS='|' read -r arch _ sysroot program <<<"${platforms[index]}"
-  local environment=(-u LD_LIBRARY_PATH -u LD_PRELOAD) runner=()
-  [ -z "$libraries" ] || environment=(-u LD_PRELOAD LD_LIBRARY_PATH="$libraries")
-  [ -z "$sysroot" ] || runner=("$run_on" "$arch" "$sysroot")
+  local environment=(-u LD_LIBRARY_PATH -u LD_PRELOAD -u BLENDGRID_PRELOAD) preload=()
+  [ -z "$libraries" ] || environment+=(LD_LIBRARY_PATH="$libraries")
   if [ -n "$simd_off" ]; then
     environment+=(BLENDGRID_SIMD_OFF_LOG="$work/$name.asked")
-    runner=("$run_on" --preload "$(cd "$(dirname "$program")" && pwd)/blendgrid-simd-off.so" "$arch" "${sysroot:-/}")
+    preload=(--preload "$(cd "$(dirname "$program")" && pwd)/blendgrid-simd-off.so")
   fi
+  # This machine's platform runs natively, and needs no sysroot.
   status=0
-  env "${environment[@]}" "${runner[@]}" "$program" "$@" || status=$?
+  env "${environment[@]}" "$run_on" "${preload[@]}" "$arch" "${sysroot:-/}" "$program" "$@" || status=$?
 }
 
 # check RUN JSON WHAT: JSON, the output of WHAT in RUN, came from the

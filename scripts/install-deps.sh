@@ -26,11 +26,9 @@ for purpose in "$@"; do
       arch=${purpose#cross-}
       read -r _ _ compiler _ runs _ < <("$(dirname "$0")/../platforms/platform.sh" "$arch") || exit 2
       # This machine's own architecture has its compiler in g++.
-      if [ "$arch" = "$(dpkg --print-architecture)" ]; then
-        packages+=(make cmake pkg-config g++ debootstrap)
-      else
-        packages+=(make cmake pkg-config "g++-$compiler" debootstrap)
-      fi
+      compiler_package=g++-$compiler
+      [ "$arch" != "$(dpkg --print-architecture)" ] || compiler_package=g++
+      packages+=(make cmake pkg-config "$compiler_package" debootstrap)
       [[ "$runs" != qemu-* ]] || packages+=(qemu-user-static) ;;
     # The tests run the report on both SDL 1.2 implementations (jq reads its
     # JSON) and build and check the package (groff reads the manual pages,

@@ -148,8 +148,7 @@ struct Path {
   }
 };
 
-// Walks a document, checking every value that it takes, and throws Error
-// with the document's name, the path of the value and what is wrong.
+// What is said of a value that is not well-formed JSON.
 constexpr const char* kNotJson = "not JSON";
 
 // Walks a document forward, once, checking every value that it takes, and

@@ -269,17 +269,24 @@ struct Outcome {
   std::vector<blendgrid::PendingImage> images;  // written, not yet in place
 };
 
+// The comparison with the stored run as the report prints it (the JSON
+// without its last newline), and its exit status.
+void presentComparison(const blendgrid::RunComparison& comparison, const Options& options,
+                       Outcome& outcome) {
+  outcome.status = blendgrid::exitStatusFor(comparison);
+  outcome.printed = options.json
+                        ? blendgrid::jsonText(comparison, *options.againstPath, options.runPath)
+                        : blendgrid::toText(comparison, *options.againstPath, options.runPath);
+}
+
 // Two stored runs compared, the one that --run names as this run: nothing
 // is measured, and no video starts.
 Outcome compareStoredRuns(const Options& options, blendgrid::RunKind kind) {
   const blendgrid::RunDigest thisRun = blendgrid::readStoredRun(*options.runPath, kind);
   const blendgrid::RunDigest storedRun = blendgrid::readStoredRun(*options.againstPath, kind);
-  const blendgrid::RunComparison comparison = blendgrid::compareRuns(thisRun, storedRun);
   Outcome outcome;
-  outcome.status = blendgrid::exitStatusFor(comparison);
-  outcome.printed =
-      options.json ? blendgrid::jsonText(comparison, *options.againstPath, options.runPath) + '\n'
-                   : blendgrid::toText(comparison, *options.againstPath, options.runPath);
+  presentComparison(blendgrid::compareRuns(thisRun, storedRun), options, outcome);
+  if (options.json) outcome.printed += '\n';
   return outcome;
 }
 
@@ -326,12 +333,8 @@ Outcome run(const Options& options) {
       outcome.printed = options.json ? blendgrid::jsonText(report) : reportText();
       return;
     }
-    const blendgrid::RunComparison comparison =
-        blendgrid::compareRuns(blendgrid::digestOf(report), *storedRun);
-    outcome.status = blendgrid::exitStatusFor(comparison);
-    outcome.printed = options.json
-                          ? blendgrid::jsonText(comparison, *options.againstPath, std::nullopt)
-                          : blendgrid::toText(comparison, *options.againstPath, std::nullopt);
+    presentComparison(blendgrid::compareRuns(blendgrid::digestOf(report), *storedRun), options,
+                      outcome);
   };
 
   const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
