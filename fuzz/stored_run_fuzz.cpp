@@ -3,13 +3,13 @@
 // crash, or a sanitizer's report is a fault.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
+#include <string>
 
 #include "error.h"
 #include "stored_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
   for (const blendgrid::RunKind kind : {blendgrid::RunKind::TwinPairs, blendgrid::RunKind::Sweep}) {
     try {
       blendgrid::parseStoredRun(bytes, kind, "input");

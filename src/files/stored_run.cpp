@@ -12,9 +12,12 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "error.h"
 
@@ -29,8 +32,17 @@ constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 constexpr std::size_t kMostDestinations = 64;
 constexpr std::size_t kLongestName = 64;
 constexpr std::size_t kLongestPath = 4096;
+// A stored run nests seven deep (a twin pair's ideal value at a sample
+// point); anything far deeper is no stored run, and refusing it at a fixed
+// depth keeps the check of an unread value's nesting off the stack's limit.
+constexpr std::size_t kDeepest = 64;
 
 std::string boundText() { return std::to_string(kLargestStoredRun / kMebibyte) + " MiB"; }
+
+// What is said when memory runs out on the way.
+Error outOfMemory(const std::string& name) {
+  return Error(name + ": memory ran out while reading it");
+}
 
 // Closes a file descriptor when it goes.
 class FileDescriptor {
@@ -64,6 +76,9 @@ std::string readWhole(const std::string& path) {
     throw Error(path + ": is larger than the " + boundText() + " that a stored run may be");
   }
   std::string bytes;
+  // Room for the parser's padding, so that the bytes are parsed where they
+  // are and not copied.
+  bytes.reserve(static_cast<std::size_t>(status.st_size) + simdjson::SIMDJSON_PADDING);
   std::array<char, 1 << 16> buffer{};
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
@@ -79,13 +94,13 @@ std::string readWhole(const std::string& path) {
   return bytes;
 }
 
-bool isGzip(std::string_view bytes) {
+bool isGzip(const std::string& bytes) {
   return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f &&
          static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
 
 // The one gzip stream that bytes hold, unpacked, at most kLargestStoredRun.
-std::string gunzipped(std::string_view bytes, const std::string& name) {
+std::string gunzipped(const std::string& bytes, const std::string& name) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
     throw Error(name + ": cannot unpack it: zlib cannot start");
@@ -97,6 +112,16 @@ std::string gunzipped(std::string_view bytes, const std::string& name) {
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(bytes.size());
   std::string out;
+  // The unpacked size, as the stream's last four bytes say it (modulo 4
+  // GiB, and only a hint): reserved with the parser's padding, so that the
+  // text is neither grown by doubling nor copied to be parsed.
+  if (bytes.size() >= 18) {
+    const auto byte = [&](std::size_t i) {
+      return static_cast<std::size_t>(static_cast<unsigned char>(bytes[bytes.size() - 4 + i]));
+    };
+    const std::size_t size = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    out.reserve(std::min(size, kLargestStoredRun) + simdjson::SIMDJSON_PADDING);
+  }
   std::array<char, 1 << 16> buffer{};
   int status = Z_OK;
   while (status != Z_STREAM_END) {
@@ -138,8 +163,9 @@ struct Path {
   const Path* parent = nullptr;
   std::string_view key;   // empty for an element of an array
   std::size_t index = 0;  // of the element
-  Path operator/(std::string_view k) const { return Path{this, k, 0}; }
-  Path operator[](std::size_t i) const { return Path{this, {}, i}; }
+  std::size_t depth = 0;  // how many objects and arrays the value is in
+  Path operator/(std::string_view k) const { return Path{this, k, 0, depth + 1}; }
+  Path operator[](std::size_t i) const { return Path{this, {}, i, depth + 1}; }
   std::string text() const {
     if (parent == nullptr) return std::string(key);
     const std::string above = parent->text();
@@ -147,6 +173,56 @@ struct Path {
     return above.empty() ? std::string(key) : above + "." + std::string(key);
   }
 };
+
+// The keys of one object met so far, to refuse one that comes twice: a
+// reader that let the last one win would read another run than a reader
+// that let the first.
+class KeysSeen {
+ public:
+  // False if key was seen before.
+  bool add(std::string_view key) {
+    if (many_.empty() && few_.size() < kFew) {
+      if (std::find(few_.begin(), few_.end(), key) != few_.end()) return false;
+      few_.push_back(key);
+      return true;
+    }
+    if (many_.empty()) many_.insert(few_.begin(), few_.end());
+    return many_.insert(key).second;
+  }
+
+ private:
+  static constexpr std::size_t kFew = 16;
+  std::vector<std::string_view> few_;
+  std::unordered_set<std::string_view> many_;
+};
+
+// Whether token, the raw text of a value, is a number as JSON writes them:
+// one that simdjson cannot hold (1e999, thirty digits) is JSON all the same.
+bool isJsonNumber(std::string_view token) {
+  while (!token.empty() && std::strchr(" \t\r\n", token.back()) != nullptr) token.remove_suffix(1);
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < token.size() && token[i] >= '0' && token[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < token.size() && token[i] == '-') ++i;
+  if (i < token.size() && token[i] == '0') {
+    ++i;
+  } else if (digits() == 0) {
+    return false;
+  }
+  if (i < token.size() && token[i] == '.') {
+    ++i;
+    if (digits() == 0) return false;
+  }
+  if (i < token.size() && (token[i] == 'e' || token[i] == 'E')) {
+    ++i;
+    if (i < token.size() && (token[i] == '+' || token[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == token.size();
+}
 
 // What is said of a value that is not well-formed JSON.
 constexpr const char* kNotJson = "not JSON";
@@ -168,6 +244,8 @@ class Walker {
   // A failure of simdjson's: the text's own, or the value's type.
   void check(simdjson::error_code e, const Path& path, const char* wanted) const {
     if (e == simdjson::SUCCESS) return;
+    if (e == simdjson::MEMALLOC) throw outOfMemory(name_);
+    if (e == simdjson::DEPTH_ERROR) failDeep();
     if (isSyntaxError(e)) {
       throw Error(name_ + ": is not JSON as a whole (" + simdjson::error_message(e) + ")");
     }
@@ -184,11 +262,13 @@ class Walker {
     json::object o;
     check(std::forward<Value>(v).get_object().get(o), path, "an object is wanted");
     std::uint32_t seen = 0;
+    KeysSeen keys;
     for (auto element : o) {
       json::field field;
       check(std::move(element).get(field), path, "an object is wanted");
       std::string_view key;
       check(field.unescaped_key().get(key), path, "an object is wanted");
+      if (!keys.add(key)) failRepeated(path, key);
       std::size_t i = 0;
       bool wanted = false;
       for (const std::string_view r : required) {
@@ -210,20 +290,35 @@ class Walker {
     }
   }
 
+  [[noreturn]] void failDeep() const {
+    throw Error(name_ + ": nests objects and arrays more than " + std::to_string(kDeepest) +
+                " deep, and a stored run nests them 7 deep");
+  }
+
+  [[noreturn]] void failRepeated(const Path& path, std::string_view key) const {
+    fail(path, "has \"" + std::string(key) + "\" twice");
+  }
+
   // A value that nothing reads, checked to be JSON all the same: skipping
   // it would only match its brackets.
   void checkJson(json::value v, const Path& path) const {
     json::json_type type = json::json_type::null;
     check(v.type().get(type), path, kNotJson);
+    if ((type == json::json_type::object || type == json::json_type::array) &&
+        path.depth >= kDeepest) {
+      failDeep();
+    }
     switch (type) {
       case json::json_type::object: {
         json::object o;
         check(v.get_object().get(o), path, kNotJson);
+        KeysSeen keys;
         for (auto element : o) {
           json::field field;
           check(std::move(element).get(field), path, kNotJson);
           std::string_view key;
           check(field.unescaped_key().get(key), path, kNotJson);
+          if (!keys.add(key)) failRepeated(path, key);
           checkJson(field.value(), path / key);
         }
         return;
@@ -242,9 +337,12 @@ class Walker {
       case json::json_type::string:
         check(v.get_string().error(), path, kNotJson);
         return;
-      case json::json_type::number:
-        check(v.get_number().error(), path, kNotJson);
+      case json::json_type::number: {
+        const std::string_view token = v.raw_json_token();
+        const simdjson::error_code e = v.get_number().error();
+        if (e != simdjson::SUCCESS && !isJsonNumber(token)) check(e, path, kNotJson);
         return;
+      }
       case json::json_type::boolean:
         check(v.get_bool().error(), path, kNotJson);
         return;
@@ -293,8 +391,10 @@ class Walker {
   std::int64_t integer(json::value v, const Path& path, std::int64_t least,
                        std::int64_t most) const {
     std::int64_t n = 0;
+    const std::string_view token = v.raw_json_token();
     const simdjson::error_code e = v.get_int64().get(n);
-    if (e != simdjson::SUCCESS && isSyntaxError(e)) check(e, path, "");
+    // A number too large for simdjson is out of range like any other.
+    if (e != simdjson::SUCCESS && isSyntaxError(e) && !isJsonNumber(token)) check(e, path, "");
     if (e != simdjson::SUCCESS || n < least || n > most) {
       fail(path, "a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
                      " is wanted");
@@ -535,18 +635,32 @@ void readTwinPair(const Walker& walk, json::value v, const Path& path, Destinati
   place = digest;
 }
 
-}  // namespace
-
-RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string& name) {
-  std::string unpacked;
+RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
   if (isGzip(bytes)) {
-    unpacked = gunzipped(bytes, name);
-    bytes = unpacked;
+    bytes = gunzipped(bytes, name);
+    if (isGzip(bytes)) throw Error(name + ": unpacks to another gzip stream, not to JSON");
   }
-  if (bytes.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+  // A byte order mark is no part of JSON, but some editors write one.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const std::size_t start =
+      std::string_view(bytes).substr(0, kByteOrderMark.size()) == kByteOrderMark
+          ? kByteOrderMark.size()
+          : 0;
+  const std::size_t first = bytes.find_first_not_of(" \t\r\n", start);
+  if (first == std::string::npos) {
     throw Error(name + ": is empty, and a stored run is the JSON of blendgrid-report --json");
   }
-  const simdjson::padded_string text(bytes);
+  if (std::strchr("{[\"-0123456789tfn", bytes[first]) == nullptr) {
+    throw Error(name +
+                ": is not gzip or JSON, and a stored run is the JSON of blendgrid-report --json, "
+                "as it is or gzipped");
+  }
+  // The parser reads past the end in blocks: the padding goes on the end,
+  // into the room that reading and unpacking reserved, and the text is
+  // parsed where it lies rather than copied.
+  const std::size_t length = bytes.size() - start;
+  bytes.append(simdjson::SIMDJSON_PADDING, '\0');
+  const simdjson::padded_string_view text(bytes.data() + start, length, bytes.size() - start);
   json::parser parser;
   json::document document;
   const Walker walk(name);
@@ -561,11 +675,13 @@ RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string
   {
     json::object top;
     walk.check(document.get_object().get(top), root, notAnObject);
+    KeysSeen keys;
     for (auto element : top) {
       json::field field;
       walk.check(std::move(element).get(field), root, notAnObject);
       std::string_view key;
       walk.check(field.unescaped_key().get(key), root, notAnObject);
+      if (!keys.add(key)) walk.failRepeated(root, key);
       if (key == "schema") schema = walk.integer(field.value(), root / "schema", 0, INT32_MAX);
       if (key == "report") report = std::string(walk.text(field.value(), root / "report"));
     }
@@ -579,10 +695,12 @@ RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string
   if (report != runKindName(RunKind::TwinPairs) && report != runKindName(RunKind::Sweep)) {
     walk.fail(root / "report", "\"twin pairs\" or \"sweep\" is wanted");
   }
-  if (report != runKindName(kind)) {
-    walk.fail(root, "is a run of the " + report + ", and this run is of the " + runKindName(kind) +
-                        (kind == RunKind::Sweep ? " (a stored sweep is wanted)"
-                                                : " (give --sweep to compare a stored sweep)"));
+  const RunKind kind = report == runKindName(RunKind::Sweep) ? RunKind::Sweep : RunKind::TwinPairs;
+  if (wantedKind && kind != *wantedKind) {
+    walk.fail(root,
+              "is a run of the " + report + ", and this run is of the " + runKindName(*wantedKind) +
+                  (*wantedKind == RunKind::Sweep ? " (a stored sweep is wanted)"
+                                                 : " (give --sweep to compare a stored sweep)"));
   }
 
   RunDigest run;
@@ -612,10 +730,26 @@ RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string
   return run;
 }
 
-std::string readStoredRunFile(const std::string& path) { return readWhole(path); }
+}  // namespace
 
-RunDigest readStoredRun(const std::string& path, RunKind kind) {
-  return parseStoredRun(readWhole(path), kind, path);
+RunDigest parseStoredRun(std::string bytes, std::optional<RunKind> kind, const std::string& name) {
+  try {
+    return parse(std::move(bytes), kind, name);
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory(name);
+  }
+}
+
+std::string readStoredRunFile(const std::string& path) {
+  try {
+    return readWhole(path);
+  } catch (const std::bad_alloc&) {
+    throw outOfMemory(path);
+  }
+}
+
+RunDigest readStoredRun(const std::string& path, std::optional<RunKind> kind) {
+  return parseStoredRun(readStoredRunFile(path), kind, path);
 }
 
 }  // namespace blendgrid

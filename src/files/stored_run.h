@@ -2,27 +2,31 @@
 // .json.gz, read and checked whole before it is used, and reduced to its
 // digest (run_comparison.h). Everything wrong with it throws Error with one
 // line that names the file and what is wrong: a file that cannot be read,
-// one larger than kLargestStoredRun, content that is not a stored run, or a
-// stored run that does not fit this one.
+// one larger than kLargestStoredRun, content that is not a stored run (one
+// that nests deeper than any does, or repeats a key in an object, among
+// them), a stored run that does not fit this one, or memory that ran out.
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "run_comparison.h"
 
 namespace blendgrid {
 
-// The most bytes read, and the most a gzip file may unpack to.
-constexpr std::size_t kLargestStoredRun = std::size_t{256} << 20;
+// The most bytes read, and the most a gzip file may unpack to: the largest
+// stored run, a sweep of every destination, is 24 MB. Reading one takes
+// about five times its unpacked size: the text, and simdjson's index of it.
+constexpr std::size_t kLargestStoredRun = std::size_t{64} << 20;
 
-// The run in path, which must be of kind.
-RunDigest readStoredRun(const std::string& path, RunKind kind);
+// The run in path, which must be of kind if one is given; without, it is of
+// the kind that the file says.
+RunDigest readStoredRun(const std::string& path, std::optional<RunKind> kind);
 
 // The same in two steps: the bytes of the file, read whole, and the run
 // that they hold, gzip or not; name names the file in what is thrown.
 std::string readStoredRunFile(const std::string& path);
-RunDigest parseStoredRun(std::string_view bytes, RunKind kind, const std::string& name);
+RunDigest parseStoredRun(std::string bytes, std::optional<RunKind> kind, const std::string& name);
 
 }  // namespace blendgrid

@@ -83,10 +83,13 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
   };
   const ComparisonSummary summary = summarize(comparison);
   std::string out =
-      thisFile ? fmt::format("The {} stored in {}, as this run, against the stored run {}\n",
-                             runKindName(comparison.kind), *thisFile, stored)
-               : fmt::format("This run's {} against the stored run {}\n",
-                             runKindName(comparison.kind), stored);
+      wrapped(thisFile ? fmt::format("The {} stored in {}, as this run, against the stored run {}",
+                                     runKindName(comparison.kind), printable(*thisFile),
+                                     printable(stored))
+                       : fmt::format("This run's {} against the stored run {}",
+                                     runKindName(comparison.kind), printable(stored)),
+              78, 2) +
+      "\n";
   out += wrapped("this run: SDL " + sdlDescription(comparison.thisRun) + "; stored run: SDL " +
                      sdlDescription(comparison.storedRun),
                  78, 2) +
@@ -122,38 +125,38 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
     if (alone > 0) aloneRows.push_back(&row);
   }
   if (!differingRows.empty()) {
-    out += fmt::format(
-        "\nThe {} that differ, by what differs first: SDL_gfx's cell, the composite's stored\n"
-        "pixels, or its read-back alone; the largest difference of a channel at the sample\n"
-        "points; the alphas at which they differ; and the first of them.\n\n",
-        sweep ? "cases" : "pairs");
-    out +=
-        fmt::format("{:<14}  equal  cell  stored  read-back  largest  alphas             first\n",
-                    sweep ? "destination" : "");
+    out += "\n" +
+           wrapped(fmt::format("The {} that differ, by what differs first: SDL_gfx's cell, the "
+                               "composite's stored pixels, or its read-back alone; the largest "
+                               "difference of a channel at the sample points; and the alphas at "
+                               "which they differ.",
+                               sweep ? "cases" : "pairs"),
+                   78, 0) +
+           "\n\n";
+    out += fmt::format("{:<14}  equal  cell  stored  read-back  largest  alphas\n",
+                       sweep ? "destination" : "");
     for (const ComparisonRow* row : differingRows) {
-      const DifferingCase& first = comparison.differences.at(*row->firstDifference);
       out += fmt::format(
-          "{}  {:>5}  {:>4}  {:>6}  {:>9}  {:>7}  {:<17}  {}\n", rowName(*row),
+          "{}  {:>5}  {:>4}  {:>6}  {:>9}  {:>7}  {}\n", rowName(*row),
           count(row->cases, CaseDifference::Equal), count(row->cases, CaseDifference::Cell),
           count(row->cases, CaseDifference::Stored), count(row->cases, CaseDifference::ReadBack),
-          row->largest, alphasText(row->differingAlphas),
-          sweep ? fmt::format("{} alpha {}", colourName(placeKey(first.place).colour),
-                              placeKey(first.place).alpha)
-                : fmt::format("pair {}", first.place + 1));
+          row->largest, alphasText(row->differingAlphas));
     }
     if (sweep) {
-      out += fmt::format(
-          "\nThe first of each at the sample points, this run | the stored run:\n"
-          "                {:<30}  {}\n",
-          kSamplePoints[0].backdropName, kSamplePoints[1].backdropName);
+      // A line for each sample point, so that any values fit 80 columns.
+      out += "\nThe first case of each at the sample points:\n";
+      out += fmt::format("{:<14}  {:<15}  {:<12}  {:<11}  {}\n", "", "first case", "sample point",
+                         "this run", "stored run");
       for (const ComparisonRow* row : differingRows) {
         const DifferingCase& first = comparison.differences.at(*row->firstDifference);
-        std::string values[kSamplePoints.size()];
+        const CaseKey key = placeKey(first.place);
         for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
-          values[p] =
-              rgbText(first.thisRun->values[p][0]) + " | " + rgbText(first.storedRun->values[p][0]);
+          out += fmt::format(
+              "{:<14}  {:<15}  {:<12}  {:<11}  {}\n", p == 0 ? rowName(*row) : "",
+              p == 0 ? fmt::format("{} alpha {}", colourName(key.colour), key.alpha) : "",
+              kSamplePoints[p].backdropName, rgbText(first.thisRun->values[p][0]),
+              rgbText(first.storedRun->values[p][0]));
         }
-        out += fmt::format("{}  {:<30}  {}\n", rowName(*row), values[0], values[1]);
       }
       return out + aloneText(aloneRows);
     }

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "case_space.h"
 #include "destinations.h"
 #include "library_versions.h"
 
 namespace blendgrid {
+
+// A string from outside, a stored run's or a file's path, as the text shows
+// it: on one line, with every character that a terminal would not print as
+// itself written as an escape, "\n", "\x1b", "\u202e", and a backslash as
+// "\\". Printable UTF-8 stays as it is.
+std::string printable(std::string_view text);
 
 // The SDL that the process runs on: "1.2.60, SDL2-based on SDL 2.26.5,
 // x86_64 little-endian".

@@ -110,7 +110,8 @@ class Canvas {
   void header(const std::string& title, const LibraryVersions& libraries, const std::string& how) {
     text(kMargin, kMargin, title);
     text(kMargin, kMargin + kLine,
-         "SDL " + sdlDescription(libraries) + ", SDL_gfx " + libraries.sdlGfxBuilt, kFaintInk);
+         "SDL " + sdlDescription(libraries) + ", SDL_gfx " + printable(libraries.sdlGfxBuilt),
+         kFaintInk);
     text(kMargin, kMargin + 2 * kLine, how, kFaintInk);
   }
   // A scale drawn as a bar of equal boxes, each labelled below its middle.

@@ -37,8 +37,9 @@ std::string librariesText(const LibraryVersions& lib) {
   std::string out = "SDL      " + sdlDescription(lib) + "\n";
   // The file's path is printed whole, however long: the one line that may
   // pass 80 columns.
-  if (!lib.sdlLibrary.empty()) out += "         loaded from " + lib.sdlLibrary + "\n";
-  return out + "SDL_gfx  " + lib.sdlGfxBuilt + ", the headers this program was built with\n\n";
+  if (!lib.sdlLibrary.empty()) out += "         loaded from " + printable(lib.sdlLibrary) + "\n";
+  return out + "SDL_gfx  " + printable(lib.sdlGfxBuilt) +
+         ", the headers this program was built with\n\n";
 }
 
 // Left-aligned columns pad the last one too.

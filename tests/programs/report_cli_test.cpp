@@ -552,8 +552,10 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             "",
             {"--image", "keep.png", "--diff-image", "adir.png"},
             "cannot write adir.png: Is a directory"},
-           {"a closed standard output", "", image, "cannot write the report", 0, Output::Closed},
-           {"a full standard output", "", image, "cannot write the report", 0, Output::Full},
+           {"a closed standard output", "", image, "cannot write the report: Bad file descriptor",
+            0, Output::Closed},
+           {"a full standard output", "", image, "cannot write the report: No space left on device",
+            0, Output::Full},
            {"SIGINT during the sweep", "SDL_CreateRGBSurface:200:INT", sweep, "", SIGINT},
            {"SIGINT during the sweep in four workers", "SDL_CreateRGBSurface:500:INT", sweepInFour,
             "", SIGINT},
@@ -594,7 +596,7 @@ TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {
     toFullDisk.standardOutput = "/dev/full";
     const ProgramResult run = runReport(args, toFullDisk);
     EXPECT_EQ(run.exitStatus, 2) << ::testing::PrintToString(args);
-    EXPECT_EQ(run.err, "blendgrid-report: cannot write the report\n");
+    EXPECT_EQ(run.err, "blendgrid-report: cannot write the report: No space left on device\n");
   }
 }
 
@@ -620,10 +622,13 @@ TEST_F(ReportProgramTest, HelpAndVersionFollowTheGnuConventions) {
   testing::RunOptions closed;
   closed.closeStandardOutput = true;
   for (const char* option : {"--help", "--version"}) {
-    for (const testing::RunOptions& options : {full, closed}) {
+    for (const auto& [options, reason] :
+         {std::pair{full, "No space left on device"}, std::pair{closed, "Bad file descriptor"}}) {
       const ProgramResult run = runReport({option}, options);
       EXPECT_EQ(run.exitStatus, 2) << option;
-      EXPECT_EQ(run.err, "blendgrid-report: cannot write to standard output\n") << option;
+      EXPECT_EQ(run.err,
+                std::string("blendgrid-report: cannot write to standard output: ") + reason + "\n")
+          << option;
     }
   }
 }

@@ -48,6 +48,13 @@ cases=(
   'unknown-order.json|sweep|cases[0].order|order "RGBX"'
   'bad-destination.json|sweep|cases[0].destination|destination "rgb565", in lower case'
   'points-out-of-order.json|sweep|cases[1].points[0].backdrop|the black gap before the white stripe'
+  'deep-nesting.json|twin|more than 64 deep|an unread value nested 10,000 arrays deep'
+  'gzip-of-gzip.json.gz|twin|unpacks to another gzip stream|a twin report gzipped twice'
+  'zlib-stream.json|twin|is not gzip or JSON|a twin report packed as a zlib stream'
+  'duplicate-key.json|twin|has "report" twice|"report" given as "sweep", then as "twin pairs"'
+  'duplicate-sdl.json|twin|has "sdl" twice|two "sdl" objects'
+  'duplicate-key-in-unread-value.json|twin|pairs[0].cell_surfaces: has "differing_pixels" twice|a key twice in a value that nothing reads'
+  'huge-alpha.json|twin|pairs[0].alpha: a whole number from 0 to 255|an alpha of 1e999'
 )
 
 passed=0
@@ -58,7 +65,9 @@ fail() {
 }
 
 # Runs the report with --against FILE, in MODE, with any more options, and
-# checks the refusal: its message must name FILE and contain WHAT. With
+# checks the refusal: its message must name FILE and contain WHAT. The
+# stack is held to 1 MiB, so that a check that recursed once per level of
+# a file's nesting would crash on the deep one. With
 # given_as=run, FILE is given as --run, the run to compare, against a good
 # stored run of the kind.
 given_as=against
@@ -69,7 +78,7 @@ refused() {
   [[ $mode == twin ]] || options=(--sweep "${options[@]}")
   options+=("$@")
   local status=0 line
-  timeout 60 "$report" "${options[@]}" >"$scratch/out" 2>"$scratch/err" || status=$?
+  (ulimit -s 1024 && exec timeout 60 "$report" "${options[@]}") >"$scratch/out" 2>"$scratch/err" || status=$?
   line=$(<"$scratch/err")
   if [[ $status -ne 2 ]]; then
     fail "$file ($mode): exit status $status, not 2; standard error: $line"
@@ -99,27 +108,55 @@ done
 given_as=run
 for case in "${cases[@]}"; do
   IFS='|' read -r name mode what _ <<<"$case"
+  # The run that --run names says which kind the comparison is of: a run
+  # of the other kind is no fault of its own (the next rows).
+  [[ $name != other-kind* ]] || continue
   [[ ! -f $corpus/$name ]] || refused "$mode" "$corpus/$name" "$what"
 done
 refused twin "$scratch/missing.json" "open"
 given_as=against
+
+# Without --sweep the kind of run is the --run file's; the stored run must
+# be of that kind, and is refused, by its name, when it is not.
+refused_by_name() {
+  local status=0 line
+  "$report" "$@" >"$scratch/out" 2>"$scratch/err" || status=$?
+  line=$(<"$scratch/err")
+  if [[ $status -ne 2 || -s $scratch/out || $line != "blendgrid-report: $against: is a run of the $kind, and this run is of the $this"* ]]; then
+    fail "--run ${this} against ${kind}: exit status $status: $line"
+  else
+    passed=$((passed + 1))
+  fi
+}
+against=$scratch/good-twin.json kind="twin pairs" this=sweep \
+  refused_by_name --run "$scratch/good-sweep.json" --against "$scratch/good-twin.json"
+against=$scratch/good-sweep.json kind=sweep this="twin pairs" \
+  refused_by_name --run "$scratch/good-twin.json" --against "$scratch/good-sweep.json"
+status=0
+"$report" --run "$scratch/good-sweep.json" --against "$scratch/good-sweep.json" >"$scratch/out" 2>"$scratch/err" || status=$?
+if [[ $status -ne 0 || -s $scratch/err ]] || ! grep -q '^The sweep stored in ' "$scratch/out"; then
+  fail "--run SWEEP --against SWEEP without --sweep: exit status $status: $(<"$scratch/err")"
+else
+  passed=$((passed + 1))
+fi
+
 listed=$(printf '%s\n' "${cases[@]}" | cut -d'|' -f1 | sort)
 for extra in $(ls "$corpus" | sort | comm -23 - <(echo "$listed")); do
   fail "$corpus/$extra: in no case of this test"
 done
 
 # What a file cannot hold: the FIFO has no writer, and a reader that waited
-# for one would hang; the gzip file is small and unpacks to 300 MiB.
+# for one would hang; the gzip file is small and unpacks to 100 MiB.
 mkdir "$scratch/directory.json"
 mkfifo "$scratch/fifo.json"
-truncate -s 257M "$scratch/sparse.json"
-head -c 300M /dev/zero | gzip -1 >"$scratch/zeros.json.gz"
+truncate -s 65M "$scratch/sparse.json"
+head -c 100M /dev/zero | gzip -1 >"$scratch/zeros.json.gz"
 refused twin "$scratch/missing.json" "open"
 refused twin "$scratch/directory.json" "directory"
 refused sweep "$scratch/fifo.json" "regular file"
 refused twin /dev/zero "regular file"
-refused twin "$scratch/sparse.json" "256 MiB"
-refused twin "$scratch/zeros.json.gz" "256 MiB"
+refused twin "$scratch/sparse.json" "64 MiB"
+refused twin "$scratch/zeros.json.gz" "64 MiB"
 
 # A refused run writes no image, and leaves none of its temporary files.
 mkdir "$scratch/images"

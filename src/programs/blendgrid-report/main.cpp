@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "error.h"
 #include "image_file.h"
 #include "library_versions.h"
+#include "names.h"
 #include "pattern.h"
 #include "pictures.h"
 #include "report_json.h"
@@ -84,7 +87,8 @@ void printUsage() {
       "                    8 bits and off-screen surfaces of other formats\n"
       "  -d, --destination=NAME[,NAME...]\n"
       "                    measure the sweep onto these destinations alone, and\n"
-      "                    detail each (with --sweep or --sweep-image); NAME is\n"
+      "                    detail each (with --sweep or --sweep-image); given\n"
+      "                    more than once, the destinations add up; NAME is\n"
       "%s"
       "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
       "                    amplified difference to FILE (.png)\n"
@@ -115,12 +119,20 @@ void printUsage() {
 
 enum class Request { Run, Help, Version, Usage };
 
+// What is echoed of a value that is refused, cut short: the value may be
+// any size.
+std::string echoed(const std::string& value) {
+  constexpr std::size_t kLongestEchoed = 40;
+  if (value.size() <= kLongestEchoed) return blendgrid::printable(value);
+  return blendgrid::printable(value.substr(0, kLongestEchoed)) + "...";
+}
+
 // The whole of text as destination names, each of some row, separated by
-// commas; a name that a screen and an off-screen surface share chooses both.
-// False if one is unknown, with the reason in problem.
+// commas, added to those chosen; a name that a screen and an off-screen
+// surface share chooses both. False if one is unknown, with the reason in
+// problem.
 bool parseDestinations(const std::string& text, blendgrid::DestinationSelection& chosen,
                        std::string& problem) {
-  chosen = blendgrid::DestinationSelection{};
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = std::min(text.find(',', start), text.size());
@@ -130,7 +142,8 @@ bool parseDestinations(const std::string& text, blendgrid::DestinationSelection&
       if (blendgrid::destinationName(i) == name) chosen[i] = known = true;
     }
     if (!known) {
-      problem = "unknown destination '" + name + "': the destinations are " + destinationNames();
+      problem =
+          "unknown destination '" + echoed(name) + "': the destinations are " + destinationNames();
       return false;
     }
     if (end == text.size()) return true;
@@ -191,6 +204,8 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         options.sweep = true;
         break;
       case 'd':
+        // Each --destination adds to those before it.
+        if (!options.destinationsChosen) options.destinations = blendgrid::DestinationSelection{};
         if (!parseDestinations(optarg, options.destinations, line.problem)) {
           line.request = Request::Usage;
           return line;
@@ -212,7 +227,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
       case kJobs:
         if (!parseJobs(optarg, options.jobs)) {
           line.request = Request::Usage;
-          line.problem = std::string("invalid --jobs '") + optarg + "': a number from 1 to " +
+          line.problem = "invalid --jobs '" + echoed(optarg) + "': a number from 1 to " +
                          std::to_string(kMostJobs) + " is wanted";
           return line;
         }
@@ -230,7 +245,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
   }
   if (optind < argc) {
     line.request = Request::Usage;
-    line.problem = std::string("unexpected argument '") + args[optind] + "'";
+    line.problem = "unexpected argument '" + echoed(args[optind]) + "'";
     return line;
   }
   if (options.destinationsChosen && !options.sweep && !options.sweepImagePath) {
@@ -280,10 +295,14 @@ void presentComparison(const blendgrid::RunComparison& comparison, const Options
 }
 
 // Two stored runs compared, the one that --run names as this run: nothing
-// is measured, and no video starts.
-Outcome compareStoredRuns(const Options& options, blendgrid::RunKind kind) {
-  const blendgrid::RunDigest thisRun = blendgrid::readStoredRun(*options.runPath, kind);
-  const blendgrid::RunDigest storedRun = blendgrid::readStoredRun(*options.againstPath, kind);
+// is measured, and no video starts. That file says which kind of run they
+// are, unless --sweep does.
+Outcome compareStoredRuns(const Options& options) {
+  const blendgrid::RunDigest thisRun = blendgrid::readStoredRun(
+      *options.runPath, options.sweep ? std::optional(blendgrid::RunKind::Sweep)
+                                      : std::optional<blendgrid::RunKind>());
+  const blendgrid::RunDigest storedRun =
+      blendgrid::readStoredRun(*options.againstPath, thisRun.kind);
   Outcome outcome;
   presentComparison(blendgrid::compareRuns(thisRun, storedRun), options, outcome);
   if (options.json) outcome.printed += '\n';
@@ -293,11 +312,13 @@ Outcome compareStoredRuns(const Options& options, blendgrid::RunKind kind) {
 // The whole run short of printing and of putting the files in place:
 // measured first, on the backdrop alone, then the full image drawn and every
 // file written. The twin pairs and the sweep are each measured once, when
-// the report or a picture needs it.
-Outcome run(const Options& options) {
+// the report or a picture needs it. doing says, as it goes, what it is
+// doing, for the message if memory runs out.
+Outcome runSteps(const Options& options, const char*& doing) {
+  doing = "comparing the stored runs";
+  if (options.runPath) return compareStoredRuns(options);
   const blendgrid::RunKind kind =
       options.sweep ? blendgrid::RunKind::Sweep : blendgrid::RunKind::TwinPairs;
-  if (options.runPath) return compareStoredRuns(options, kind);
 
   // A stored run's file is read first, so that one that cannot be read
   // costs nothing; what it holds is checked whole while the sweep's workers
@@ -306,7 +327,7 @@ Outcome run(const Options& options) {
   if (options.againstPath) storedFile = blendgrid::readStoredRunFile(*options.againstPath);
   std::optional<blendgrid::RunDigest> storedRun;
   const auto readStoredRun = [&] {
-    storedRun = blendgrid::parseStoredRun(*storedFile, kind, *options.againstPath);
+    storedRun = blendgrid::parseStoredRun(std::move(*storedFile), kind, *options.againstPath);
     storedFile.reset();
   };
 
@@ -315,6 +336,7 @@ Outcome run(const Options& options) {
   std::vector<blendgrid::DestinationRecord> destinations;
   std::vector<blendgrid::SweepCase> sweepCases;
   if (options.sweep || options.sweepImagePath) {
+    doing = "measuring the sweep";
     destinations = blendgrid::probeDestinations(options.destinations);
     sweepCases = blendgrid::measureSweepInWorkers(
         destinations, options.jobs,
@@ -337,25 +359,31 @@ Outcome run(const Options& options) {
                       outcome);
   };
 
+  doing = "measuring";
   const blendgrid::LibraryVersions libraries = blendgrid::detectLibraryVersions();
   const blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
   if (options.sweep || options.sweepImagePath) {
     const blendgrid::SweepReport report{libraries, std::move(destinations), std::move(sweepCases)};
     if (options.sweep) {
+      doing = "writing the report";
       present(report, blendgrid::exitStatusFor(blendgrid::summarize(report)),
               [&] { return blendgrid::toText(report, options.destinationsChosen); });
     }
     if (options.sweepImagePath) {
+      doing = "drawing the sweep's picture";
       pictures.push_back(blendgrid::drawSweepPicture(report));
       files.emplace_back(pictures.back().get(), *options.sweepImagePath);
     }
   }
   if (!options.sweep || options.diffImagePath) {
+    doing = "measuring the twin pairs";
     const blendgrid::TwinReport report{libraries, blendgrid::measureTwinPairs(backdrop.get())};
     if (!options.sweep) {
+      doing = "writing the report";
       present(report, blendgrid::exitStatusFor(report), [&] { return blendgrid::toText(report); });
     }
     if (options.diffImagePath) {
+      doing = "drawing the twin pairs' picture";
       pictures.push_back(blendgrid::drawTwinPicture(report));
       files.emplace_back(pictures.back().get(), *options.diffImagePath);
     }
@@ -363,10 +391,12 @@ Outcome run(const Options& options) {
 
   // The full image, drawn exactly as the window program draws it; a part
   // that cannot be drawn fails the run.
+  doing = "drawing the image";
   blendgrid::drawComparisonPattern();
   if (options.imagePath) {
     files.emplace(files.begin(), video.screen(), *options.imagePath);
   }
+  doing = "writing the images";
   for (const auto& [surface, path] : files) {
     outcome.images.push_back(blendgrid::writePendingImage(surface, path));
   }
@@ -376,10 +406,36 @@ Outcome run(const Options& options) {
   return outcome;
 }
 
+Outcome run(const Options& options) {
+  const char* doing = "starting";
+  try {
+    return runSteps(options, doing);
+  } catch (const std::bad_alloc&) {
+    throw blendgrid::Error(std::string("memory ran out while ") + doing);
+  }
+}
+
 // Whether everything written to standard output has reached it. A write that
 // failed early leaves the error flag set and the buffer empty, so the flush
 // alone can report success.
 bool flushedStandardOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+// Writes text whole, NULs and all, to standard output; throws Error with
+// the system's reason if it cannot.
+void writeReport(const std::string& text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && flushedStandardOutput()) {
+    return;
+  }
+  const int error = errno != 0 ? errno : EIO;
+  throw blendgrid::Error(std::string("cannot write the report: ") + std::strerror(error));
+}
+
+// A failure, once, on standard error, on one line of printable text.
+void sayFailure(const std::string& what) {
+  const std::string line = std::string(kProgram) + ": " + blendgrid::printable(what) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
 
 }  // namespace
 
@@ -387,7 +443,7 @@ int main(int argc, char* argv[]) {
   try {
     blendgrid::openClosedStandardStreams();
   } catch (const blendgrid::Error& e) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+    sayFailure(e.what());
     return kExitError;
   }
   blendgrid::stopOnSignals();
@@ -402,12 +458,12 @@ int main(int argc, char* argv[]) {
         std::printf("%s (blendgrid) %s\n", kProgram, BLENDGRID_VERSION);
       }
       if (!flushedStandardOutput()) {
-        std::fprintf(stderr, "%s: cannot write to standard output\n", kProgram);
+        sayFailure(std::string("cannot write to standard output: ") + std::strerror(errno));
         return kExitError;
       }
       return EXIT_SUCCESS;
     case Request::Usage:
-      if (!line.problem.empty()) std::fprintf(stderr, "%s: %s\n", kProgram, line.problem.c_str());
+      if (!line.problem.empty()) sayFailure(line.problem);
       std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
       return kExitError;
     case Request::Run:
@@ -420,12 +476,14 @@ int main(int argc, char* argv[]) {
   // target as it was.
   try {
     Outcome outcome = run(line.options);
-    std::fputs(outcome.printed.c_str(), stdout);
-    if (!flushedStandardOutput()) throw blendgrid::Error("cannot write the report");
+    writeReport(outcome.printed);
     blendgrid::putInPlace(outcome.images);
     return outcome.status;
-  } catch (const std::exception& e) {  // an Error, or the memory ran out
-    std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+  } catch (const std::bad_alloc&) {
+    sayFailure("memory ran out");
+    return kExitError;
+  } catch (const std::exception& e) {
+    sayFailure(e.what());
     return kExitError;
   }
 }

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# What a stored run from anywhere, or an option, can make blendgrid-report
+# do: strings that hold a NUL or a terminal's control sequences are printed
+# whole and escaped on one line; what JSON allows and the reader has no use
+# for (a byte order mark, numbers too large for a machine) is taken; memory
+# stays within a bound, and when it runs out the one line says so; options
+# given twice add up, and a refused value is echoed short. Each row gives
+# the exit status, standard error, what standard output holds, and that no
+# file is left behind.
+#
+#   outside_input_test.sh BLENDGRID-REPORT SANITIZED
+# (SANITIZED: 1 in a sanitizer build, whose shadow memory no address space
+# limit allows, so the rows of memory are left out)
+set -euo pipefail
+report=$1
+sanitized=$2
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir "$scratch/runs"
+cd "$scratch/runs"
+
+passed=0
+failed=0
+fail() {
+  echo "FAIL: $*" >&2
+  failed=$((failed + 1))
+}
+
+# The stored runs: this machine's twin report, and the same with one field
+# changed by jq.
+"$report" --json >twin.json || [[ $? -eq 1 ]]
+"$report" --sweep --destination=RGB565 --json >sweep.json || [[ $? -eq 1 ]]
+with() { jq "$1" twin.json >"$2"; }
+with '.sdl.architecture = "x86\u0000_64"' nul.json
+with '.sdl.architecture = "\u001b[2J\u001b[31mred" | .sdl.linked_version = "1.2\n\nEvery case is equal in both runs.\n" | .sdl.sdl2_version = "2\u202e\u0085\\"' control.json
+printf '\xef\xbb\xbf' | cat - twin.json >byte-order-mark.json
+jq -c '. + {"unread": [1e999, 123456789012345678901234567890, -2.5E-999]}' twin.json >large-numbers.json
+# jq cannot write 1e999 as such: put the literal text back in.
+sed -i 's/"unread":\[[^]]*\]/"unread":[1e999,123456789012345678901234567890,-2.5E-999]/' large-numbers.json
+grep -q '1e999,123456789012345678901234567890' large-numbers.json
+
+# row NAME STATUS ERROR OUTPUT -- COMMAND...: runs COMMAND, which must exit
+# with STATUS, print ERROR on standard error (a pattern for one whole line,
+# or empty for nothing), print on standard output what the function OUTPUT
+# accepts (given the output's file), and leave no file in the directory
+# that was not there before.
+row() {
+  local name=$1 want_status=$2 want_error=$3 check=$4 status=0 err before
+  shift 5
+  before=$(ls -A)
+  "$@" >"$scratch/out.bin" 2>"$scratch/err.txt" || status=$?
+  err=$(<"$scratch/err.txt")
+  if [[ $status -ne $want_status ]]; then
+    fail "$name: exit status $status, not $want_status; standard error: $err"
+  elif [[ -z $want_error && -s $scratch/err.txt ]]; then
+    fail "$name: said on standard error: $err"
+  elif [[ -n $want_error && ($(wc -l <"$scratch/err.txt") -ne 1 || $err != $want_error) ]]; then
+    fail "$name: standard error is not one line like '$want_error': $err"
+  elif ! "$check" "$scratch/out.bin"; then
+    fail "$name: standard output: $(head -c 2000 "$scratch/out.bin" | cat -v)"
+  elif [[ $(ls -A) != "$before" ]]; then
+    fail "$name: left files: $(comm -13 <(echo "$before") <(ls -A) | tr '\n' ' ')"
+  else
+    passed=$((passed + 1))
+  fi
+  rm -f "$scratch/out.bin" "$scratch/err.txt"
+}
+
+nothing() { [[ ! -s $1 ]]; }
+# The whole comparison, to its last line, and no byte a terminal acts on.
+whole_and_tame() {
+  tail -n 1 "$1" | grep -q '^Every pair is equal in both runs\.$' &&
+    ! LC_ALL=C grep -q '[[:cntrl:]]' <(tr -d '\n' <"$1")
+}
+shows_nul() { whole_and_tame "$1" && grep -qF 'x86\x00_64 little-endian' "$1"; }
+# The forged line is shown escaped, inside the line of this run's SDL.
+shows_controls() {
+  whole_and_tame "$1" && grep -qF '\x1b[2J\x1b[31mred' "$1" &&
+    grep -qF 'SDL 1.2\n\nEvery case is equal in both runs.\n, classic' "$1" &&
+    grep -qF '2\u202e\u0085\\' "$1" &&
+    [[ $(grep -c 'Every case is equal' "$1") -eq 1 ]] && [[ $(grep -c '^Every' "$1") -eq 1 ]]
+}
+json_with_nul() { jq -e '.this.sdl.architecture == "x86\u0000_64"' "$1" >/dev/null; }
+equal_pairs() { grep -q '^Every pair is equal in both runs\.$' "$1"; }
+both_destinations() {
+  jq -e '[.destinations[] | select(.status == "measured") | .name] == ["RGB565", "INDEX8"]' "$1" >/dev/null
+}
+
+row "a NUL in a stored string" 0 "" shows_nul -- "$report" --run nul.json --against twin.json
+row "a NUL in the stored run that a twin report is compared with" 0 "" \
+  whole_and_tame -- "$report" --against nul.json
+row "control characters and a forged line" 0 "" shows_controls \
+  -- "$report" --run control.json --against twin.json
+row "a NUL in the JSON of a comparison" 0 "" json_with_nul \
+  -- "$report" --run nul.json --against twin.json --json
+row "a byte order mark" 0 "" equal_pairs -- "$report" --run byte-order-mark.json --against twin.json
+row "numbers too large for a machine, unread" 0 "" equal_pairs \
+  -- "$report" --run large-numbers.json --against twin.json
+row "--destination twice" 1 "" both_destinations \
+  -- "$report" --sweep --json --destination=RGB565 --destination=INDEX8
+long=$(head -c 120000 /dev/zero | tr '\0' X)
+row "an unknown destination of 120 KB" 2 \
+  "blendgrid-report: unknown destination 'XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...': the destinations are *" \
+  nothing -- sh -c '"$1" --sweep --destination="$2" 2>&1 >/dev/null | head -1 >&2; exit 2' sh "$report" "$long"
+
+if [[ $sanitized -eq 0 ]]; then
+  # A stored run just under the bound of 64 MiB, its bulk in a field that
+  # nothing reads, is read within 500 MB of address space; with too little,
+  # the message says that memory ran out and names the file.
+  {
+    head -c -2 twin.json
+    printf ',"unread":['
+    head -c $(((64 << 20) - 30000)) < <(yes 0, | tr -d '\n')
+    printf '0]}\n'
+  } >large.json
+  [[ $(stat -c %s large.json) -lt $((64 << 20)) ]]
+  gzip -1 -k large.json
+  for file in large.json large.json.gz; do
+    row "$file under --as=500M" 0 "" equal_pairs -- prlimit --as=$((500 << 20)) "$report" --run "$file" --against twin.json
+    row "$file under --as=250M" 2 "blendgrid-report: $file: memory ran out while reading it" nothing \
+      -- prlimit --as=$((250 << 20)) "$report" --run "$file" --against twin.json
+  done
+  rm -f large.json large.json.gz
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
