@@ -50,10 +50,15 @@ run: release
 # classic SDL's vector blitters turned off; then a matrix of the platforms
 # compared case by case (blendgrid-report --against), kept in
 # $(BUILD)/compare with every comparison behind it, as text and JSON, and the
-# runs compared. A platform whose cross build cannot be made is skipped with
-# one line that says why, and the rest go on.
+# runs compared. What the script needs (jq on PATH) is checked before the
+# cross builds. A platform whose cross build cannot be made, or whose
+# programs cannot run here (its emulator is not on PATH, or its report does
+# not even print its version), is skipped with one line that says why, and
+# the rest go on. The previous matrix and comparisons stay until a new set
+# is complete, and then the new one takes their place.
 compare: release
 	scripts/install-deps.sh compare
+	@scripts/compare.sh --check
 	@host=$$(dpkg --print-architecture); reached=(); \
 	for arch in $$(platforms/platform.sh --list); do \
 	  [ "$$arch" != "$$host" ] || continue; \
@@ -97,9 +102,13 @@ test:
 # once (480 to 650 MB, under ~/.cache/blendgrid). They run as its row of
 # platforms/platforms.txt says: platforms/run-on.sh ARCH SYSROOT PROGRAM.
 # Both that and test-cross check ARCH, then install the packages and make
-# the sysroot.
+# the sysroot. ARCH is checked as the recipe's environment has it, not
+# written into the command, and must be the first field of a row, whole;
+# anything else (empty, "--list", "-x", "a b", part of a name) stops here in
+# one line, before any package is named. Past that line $(ARCH) is a name of
+# the table.
 define cross_prerequisites
-	@platforms/platform.sh "$(ARCH)" >/dev/null || { echo "make $@: give ARCH=, one of: $$(platforms/platform.sh --list | tr '\n' ' ')" >&2; exit 2; }
+	@error=$$(platforms/platform.sh -- "$${ARCH:-}" 2>&1 >/dev/null) || { echo "make $@: ARCH: $${error#platform.sh: }" >&2; exit 2; }
 	scripts/install-deps.sh cross-$(ARCH)
 	platforms/sysroot.sh $(ARCH) >/dev/null
 endef

@@ -23,7 +23,7 @@ trap 'rm -f "$before"' EXIT
 ls "$artifacts" >"$before"
 
 # Each process that fails is replaced and the run goes on, so that one fault
-# found early does not end it. A gzip file may unpack to 256 MiB, hence the
+# found early does not end it. A gzip file may unpack to 64 MiB, hence the
 # memory and the time allowed to one input.
 echo "Fuzzing the stored run reader for ${seconds} s in ${jobs} processes; the log is $log"
 "$fuzzer" -fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \

@@ -28,7 +28,8 @@ fi
 arch=$1
 sysroot=$2
 shift 2
-read -r _ triplet _ machine runs _ < <("$here/platform.sh" "$arch")
+row=$("$here/platform.sh" -- "$arch") || exit 127
+read -r _ triplet _ machine runs _ <<<"$row"
 
 libraries=()
 if [ -n "${LD_LIBRARY_PATH:-}" ]; then

@@ -10,20 +10,35 @@
 #
 # The sysroots live outside the source tree, in $BLENDGRID_SYSROOTS if set,
 # else under $XDG_CACHE_HOME (~/.cache)/blendgrid: sysroot-ARCH, 480 to
-# 650 MB each. The Debian mirror is the host's own, from its apt sources,
-# unless $BLENDGRID_DEBIAN_MIRROR names another.
+# 650 MB each. Where HOME is not set either (env -i, some CI runners), the
+# home is the one the password database gives this user. The Debian mirror
+# is the host's own, from its apt sources, unless $BLENDGRID_DEBIAN_MIRROR
+# names another.
 set -euo pipefail
 here=$(dirname "$0")
-cache=${XDG_CACHE_HOME:-$HOME/.cache}
-sysroots=${BLENDGRID_SYSROOTS:-$cache/blendgrid}
-arch=${1:?usage: sysroot.sh ARCH | --remove}
+[ "$#" -eq 1 ] || { echo "usage: sysroot.sh ARCH | --remove" >&2; exit 2; }
+arch=$1
+sysroots=${BLENDGRID_SYSROOTS:-}
+if [ -z "$sysroots" ]; then
+  cache=${XDG_CACHE_HOME:-}
+  if [ -z "$cache" ]; then
+    home=${HOME:-}
+    [ -n "$home" ] || home=$(getent passwd "$(id -u)" | cut -d: -f6) || true
+    [ -n "$home" ] || {
+      echo "sysroot.sh: no place for the sysroots: BLENDGRID_SYSROOTS, XDG_CACHE_HOME and HOME are not set, and the password database gives user $(id -u) no home; set BLENDGRID_SYSROOTS or HOME" >&2
+      exit 1
+    }
+    cache=$home/.cache
+  fi
+  sysroots=$cache/blendgrid
+fi
 if [ "$arch" = --remove ]; then
   for arch in $("$here/platform.sh" --list); do
     rm -rf "$sysroots/sysroot-$arch" "$sysroots/sysroot-$arch".partial.*
   done
   exit 0
 fi
-"$here/platform.sh" "$arch" >/dev/null
+"$here/platform.sh" -- "$arch" >/dev/null
 sysroot=$sysroots/sysroot-$arch
 # What the programs and their tests link against, and both SDL 1.2s.
 packages=(libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libsimdjson-dev
@@ -43,7 +58,16 @@ if [ -z "$mirror" ]; then
   [ -n "$mirror" ] || mirror=$(awk '/^deb / {print $2; exit}' /etc/apt/sources.list 2>/dev/null || true)
 fi
 [ -n "$mirror" ] || { echo "sysroot.sh: no Debian mirror in the apt sources; set BLENDGRID_DEBIAN_MIRROR" >&2; exit 1; }
-command -v debootstrap >/dev/null || { echo "sysroot.sh: debootstrap is not installed" >&2; exit 1; }
+# debootstrap is in /usr/sbin, which a user's PATH often leaves out: its
+# package tells that from a machine without it.
+if ! command -v debootstrap >/dev/null; then
+  if [ "$(dpkg-query -W -f='${Status}' debootstrap 2>/dev/null)" = "install ok installed" ]; then
+    echo "sysroot.sh: debootstrap is not on PATH (${PATH:-empty}), though its package is installed, as $(dpkg-query -L debootstrap | grep -m1 '/sbin/debootstrap$' || true)" >&2
+  else
+    echo "sysroot.sh: debootstrap is not on PATH (${PATH:-empty}), nor installed: apt-get install debootstrap" >&2
+  fi
+  exit 1
+fi
 
 # Made beside its final place and renamed there only when complete, so that
 # an interrupted run leaves nothing that a later one would take for done.

@@ -10,7 +10,8 @@ set -euo pipefail
 
 report=${1:?usage: baselines.sh BLENDGRID-REPORT DIR}
 dir=${2:?usage: baselines.sh BLENDGRID-REPORT DIR}
-command -v jq >/dev/null || { echo "baselines.sh: jq checks the runs and is not installed: apt-get install jq" >&2; exit 2; }
+# jq checks the runs: where it is missing, the one line that compare.sh says.
+"$(dirname "$0")/compare.sh" --check || exit 2
 machine=$(uname -m)
 multiarch=$(gcc -print-multiarch 2>/dev/null || true)
 mkdir -p "$dir"

@@ -17,7 +17,14 @@
 #   compare.sh --pictures DIR BLENDGRID-REPORT  (the pictures instead:
 #                                                diff-classic.png,
 #                                                sweep-sdl2-based.png, ...)
+#   compare.sh --check      whether what it needs is here (jq on PATH), so
+#                           that make compare knows before its cross builds
 # --samples and --pictures run on this machine only, and make no matrix.
+#
+# A --platform whose programs cannot run here, because its emulator is not
+# on PATH or its report does not even print its version, is skipped with one
+# line, "ARCH skipped: ...", as make compare skips one whose cross build
+# could not be made, and the rest go on.
 #
 # The implementations: the classic SDL 1.2 that the program is linked
 # against, and Debian's SDL2-based one (libsdl1.2-compat, which lives in a
@@ -37,14 +44,18 @@
 #   matrix.txt                                    the matrix as shown
 #   KIND-PLATFORM-IMPL.json.gz                    each run (--json)
 #   KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL.json, .txt  each comparison
-# Those names are removed from DIR first, so that a platform not reached this
-# time leaves nothing behind.
+# The new set is made beside DIR, in DIR.new.XXXXXX, and takes the place of
+# the old one only when complete: a run that fails leaves DIR as it was.
+# Then those names are removed from DIR, so that a platform not reached this
+# time leaves nothing behind, and the new files are renamed into it, the
+# matrix last; nothing else in DIR is touched.
 #
 # Everything it reads out of a report comes from the report's JSON (with jq).
 # Every run is checked to have loaded the SDL 1.2 implementation it is meant
 # for; when one has not, it says so on standard error and exits 2 rather
 # than show a run under the wrong name. Exit status: 0 when every run ran
-# (cases that differ are the finding, not a failure), 2 on any error.
+# (cases that differ are the finding, not a failure, and a platform skipped
+# is said, not failed), 2 on any error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 platform_of=$here/platforms/platform.sh
@@ -52,6 +63,7 @@ run_on=$here/platforms/run-on.sh
 samples=""
 pictures=""
 out=""
+check=""
 others=()
 usage="usage: compare.sh [--out DIR] [--platform ARCH=REPORT]... BLENDGRID-REPORT"
 while :; do
@@ -59,6 +71,7 @@ while :; do
     --samples) samples=${2:?usage: compare.sh --samples DIR BLENDGRID-REPORT}; shift 2 ;;
     --pictures) pictures=${2:?usage: compare.sh --pictures DIR BLENDGRID-REPORT}; shift 2 ;;
     --out) out=${2:?$usage}; shift 2 ;;
+    --check) check=yes; shift ;;
     --platform)
       [[ "${2:-}" == ?*=?* ]] || { echo "compare.sh: --platform ARCH=REPORT is wanted, not '${2:-}'" >&2; exit 2; }
       others+=("$2"); shift 2 ;;
@@ -66,16 +79,28 @@ while :; do
     *) break ;;
   esac
 done
-[ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
-report=$1
+[ -n "$check" ] || [ $# -eq 1 ] || { echo "$usage" >&2; exit 2; }
+report=${1:-}
 if [ -n "$samples$pictures" ] && { [ -n "$out" ] || [ "${#others[@]}" -gt 0 ]; }; then
   echo "compare.sh: --samples and --pictures are of this machine alone, and make no matrix" >&2
   exit 2
 fi
+# installed PACKAGE: whether dpkg has PACKAGE installed, which tells a PATH
+# that leaves one of its programs out from a machine without them.
+# dpkg-query is looked for in /usr/bin too, for a PATH that leaves out more.
+installed() {
+  [ "$(PATH=${PATH:+$PATH:}/usr/bin:/bin dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
+}
 if ! command -v jq >/dev/null; then
-  echo "compare.sh: jq reads the reports and is not installed: apt-get install jq" >&2
+  if installed jq; then
+    where=$(PATH=${PATH:+$PATH:}/usr/bin:/bin dpkg-query -L jq 2>/dev/null | grep -m1 '/bin/jq$' || true)
+    echo "compare.sh: jq reads the reports and is not on PATH (${PATH:-empty}), though its package is installed${where:+, as $where}" >&2
+  else
+    echo "compare.sh: jq reads the reports and is not on PATH (${PATH:-empty}), nor installed: apt-get install jq" >&2
+  fi
   exit 2
 fi
+[ -z "$check" ] || exit 0
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -87,9 +112,27 @@ platforms=("$host|native||$report")
 for other in "${others[@]}"; do
   arch=${other%%=*}
   program=${other#*=}
-  runs=$("$platform_of" "$arch" runs) || exit 2
+  runs=$("$platform_of" -- "$arch" runs) || exit 2
   [ -x "$program" ] || { echo "compare.sh: $arch: $program is not a program" >&2; exit 2; }
+  # Its emulator is looked for before its sysroot, which would otherwise be
+  # made for nothing.
+  if [[ "$runs" == qemu-* ]] && ! command -v "$runs-static" >/dev/null; then
+    if installed qemu-user-static; then
+      echo "$arch skipped: its programs run under $runs-static, which is not on PATH (${PATH:-empty}), though qemu-user-static is installed"
+    else
+      echo "$arch skipped: its programs run under $runs-static, which is not on PATH (${PATH:-empty}): apt-get install qemu-user-static"
+    fi
+    continue
+  fi
   sysroot=$("$here/platforms/sysroot.sh" "$arch") || exit 2
+  status=0
+  env -u LD_LIBRARY_PATH -u LD_PRELOAD -u BLENDGRID_PRELOAD "$run_on" "$arch" "$sysroot" "$program" --version \
+    >/dev/null 2>"$work/probe-$arch.err" || status=$?
+  if [ "$status" -ne 0 ]; then
+    reason=$(tail -1 "$work/probe-$arch.err")
+    echo "$arch skipped: its programs cannot run here: $program --version exited $status${reason:+: $reason}"
+    continue
+  fi
   platforms+=("$arch|$runs|$sysroot|$program")
 done
 
@@ -189,19 +232,15 @@ if [ -n "$samples$pictures" ]; then
   exit 0
 fi
 
-# Where the runs and the comparisons go: DIR, or scratch that goes at exit.
+# Where the runs and the comparisons go: scratch that goes at exit; with
+# --out, a directory beside DIR (on its file system, so that its files are
+# renamed into DIR), which takes the place of DIR's set once complete.
 store=$work/store
 mkdir "$store"
 if [ -n "$out" ]; then
   mkdir -p "$out"
-  store=$out
-  for arch in $("$platform_of" --list); do
-    for implementation in classic sdl2-based classic-simd-off sdl2-based-simd-off; do
-      rm -f "$out"/{twins,sweep}-"$arch-$implementation".json.gz
-      rm -f "$out"/{twins,sweep}-"$arch-$implementation"-vs-*.{json,txt}
-    done
-  done
-  rm -f "$out/matrix.txt"
+  store=$(mktemp -d "$(cd "$out" && pwd -P).new.XXXXXX")
+  trap 'rm -rf "$work" "$store"' EXIT
 fi
 
 # measure RUN: the run's twin report and sweep, stored as --json; with SIMD
@@ -430,7 +469,16 @@ done
 } >"$work/matrix.txt"
 cat "$work/matrix.txt"
 if [ -n "$out" ]; then
-  cp "$work/matrix.txt" "$out/matrix.txt"
+  cp "$work/matrix.txt" "$store/matrix.txt"
+  for arch in $("$platform_of" --list); do
+    for implementation in classic sdl2-based classic-simd-off sdl2-based-simd-off; do
+      rm -f "$out"/{twins,sweep}-"$arch-$implementation".json.gz
+      rm -f "$out"/{twins,sweep}-"$arch-$implementation"-vs-*.{json,txt}
+    done
+  done
+  find "$store" -mindepth 1 -maxdepth 1 ! -name matrix.txt -exec mv -f -t "$out" {} +
+  mv -f "$store/matrix.txt" "$out/matrix.txt"
+  rmdir "$store"
   echo
   echo "In $out/: this matrix, matrix.txt; each run as it printed it with --json,"
   echo "KIND-PLATFORM-IMPL.json.gz; and each row's comparisons, as JSON and text,"

@@ -6,15 +6,24 @@
 #                                   platforms/platforms.txt; s390x is cross-s390x)
 #
 # As root it calls apt-get directly, otherwise through sudo. Nothing is done
-# when every package is already installed.
+# when every package is already installed. Every name it gives apt-get is a
+# whole package name of the tables below, or one made of a row of
+# platforms.txt: anything else (an ARCH that is no row, a row whose compiler
+# is empty) stops it before apt-get is called, since apt-get takes "g++-" for
+# "remove g++".
 set -euo pipefail
+here=$(dirname "$0")
 
 build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libsimdjson-dev)
 # CPack's DEB generator: dpkg-shlibdeps (in dpkg-dev) reads the library
 # dependencies off the binaries, and it needs file to find them.
 package=(dpkg-dev file)
+# A Debian package name, and nothing that apt-get would read as more: no
+# version, release or architecture, and no trailing "-", which means remove.
+name_pattern='^[a-z0-9][a-z0-9.+-]*[a-z0-9.+]$'
 packages=()
 for purpose in "$@"; do
+  first=${#packages[@]}
   case "$purpose" in
     run) packages+=("${build[@]}") ;;
     # jq reads the reports' JSON.
@@ -24,7 +33,8 @@ for purpose in "$@"; do
     # themselves come into the sysroot.
     s390x | cross-*)
       arch=${purpose#cross-}
-      read -r _ _ compiler _ runs _ < <("$(dirname "$0")/../platforms/platform.sh" "$arch") || exit 2
+      row=$("$here/../platforms/platform.sh" -- "$arch" 2>&1) || { echo "install-deps.sh: $purpose: ${row#platform.sh: }" >&2; exit 2; }
+      read -r _ _ compiler _ runs _ <<<"$row"
       # This machine's own architecture has its compiler in g++.
       compiler_package=g++-$compiler
       [ "$arch" != "$(dpkg --print-architecture)" ] || compiler_package=g++
@@ -43,6 +53,10 @@ for purpose in "$@"; do
     package) packages+=("${build[@]}" "${package[@]}") ;;
     *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;
   esac
+  for p in "${packages[@]:first}"; do
+    [[ "$p" =~ $name_pattern ]] ||
+      { echo "install-deps.sh: $purpose: '$p' is not a Debian package name; nothing was installed" >&2; exit 2; }
+  done
 done
 
 missing=()

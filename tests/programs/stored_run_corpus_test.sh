@@ -49,6 +49,7 @@ cases=(
   'bad-destination.json|sweep|cases[0].destination|destination "rgb565", in lower case'
   'points-out-of-order.json|sweep|cases[1].points[0].backdrop|the black gap before the white stripe'
   'deep-nesting.json|twin|more than 64 deep|an unread value nested 10,000 arrays deep'
+  'deep-nesting-sweep.json|sweep|more than 64 deep|a sweep with an unread value nested 10,000 objects deep, read while the workers measure'
   'gzip-of-gzip.json.gz|twin|unpacks to another gzip stream|a twin report gzipped twice'
   'zlib-stream.json|twin|is not gzip or JSON|a twin report packed as a zlib stream'
   'duplicate-key.json|twin|has "report" twice|"report" given as "sweep", then as "twin pairs"'

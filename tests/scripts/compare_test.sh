@@ -4,9 +4,11 @@
 # as JSON and text under its KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL name; a
 # matrix whose figures are the comparisons'; the vector paths turned off
 # where SDL asks for them, and said so; files of a platform not reached this
-# time removed, and nobody else's; a run that loads another implementation
-# than its name says is an error; with --samples and --pictures, each output
-# in a file of its own.
+# time removed, and nobody else's; a platform whose emulator is not on PATH
+# skipped in one line, and the rest compared; a run that fails leaves the
+# previous DIR whole; jq missing said as it is missing; a run that loads
+# another implementation than its name says is an error; with --samples and
+# --pictures, each output in a file of its own.
 #
 #   compare_test.sh COMPARE.SH BLENDGRID-REPORT IMPLEMENTATIONS
 # (blendgrid-simd-off.so must stand beside BLENDGRID-REPORT)
@@ -20,17 +22,52 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 host=$(dpkg --print-architecture)
+other=s390x
+[ "$host" != s390x ] || other=arm64
+emulator=$(bash "$(dirname "$script")/../platforms/platform.sh" -- "$other" runs)-static
+
+# path_without DIR NAME...: DIR, made a PATH of links to every program on
+# PATH except the NAMEs (patterns), as a machine without them has it.
+path_without() {
+  local dir=$1 entry
+  shift
+  local except=()
+  for name in "$@"; do except+=(! -name "$name"); done
+  mkdir "$dir"
+  IFS=: read -ra entries <<<"$PATH"
+  for entry in "${entries[@]}"; do
+    # The first of a name on PATH wins, as there; ln says nothing of the rest.
+    [ -d "$entry" ] && find "$entry" -maxdepth 1 "${except[@]}" \( -type f -o -type l \) -exec ln -s -t "$dir" {} + 2>/dev/null || true
+  done
+}
+path_without "$tmp/no-emulator" "$emulator"
+[ -x "$tmp/no-emulator/jq" ] && [ ! -e "$tmp/no-emulator/$emulator" ] || fail "no PATH without $emulator in $tmp/no-emulator"
 
 dir=$tmp/out
 mkdir "$dir"
 echo stale >"$dir/sweep-s390x-classic-vs-$host-classic.json"
 echo stale >"$dir/twins-s390x-classic.json.gz"
+echo stale >"$dir/twins-$host-classic.json.gz"
+echo stale >"$dir/matrix.txt"
 echo mine >"$dir/notes.txt"
+# Another platform, whose emulator is not on PATH: skipped in one line that
+# says so, before its sysroot is looked for, and this machine compared.
+mkdir "$tmp/$other"
+printf '#!/bin/sh\nexit 0\n' >"$tmp/$other/blendgrid-report"
+chmod +x "$tmp/$other/blendgrid-report"
 status=0
-out=$(bash "$script" --out "$dir" "$report" 2>"$tmp/stderr") || status=$?
+out=$(PATH=$tmp/no-emulator BLENDGRID_SYSROOTS=$tmp/no-sysroots \
+      bash "$script" --out "$dir" --platform "$other=$tmp/$other/blendgrid-report" "$report" 2>"$tmp/stderr") || status=$?
 [ "$status" -eq 0 ] || fail "compare.sh exited $status: $(cat "$tmp/stderr")"$'\n'"$out"
 [ ! -s "$tmp/stderr" ] || fail "compare.sh said on standard error: $(cat "$tmp/stderr")"
+skipped=$(grep "^$other skipped: " <<<"$out" || true)
+[ "$(grep -c . <<<"$skipped")" -eq 1 ] &&
+  grep -qF "its programs run under $emulator, which is not on PATH ($tmp/no-emulator)" <<<"$skipped" ||
+  fail "$other was not skipped in one line that names $emulator and PATH:"$'\n'"$out"
+[ ! -e "$tmp/no-sysroots" ] || fail "a sysroot was made for $other, which was skipped"
+[ -z "$(find "$tmp" -maxdepth 1 -name 'out.new.*')" ] || fail "compare.sh left $(find "$tmp" -maxdepth 1 -name 'out.new.*')"
 matrix=$(sed -n '/^=== the platforms compared, case by case ===$/,$p' <<<"$out")
+! grep -q "^$other, " <<<"$matrix" || fail "the matrix shows $other, which was skipped"$'\n'"$matrix"
 [[ "$matrix" == "$(cat "$dir/matrix.txt")"* ]] || fail "$dir/matrix.txt is not the matrix shown"$'\n'"$out"
 grep -qF "In $dir/: " <<<"$matrix" || fail "the matrix does not say where its files are"$'\n'"$matrix"
 grep -qx "$host, natively" <<<"$matrix" || fail "no heading for $host"$'\n'"$matrix"
@@ -87,7 +124,8 @@ while IFS= read -r row; do
              | with_entries(select(.value > 0 or .key == "equal"))) == $row
         and ($row | add) == $cases' "$dir/$stem.json" >/dev/null ||
       fail "the $kind cell \"$figures\" of \"$row\" is not $dir/$stem.json's $cases cases"
-    grep -q "^The ${kind/twins/twin pairs} stored in " "$dir/$stem.txt" ||
+    # The first sentence may wrap after a long path.
+    head -2 "$dir/$stem.txt" | tr '\n' ' ' | grep -q "^The ${kind/twins/twin pairs} stored in " ||
       fail "$dir/$stem.txt is not the comparison's text"
   done
 done <<<"$rows"
@@ -115,6 +153,45 @@ expect_files() {
   done
 }
 expect_files "$dir" "${files[@]}"
+
+# A run that cannot complete leaves the previous DIR whole: the same files,
+# the same bytes, and nothing beside it.
+contents() { (cd "$1" && find . -type f -exec sha256sum {} + | sort); }
+before=$(contents "$dir")
+broken=$tmp/broken/blendgrid-report
+mkdir "$tmp/broken"
+printf '#!/bin/sh\necho "blendgrid-report: cannot open the screen" >&2\nexit 2\n' >"$broken"
+chmod +x "$broken"
+status=0
+bash "$script" --out "$dir" "$broken" >"$tmp/broken.out" 2>"$tmp/stderr" || status=$?
+[ "$status" -eq 2 ] && grep -q "^compare.sh: $host-classic: the twins exited 2: blendgrid-report: cannot open the screen" "$tmp/stderr" ||
+  fail "compare.sh on a report that fails exited $status: $(cat "$tmp/stderr")"
+[ "$(contents "$dir")" = "$before" ] || fail "a run that failed changed $dir:"$'\n'"$(diff <(echo "$before") <(contents "$dir"))"
+[ -z "$(find "$tmp" -maxdepth 1 -name 'out.new.*')" ] || fail "a run that failed left $(find "$tmp" -maxdepth 1 -name 'out.new.*')"
+
+# jq missing: said before any run, as it is: not on PATH, with the PATH
+# searched, and whether its package is installed (dpkg-query tells).
+path_without "$tmp/no-jq" jq
+mkdir "$tmp/installed" "$tmp/not-installed"
+printf '#!/bin/sh\ncase "$1" in -W) printf "install ok installed" ;; -L) echo /usr/bin/jq ;; esac\n' >"$tmp/installed/dpkg-query"
+printf '#!/bin/sh\nexit 1\n' >"$tmp/not-installed/dpkg-query"
+chmod +x "$tmp"/{installed,not-installed}/dpkg-query
+for case in "installed|though its package is installed, as /usr/bin/jq" "not-installed|nor installed: apt-get install jq"; do
+  IFS='|' read -r stubs said <<<"$case"
+  for mode in --check --out; do
+    args=(--check)
+    [ "$mode" = --check ] || args=(--out "$tmp/jq" "$report")
+    status=0
+    PATH=$tmp/$stubs:$tmp/no-jq bash "$script" "${args[@]}" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+    [ "$status" -eq 2 ] && [ ! -s "$tmp/stdout" ] && [ "$(grep -c . "$tmp/stderr")" -eq 1 ] &&
+      grep -qF "compare.sh: jq reads the reports and is not on PATH ($tmp/$stubs:$tmp/no-jq), $said" "$tmp/stderr" ||
+      fail "compare.sh ${args[*]} without jq, $stubs, exited $status:"$'\n'"$(cat "$tmp/stdout" "$tmp/stderr")"
+  done
+done
+[ ! -e "$tmp/jq" ] || fail "compare.sh without jq made $tmp/jq"
+status=0
+bash "$script" --check >"$tmp/stdout" 2>&1 || status=$?
+[ "$status" -eq 0 ] && [ ! -s "$tmp/stdout" ] || fail "compare.sh --check exited $status: $(cat "$tmp/stdout")"
 
 # A platform that the table does not know is refused before any run.
 status=0
