@@ -13,7 +13,52 @@
 namespace blendgrid {
 namespace {
 
-constexpr std::array<int, 3> kStoppingSignals{SIGINT, SIGTERM, SIGHUP};
+// The signals that end a process by default and that come from outside it:
+// from a user or another process (kill, a terminal's keys, a hang-up), from
+// a timer, or from the kernel for a closed pipe (SIGPIPE, when the report
+// goes to `head`) or a limit (SIGXFSZ, SIGXCPU). The real-time signals,
+// SIGRTMIN to SIGRTMAX, are known only at run time and are among them too.
+// None of them comes back if the handler returns, so it sends the signal
+// again. They are taken only where nobody has taken them: one that is
+// ignored stays ignored, and one that a library or a preloaded tool handles
+// is theirs, and stops nothing.
+constexpr std::array kSentSignals{
+    SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGTERM,   SIGUSR1,
+    SIGUSR2,   SIGXCPU, SIGXFSZ, SIGIO,   SIGPROF, SIGVTALRM,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// The signals that the process's own instructions raise: a crash (a bad
+// address, a stack overflow, an illegal instruction, a division by zero), an
+// abort, a trap or a forbidden system call. The process dies of them anyway,
+// but it would leave its temporary files behind, so they are taken as well:
+// the handler removes the files and then gives the signal to whatever had it
+// before, which is the default action, or, in a sanitizer build, the
+// sanitizer's own handler, so that its report still says where the crash
+// was. They are never held (SignalsHeld): a fault that is blocked kills the
+// process at once, past every handler. Since a stack overflow is among them,
+// the handler runs on a stack of its own.
+constexpr std::array kFaultSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+
+// The faults that the processor raises again, with the same address, when
+// the handler returns to the instruction that made them.
+constexpr std::array kRepeatedFaults{SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+template <std::size_t N>
+constexpr bool isAmong(int signal, const std::array<int, N>& signals) {
+  for (const int s : signals) {
+    if (s == signal) return true;
+  }
+  return false;
+}
 
 // The names the signal handler removes. It may only read plain memory and
 // call unlink, so the names live in fixed slots, and the slots change only
@@ -24,20 +69,58 @@ struct Slot {
 };
 std::array<Slot, 8> slots;
 
-sigset_t stoppingSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal : kStoppingSignals) sigaddset(&set, signal);
-  return set;
+// What each signal that the handler takes did before, for the handler to
+// give the signal back to. Written before the handler is installed.
+std::array<struct sigaction, NSIG> previousActions{};
+
+// The handler's own stack, where the thread has none: room for it and for
+// whatever it passes a fault on to, well above MINSIGSTKSZ.
+alignas(64) std::array<unsigned char, 1 << 16> handlerStack;
+
+// The signals that SignalsHeld holds: every one that comes from outside.
+const sigset_t& heldSignals() {
+  static const sigset_t held = [] {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kSentSignals) sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+    return set;
+  }();
+  return held;
 }
 
-extern "C" void stopBySignal(int signal) {
+extern "C" void stopBySignal(int signal, siginfo_t* info, void*) {
   for (const Slot& slot : slots) {
     if (slot.used) unlink(slot.name);
   }
-  std::signal(signal, SIG_DFL);
-  // Held until the handler returns, then it stops the process.
-  std::raise(signal);
+  sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr);
+  // A fault that the processor raised (si_code above 0) comes again as the
+  // instruction runs again; any other signal is sent again, and waits, held
+  // while its handler runs, until the handler returns. Either way it then
+  // meets what it met before this handler was there.
+  if (!(isAmong(signal, kRepeatedFaults) && info->si_code > 0)) std::raise(signal);
+}
+
+// Takes signal unless it is ignored, or, for a signal from outside, unless
+// it has a handler already; a fault is taken from a handler too, and given
+// back to it.
+void take(int signal, bool fault, const struct sigaction& action) {
+  struct sigaction previous {};
+  if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
+  if (previous.sa_handler != SIG_DFL && (!fault || previous.sa_sigaction == stopBySignal)) return;
+  previousActions[static_cast<std::size_t>(signal)] = previous;
+  sigaction(signal, &action, nullptr);
+}
+
+// Gives this thread the handler's stack unless it has one already (as a
+// sanitizer gives it): theirs serves as well.
+void provideHandlerStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;
+  stack_t stack{};
+  stack.ss_sp = handlerStack.data();
+  stack.ss_size = handlerStack.size();
+  sigaltstack(&stack, nullptr);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -59,25 +142,23 @@ Error cannotWrite(const std::string& target, const std::string& what, int error)
 }
 
 void stopOnSignals() {
+  provideHandlerStack();
   struct sigaction action {};
-  action.sa_handler = stopBySignal;
-  action.sa_mask = stoppingSignals();
-  for (const int signal : kStoppingSignals) {
-    struct sigaction old {};
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
-  }
+  action.sa_sigaction = stopBySignal;
+  action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  // While it removes the files no other signal cuts in; the one it handles
+  // is held too, until it returns.
+  action.sa_mask = heldSignals();
+  for (const int signal : kSentSignals) take(signal, false, action);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) take(signal, false, action);
+  for (const int signal : kFaultSignals) take(signal, true, action);
 }
 
-SignalsHeld::SignalsHeld() {
-  const sigset_t set = stoppingSignals();
-  sigprocmask(SIG_BLOCK, &set, nullptr);
-}
+SignalsHeld::SignalsHeld() { sigprocmask(SIG_BLOCK, &heldSignals(), &before_); }
 
-SignalsHeld::~SignalsHeld() {
-  const sigset_t set = stoppingSignals();
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
+// Back to the mask from before, not merely unblocked: a hold inside another
+// (keep() as putInPlace renames) must not end the outer one.
+SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
 TemporaryFile::TemporaryFile(const std::string& target) {
   // mkstemp makes the name unpredictable and the file ours alone (O_EXCL).

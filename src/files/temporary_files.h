@@ -1,8 +1,16 @@
 // Files written under a temporary name beside their target and renamed into
 // place only when complete, and the signals that stop the program: a
-// temporary file still there when SIGINT, SIGTERM or SIGHUP comes is removed
-// before the process dies of the signal.
+// temporary file still there when a signal ends the process is removed
+// before the process dies of the signal. That is every signal whose default
+// action ends a process and that can be caught: those sent from outside
+// (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE when the report goes to a pipe
+// that has closed, SIGXFSZ and SIGXCPU over a limit, SIGALRM, SIGUSR1, the
+// real-time signals and the rest), and the faults (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGTRAP, SIGSYS), which are then passed on to whatever
+// had them before: the default action, or a sanitizer's report.
 #pragma once
+
+#include <signal.h>
 
 #include <string>
 
@@ -14,21 +22,28 @@ namespace blendgrid {
 // shape of every failure to write a file.
 Error cannotWrite(const std::string& target, const std::string& what, int error);
 
-// Makes SIGINT, SIGTERM and SIGHUP stop the process at once, at any point:
-// the temporary files that exist are removed, and the process then dies of
-// the signal as if it had not caught it. A signal that is ignored stays
-// ignored. Call it before SDL starts: SDL turns these signals into a quit
-// event only where nobody has taken them.
+// Makes those signals stop the process at once, at any point: the temporary
+// files that exist are removed, and the process then dies of the signal as
+// if it had not caught it. A signal that is ignored stays ignored, and one
+// from outside that already has a handler keeps it. A stack overflow is
+// handled too, on a stack of the handler's own. Call it before SDL starts:
+// the classic SDL takes SIGINT and SIGTERM for its quit event, SIGSEGV,
+// SIGBUS, SIGFPE and SIGQUIT (and SIGPIPE, in some versions) for a
+// "parachute" that shuts video down and lets the process die with its
+// files left, and has SIGALRM ignored, each only where nobody has taken it.
 void stopOnSignals();
 
-// While one exists, those signals wait: a few renames done in its scope are
-// done all or not at all.
+// While one exists, the signals from outside wait (a fault cannot): a few
+// renames done in its scope are done all or not at all. Holds nest.
 class SignalsHeld {
  public:
   SignalsHeld();
   ~SignalsHeld();
   SignalsHeld(const SignalsHeld&) = delete;
   SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+ private:
+  sigset_t before_;  // the mask to go back to
 };
 
 // A new file in target's directory under an unpredictable name, open for

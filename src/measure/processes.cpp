@@ -1,15 +1,20 @@
 #include "processes.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <new>
 
 #include "error.h"
 
@@ -21,48 +26,142 @@ namespace {
 constexpr char kResultTag = 'R';
 constexpr char kErrorTag = 'E';
 
+// Every process writes to one pipe, in chunks that each say whose they are.
+// A write of at most PIPE_BUF bytes to a pipe is never interleaved with
+// another's, so the chunks arrive whole, each process's in its order.
+struct ChunkHeader {
+  std::uint32_t process;
+  std::uint32_t length;  // of what follows
+};
+constexpr std::size_t kChunkSize = PIPE_BUF;
+constexpr std::size_t kMostInChunk = kChunkSize - sizeof(ChunkHeader);
+
 struct Child {
   pid_t pid = -1;
-  int from = -1;  // the read end of its pipe
   std::string sent;
   int status = 0;
 };
 
-bool writeAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
+// A descriptor, closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { reset(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// The processes started, and the read end of the pipe they share. Whatever
+// happens, none is left running or unwaited for: those still there when it
+// goes are killed, not waited for to finish work that nobody will read.
+class Children {
+ public:
+  Children(std::size_t count, int readEnd) : from_(readEnd), children_(count) {}
+  ~Children() {
+    from_.reset();
+    for (Child& c : children_) {
+      if (c.pid > 0) kill(c.pid, SIGKILL);
+    }
+    reap();
+  }
+  Children(const Children&) = delete;
+  Children& operator=(const Children&) = delete;
+
+  Child& operator[](std::size_t i) { return children_[i]; }
+  std::size_t size() const { return children_.size(); }
+  int readEnd() const { return from_.get(); }
+
+  // Waits for every process started to end.
+  void reap() {
+    for (Child& c : children_) {
+      if (c.pid <= 0) continue;
+      while (waitpid(c.pid, &c.status, 0) < 0 && errno == EINTR) {
+      }
+      c.pid = -1;
+    }
+  }
+
+ private:
+  Descriptor from_;  // first made, so that it is closed if children_ cannot be
+  std::vector<Child> children_;
+};
+
+// Writes one chunk whole: it is small enough that a pipe takes it in one
+// write or not at all.
+bool writeChunk(int fd, const char* chunk, std::size_t size) {
+  ssize_t n;
+  while ((n = write(fd, chunk, size)) < 0 && errno == EINTR) {
+  }
+  return n == static_cast<ssize_t>(size);
+}
+
+bool sendAll(int fd, std::uint32_t process, const std::string& bytes) {
+  std::array<char, kChunkSize> chunk;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ChunkHeader header{
+        process, static_cast<std::uint32_t>(std::min(kMostInChunk, bytes.size() - done))};
+    std::memcpy(chunk.data(), &header, sizeof header);
+    std::memcpy(chunk.data() + sizeof header, bytes.data() + done, header.length);
+    if (!writeChunk(fd, chunk.data(), sizeof header + header.length)) return false;
+    done += header.length;
   }
   return true;
 }
 
-void readAll(int fd, std::string& into) {
-  char buffer[1 << 16];
+// Reads the pipe to its end, when every process has closed it, and gives
+// each process what it sent.
+void receiveAll(Children& children) {
+  std::string pending;
+  std::array<char, 1 << 16> buffer;
   for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
+    const ssize_t n = read(children.readEnd(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    into.append(buffer, static_cast<std::size_t>(n));
+    if (n <= 0) break;
+    pending.append(buffer.data(), static_cast<std::size_t>(n));
+    std::size_t at = 0;
+    ChunkHeader header;
+    while (pending.size() - at >= sizeof header) {
+      std::memcpy(&header, pending.data() + at, sizeof header);
+      if (pending.size() - at - sizeof header < header.length) break;
+      // Each process sends its own index; one out of range is nobody's.
+      if (header.process < children.size()) {
+        children[header.process].sent.append(pending, at + sizeof header, header.length);
+      }
+      at += sizeof header + header.length;
+    }
+    pending.erase(0, at);
   }
 }
 
 // In the child, which never returns. It leaves by _exit, without the
 // atexit handlers of the copy of its parent that it is.
-[[noreturn]] void runChild(int to, const std::function<std::string()>& task) {
-  // Without its parent nobody would read what it makes.
+[[noreturn]] void runChild(pid_t parent, int to, std::uint32_t process,
+                           const std::function<std::string()>& task) {
+  // Without its parent nobody would read what it makes; and the parent may
+  // have gone before this was asked.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
   std::string out;
   int status = 0;
   try {
     out = kResultTag + task();
+  } catch (const std::bad_alloc&) {
+    out = std::string(1, kErrorTag) + "memory ran out";
+    status = 1;
   } catch (const std::exception& e) {
     out = kErrorTag + std::string(e.what());
     status = 1;
   }
-  _exit(writeAll(to, out) ? status : 1);
+  _exit(sendAll(to, process, out) ? status : 1);
 }
 
 // What the child made; throws if it failed.
@@ -87,52 +186,39 @@ std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
                                         const std::function<std::string(std::size_t)>& name,
                                         const std::function<void()>& meanwhile) {
-  std::vector<Child> children(count);
-  // Whatever happens, no child is left running or unwaited for.
-  const auto reapAll = [&children] {
-    for (Child& c : children) {
-      if (c.from >= 0) close(c.from);
-      c.from = -1;
-      if (c.pid > 0) waitpid(c.pid, &c.status, 0);
-      c.pid = -1;
-    }
-  };
+  if (count == 0) return {};
+  // One pipe for all, so that a process costs this one no descriptor: as
+  // many as --jobs allows start under the usual limit of 1024 open files.
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    const int error = errno;
+    throw Error("cannot start " + name(0) + ": " + std::strerror(error));
+  }
+  Descriptor to(ends[1]);
+  Children children(count, ends[0]);
+  const pid_t parent = getpid();
   for (std::size_t i = 0; i < count; ++i) {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-      const int error = errno;
-      reapAll();
-      throw Error("cannot start " + name(i) + ": " + std::strerror(error));
-    }
     const pid_t pid = fork();
     if (pid == 0) {
       close(ends[0]);
-      for (std::size_t j = 0; j < i; ++j) close(children[j].from);
-      runChild(ends[1], [&task, i] { return task(i); });
+      runChild(parent, ends[1], static_cast<std::uint32_t>(i), [&task, i] { return task(i); });
     }
-    close(ends[1]);
-    children[i].from = ends[0];
+    // Those started are killed and reaped as the error leaves: a run that
+    // cannot start every process fails at once, not once the others have
+    // done their work.
     if (pid < 0) {
       const int error = errno;
-      reapAll();
       throw Error("cannot start " + name(i) + ": " + std::strerror(error));
     }
     children[i].pid = pid;
   }
+  // Now the pipe ends when the last child is done with it.
+  to.reset();
   // Each child writes only once its task is done, so that this process can
-  // work meanwhile, and reading them one after the other costs no
-  // parallelism.
-  if (meanwhile) {
-    try {
-      meanwhile();
-    } catch (...) {
-      for (const Child& c : children) kill(c.pid, SIGKILL);
-      reapAll();
-      throw;
-    }
-  }
-  for (Child& c : children) readAll(c.from, c.sent);
-  reapAll();
+  // work meanwhile; if that throws, the children are killed and reaped.
+  if (meanwhile) meanwhile();
+  receiveAll(children);
+  children.reap();
 
   std::vector<std::string> results;
   for (std::size_t i = 0; i < count; ++i) results.push_back(resultOf(children[i], name(i)));

@@ -3,8 +3,11 @@
 // one of those calls and, after a colon, which call of it goes wrong, 1 for
 // the first, counted in each process: "SDL_CreateRGBSurface:35" makes that
 // call fail; "fsync:2:TERM" sends SIGTERM (or INT, or HUP) to the process's
-// group as that call is made, as a user would at that moment; "...:KILL"
-// kills the calling process alone, as the kernel does when memory runs out.
+// group as that call is made, as a user would at that moment; "...:ALRM"
+// (or QUIT, or USR1) sends the signal to the calling process alone, as a
+// timer or another program would; "...:KILL" kills the calling process
+// alone, as the kernel does when memory runs out; "...:OVERFLOW" makes the
+// call overflow the stack, as a runaway recursion would.
 // Every other call goes through unchanged.
 #include <SDL.h>
 #include <unistd.h>
@@ -24,12 +27,43 @@ int __real_fsync(int);
 
 namespace {
 
-int signalNamed(const std::string& name) {
-  if (name == "INT") return SIGINT;
-  if (name == "TERM") return SIGTERM;
-  if (name == "HUP") return SIGHUP;
-  if (name == "KILL") return SIGKILL;
-  return 0;
+enum class Target { Group, Process };
+
+struct NamedSignal {
+  const char* name;
+  int signal;
+  Target to;
+};
+
+constexpr NamedSignal kSignals[] = {
+    {"INT", SIGINT, Target::Group},     {"TERM", SIGTERM, Target::Group},
+    {"HUP", SIGHUP, Target::Group},     {"QUIT", SIGQUIT, Target::Process},
+    {"ALRM", SIGALRM, Target::Process}, {"USR1", SIGUSR1, Target::Process},
+    {"KILL", SIGKILL, Target::Process},
+};
+
+// Each call keeps a frame on the stack until there is no more room; the
+// volatile frame is work that the compiler must do, call after call.
+volatile bool keepCalling = true;
+int overflow(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  return keepCalling ? overflow(depth + 1) + frame[0] : 0;
+}
+
+void interrupt(const std::string& how) {
+  if (how == "OVERFLOW") {
+    overflow(0);
+    return;
+  }
+  for (const NamedSignal& s : kSignals) {
+    if (how != s.name) continue;
+    if (s.to == Target::Group) {
+      kill(0, s.signal);
+    } else {
+      std::raise(s.signal);
+    }
+  }
 }
 
 // Whether this call of the named function is to fail. A call that is to be
@@ -45,12 +79,7 @@ bool failsNow(const char* function) {
   const long which = std::strtol(plan + length + 1, &rest, 10);
   if (++calls != which) return false;
   if (*rest == ':') {
-    const int signal = signalNamed(rest + 1);
-    if (signal == SIGKILL) {
-      std::raise(signal);
-    } else {
-      kill(0, signal);
-    }
+    interrupt(rest + 1);
     return false;
   }
   SDL_SetError("%s fails for this test", function);
