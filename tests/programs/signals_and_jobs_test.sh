@@ -142,9 +142,14 @@ while awk '/^Uid:/ { print $2 }' /proc/[0-9]*/status 2>/dev/null | grep -qx "$st
   stranger=$((stranger + 1))
 done
 as_stranger() { setpriv --reuid="$stranger" --regid="$stranger" --clear-groups -- "$@"; }
+# That user may not reach the build tree (under a home of mode 700): it
+# runs a copy of the program, in the scratch directory.
+mkdir "$scratch/bin"
+cp "$report" "$scratch/bin/blendgrid-report"
+chmod 755 "$scratch/bin"
 jobs_over_process_limit() {
   as_stranger \
-    prlimit --nproc=7 -- "$report" --sweep --json --jobs 8 >"$out" 2>"$err"
+    prlimit --nproc=7 -- "$scratch/bin/blendgrid-report" --sweep --json --jobs 8 >"$out" 2>"$err"
 }
 
 # name | runner | exit status | standard error: none, line:TEXT (that one
@@ -181,8 +186,8 @@ cannot_run() {
     jobs_over_process_limit)
       if [[ $(id -u) -ne 0 ]]; then
         echo "only root can run the program as a user of its own"
-      elif ! as_stranger true 2>/dev/null; then
-        echo "setpriv cannot change the user here"
+      elif ! as_stranger "$scratch/bin/blendgrid-report" --version >/dev/null 2>&1; then
+        echo "setpriv cannot run the program as another user here"
       fi
       ;;
   esac
