@@ -4,7 +4,8 @@
 # whole and escaped on one line; what JSON allows and the reader has no use
 # for (a byte order mark, numbers too large for a machine) is taken; memory
 # stays within a bound, and when it runs out the one line says so; options
-# given twice add up, and a refused value is echoed short. Each row gives
+# given twice add up, and a refused value is echoed short; a comparison's
+# text fits 80 columns. Each row gives
 # the exit status, standard error, what standard output holds, and that no
 # file is left behind.
 #
@@ -14,6 +15,7 @@
 set -euo pipefail
 report=$1
 sanitized=$2
+baselines=$(cd "$(dirname "$0")/../../baselines" && pwd)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -103,6 +105,17 @@ long=$(head -c 120000 /dev/zero | tr '\0' X)
 row "an unknown destination of 120 KB" 2 \
   "blendgrid-report: unknown destination 'XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...': the destinations are *" \
   nothing -- sh -c '"$1" --sweep --destination="$2" 2>&1 >/dev/null | head -1 >&2; exit 2' sh "$report" "$long"
+
+# Every line of a comparison's text fits 80 columns: the two shipped runs
+# of each kind, which differ in most cases, under short names.
+narrow() { ! awk 'length($0) > 80 { found = 1 } END { exit !found }' "$1" && [[ -s $1 ]]; }
+for kind in twin-pairs sweep; do
+  cp "$baselines/$kind-classic-x86_64.json.gz" classic.json.gz
+  cp "$baselines/$kind-sdl2-based-x86_64.json.gz" sdl2.json.gz
+  row "the $kind compared, in 80 columns" 1 "" narrow \
+    -- "$report" --run sdl2.json.gz --against classic.json.gz
+  rm classic.json.gz sdl2.json.gz
+done
 
 if [[ $sanitized -eq 0 ]]; then
   # A stored run just under the bound of 64 MiB, its bulk in a field that
