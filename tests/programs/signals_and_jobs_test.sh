@@ -82,23 +82,20 @@ until_reader_gone() {
   while printf x 2>/dev/null; do :; done
 }
 
-# The reader is gone before the program writes.
-through_true() {
-  (until_reader_gone && exec env --default-signal=PIPE "$report" "${sweep_and_images[@]}" 2>"$err") |
-    true
+# into_gone_reader SIGNAL-OPTION ARGS...: the program, with SIGPIPE as the
+# option of env sets it, writing into a pipe whose reader has gone before
+# the program writes.
+into_gone_reader() {
+  local signal=$1
+  shift
+  (until_reader_gone && exec env "$signal" "$report" "$@" 2>"$err") | true
   local status=${PIPESTATUS[0]}
   : >"$out"
   return "$status"
 }
-
+through_true() { into_gone_reader --default-signal=PIPE "${sweep_and_images[@]}"; }
 # The same, with SIGPIPE ignored from the start.
-ignoring_sigpipe() {
-  (until_reader_gone && exec env --ignore-signal=PIPE "$report" "${twins_and_images[@]}" 2>"$err") |
-    true
-  local status=${PIPESTATUS[0]}
-  : >"$out"
-  return "$status"
-}
+ignoring_sigpipe() { into_gone_reader --ignore-signal=PIPE "${twins_and_images[@]}"; }
 
 # 8 KiB: the image (4 KiB) is written whole, and the twins' picture (19
 # KiB) stops at that size.
