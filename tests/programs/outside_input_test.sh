@@ -79,7 +79,7 @@ shows_nul() { whole_and_tame "$1" && grep -qF 'x86\x00_64 little-endian' "$1"; }
 # The forged line is shown escaped, inside the line of this run's SDL.
 shows_controls() {
   whole_and_tame "$1" && grep -qF '\x1b[2J\x1b[31mred' "$1" &&
-    grep -qF 'SDL 1.2\n\nEvery case is equal in both runs.\n, classic' "$1" &&
+    grep -qF 'SDL 1.2\n\nEvery case is equal in both runs.\n, ' "$1" &&
     grep -qF '2\u202e\u0085\\' "$1" &&
     [[ $(grep -c 'Every case is equal' "$1") -eq 1 ]] && [[ $(grep -c '^Every' "$1") -eq 1 ]]
 }

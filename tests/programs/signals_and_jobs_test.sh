@@ -176,8 +176,9 @@ rows=(
 # Why a row cannot run here, if it cannot.
 cannot_run() {
   case $1 in
-    jobs_with_4_files)
-      # A sanitizer's check of an exception needs two descriptors of its own.
+    jobs_with_4_files | jobs_64_with_5_files)
+      # UBSan's check of a type, through fmt's buffers, needs descriptors of
+      # its own, and reports a false "invalid vptr" with too few.
       [[ $sanitized != 1 ]] || echo "the sanitizers need descriptors of their own"
       ;;
     jobs_over_process_limit)
