@@ -133,7 +133,9 @@ jobs_with_4_files() { with_open_files 4 "${sweep[@]}" --jobs 4; }
 
 # RLIMIT_NPROC spares root, so the program runs as a user that has no other
 # process: it, 6 workers, and the 7th cannot start. The destinations'
-# probes, 5 at most at once, have all ended by then.
+# probes, 5 at most at once, have ended by then on the classic SDL; the
+# SDL2-based one's start threads, which the limit counts too, so there a
+# probe may be what cannot start. Either way the run fails at once.
 stranger=54321
 while awk '/^Uid:/ { print $2 }' /proc/[0-9]*/status 2>/dev/null | grep -qx "$stranger"; do
   stranger=$((stranger + 1))
@@ -150,7 +152,7 @@ jobs_over_process_limit() {
 }
 
 # name | runner | exit status | standard error: none, line:TEXT (that one
-# line), or report:TEXT (a sanitizer's report, which contains it) | standard
+# line), like:PATTERN (one line that the shell pattern matches), or report:TEXT (a sanitizer's report, which contains it) | standard
 # output: none, reference (the reference's JSON) or head (its first 100
 # bytes) | cost: fast (within $fast seconds, and less CPU time than
 # measuring one destination), or -
@@ -159,7 +161,7 @@ if [[ $sanitized == 1 ]]; then
 else
   overflow='139|none'
 fi
-cannot_start="blendgrid-report: cannot start the sweep's worker"
+cannot_start="blendgrid-report: cannot start the *"
 rows=(
   "SIGPIPE through head -c 100|through_head|141|none|head|-"
   "SIGPIPE through true|through_true|141|none|none|-"
@@ -170,7 +172,7 @@ rows=(
   "--jobs 1024 under ulimit -n 1024|jobs_1024_with_1024_files|$reference_status|none|reference|-"
   "--jobs 64 under ulimit -n 5|jobs_64_with_5_files|$reference_status|none|reference|-"
   "--jobs 4 under ulimit -n 4|jobs_with_4_files|2|line:blendgrid-report: cannot start the probe of the 16-bit screen: Too many open files|none|-"
-  "--jobs 8 under prlimit --nproc=7|jobs_over_process_limit|2|line:$cannot_start 7 of 8: Resource temporarily unavailable|none|fast"
+  "--jobs 8 under prlimit --nproc=7|jobs_over_process_limit|2|like:$cannot_start: Resource temporarily unavailable|none|fast"
 )
 
 # Why a row cannot run here, if it cannot.
@@ -212,11 +214,13 @@ for row in "${rows[@]}"; do
   [[ $status == "$want_status" ]] || fail "$name: exit status $status, not $want_status: $text"
   case $want_err in
     none) [[ ! -s $err ]] || fail "$name: said: $text" ;;
-    line:*)
+    line:* | like:*)
       if [[ $(wc -l <"$err") -ne 1 || -n $(tail -c 1 "$err") ]]; then
         fail "$name: standard error is not one line: $text"
-      elif [[ $text != "${want_err#line:}" ]]; then
+      elif [[ $want_err == line:* && $text != "${want_err#line:}" ]]; then
         fail "$name: said \"$text\", not \"${want_err#line:}\""
+      elif [[ $want_err == like:* && $text != ${want_err#like:} ]]; then
+        fail "$name: said \"$text\", not a line like \"${want_err#like:}\""
       fi
       ;;
     report:*) [[ $text == *"${want_err#report:}"* ]] || fail "$name: no \"${want_err#report:}\": $text" ;;
