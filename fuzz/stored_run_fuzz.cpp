@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "error.h"
-#include "stored_run.h"
+#include "core/error.h"
+#include "files/stored_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

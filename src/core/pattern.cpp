@@ -1,11 +1,11 @@
-#include "pattern.h"
+#include "core/pattern.h"
 
 #include <SDL_gfxPrimitives.h>
 
 #include <optional>
 #include <string>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 namespace {

@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formats.h"
-#include "surface.h"
+#include "core/formats.h"
+#include "core/surface.h"
 
 namespace blendgrid {
 

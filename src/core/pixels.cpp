@@ -1,9 +1,9 @@
-#include "pixels.h"
+#include "core/pixels.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 

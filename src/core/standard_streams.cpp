@@ -1,4 +1,4 @@
-#include "standard_streams.h"
+#include "core/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 

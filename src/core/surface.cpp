@@ -1,6 +1,6 @@
-#include "surface.h"
+#include "core/surface.h"
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 namespace {

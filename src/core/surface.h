@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "formats.h"
+#include "core/formats.h"
 
 namespace blendgrid {
 

@@ -1,10 +1,10 @@
-#include "video.h"
+#include "core/video.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "error.h"
-#include "pattern.h"
+#include "core/error.h"
+#include "core/pattern.h"
 
 namespace blendgrid {
 

@@ -1,4 +1,4 @@
-#include "image_file.h"
+#include "files/image_file.h"
 
 #include <png.h>
 #include <strings.h>
@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "error.h"
-#include "pixels.h"
+#include "core/error.h"
+#include "core/pixels.h"
 
 namespace blendgrid {
 namespace {

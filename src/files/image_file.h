@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "temporary_files.h"
+#include "files/temporary_files.h"
 
 namespace blendgrid {
 

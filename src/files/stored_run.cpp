@@ -1,4 +1,4 @@
-#include "stored_run.h"
+#include "files/stored_run.h"
 
 #include <fcntl.h>
 #include <simdjson.h>
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 namespace {

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "run_comparison.h"
+#include "measure/run_comparison.h"
 
 namespace blendgrid {
 

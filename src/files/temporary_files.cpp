@@ -1,4 +1,4 @@
-#include "temporary_files.h"
+#include "files/temporary_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 namespace {

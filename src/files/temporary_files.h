@@ -14,7 +14,7 @@
 
 #include <string>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 

@@ -8,9 +8,9 @@
 #include <array>
 #include <cstddef>
 
-#include "destinations.h"
-#include "formats.h"
-#include "pattern.h"
+#include "core/formats.h"
+#include "core/pattern.h"
+#include "measure/destinations.h"
 
 namespace blendgrid {
 

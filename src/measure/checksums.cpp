@@ -1,11 +1,11 @@
-#include "checksums.h"
+#include "measure/checksums.h"
 
 #include <zlib.h>
 
 #include <cstring>
 #include <vector>
 
-#include "pixels.h"
+#include "core/pixels.h"
 
 namespace blendgrid {
 namespace {

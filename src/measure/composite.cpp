@@ -1,8 +1,8 @@
-#include "composite.h"
+#include "measure/composite.h"
 
 #include <cstring>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 

@@ -8,9 +8,9 @@
 
 #include <array>
 
-#include "pattern.h"
-#include "pixels.h"
-#include "surface.h"
+#include "core/pattern.h"
+#include "core/pixels.h"
+#include "core/surface.h"
 
 namespace blendgrid {
 

@@ -1,4 +1,4 @@
-#include "destinations.h"
+#include "measure/destinations.h"
 
 #include <malloc.h>
 
@@ -7,11 +7,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "error.h"
-#include "pattern.h"
-#include "pixels.h"
-#include "processes.h"
-#include "video.h"
+#include "core/error.h"
+#include "core/pattern.h"
+#include "core/pixels.h"
+#include "core/video.h"
+#include "measure/processes.h"
 
 namespace blendgrid {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "formats.h"
-#include "surface.h"
+#include "core/formats.h"
+#include "core/surface.h"
 
 namespace blendgrid {
 

@@ -1,4 +1,4 @@
-#include "library_versions.h"
+#include "measure/library_versions.h"
 
 #include <SDL.h>
 #include <SDL_endian.h>

@@ -1,4 +1,4 @@
-#include "processes.h"
+#include "measure/processes.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -16,7 +16,7 @@
 #include <exception>
 #include <new>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 namespace {

@@ -1,4 +1,4 @@
-#include "run_comparison.h"
+#include "measure/run_comparison.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "case_space.h"
-#include "checksums.h"
-#include "library_versions.h"
-#include "pixels.h"
-#include "report_schema.h"
-#include "sweep.h"
-#include "twin_pairs.h"
+#include "core/pixels.h"
+#include "measure/case_space.h"
+#include "measure/checksums.h"
+#include "measure/library_versions.h"
+#include "measure/report_schema.h"
+#include "measure/sweep.h"
+#include "measure/twin_pairs.h"
 
 namespace blendgrid {
 

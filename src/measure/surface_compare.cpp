@@ -1,10 +1,10 @@
-#include "surface_compare.h"
+#include "measure/surface_compare.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "error.h"
+#include "core/error.h"
 
 namespace blendgrid {
 namespace {

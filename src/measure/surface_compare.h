@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "pixels.h"
+#include "core/pixels.h"
 
 namespace blendgrid {
 

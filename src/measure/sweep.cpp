@@ -1,4 +1,4 @@
-#include "sweep.h"
+#include "measure/sweep.h"
 
 #include <algorithm>
 #include <cstdlib>

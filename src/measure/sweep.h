@@ -20,13 +20,13 @@
 #include <optional>
 #include <vector>
 
-#include "case_space.h"
-#include "checksums.h"
-#include "composite.h"
-#include "destinations.h"
-#include "library_versions.h"
-#include "pixels.h"
-#include "surface_compare.h"
+#include "core/pixels.h"
+#include "measure/case_space.h"
+#include "measure/checksums.h"
+#include "measure/composite.h"
+#include "measure/destinations.h"
+#include "measure/library_versions.h"
+#include "measure/surface_compare.h"
 
 namespace blendgrid {
 

@@ -1,12 +1,12 @@
-#include "sweep_workers.h"
+#include "measure/sweep_workers.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
-#include "error.h"
-#include "video.h"
+#include "core/error.h"
+#include "core/video.h"
 
 namespace blendgrid {
 namespace {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <vector>
 
-#include "processes.h"
-#include "sweep.h"
+#include "measure/processes.h"
+#include "measure/sweep.h"
 
 namespace blendgrid {
 

@@ -1,4 +1,4 @@
-#include "twin_pairs.h"
+#include "measure/twin_pairs.h"
 
 #include <algorithm>
 #include <cstdlib>

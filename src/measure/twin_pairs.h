@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "checksums.h"
-#include "composite.h"
-#include "library_versions.h"
-#include "pattern.h"
-#include "pixels.h"
-#include "surface_compare.h"
+#include "core/pattern.h"
+#include "core/pixels.h"
+#include "measure/checksums.h"
+#include "measure/composite.h"
+#include "measure/library_versions.h"
+#include "measure/surface_compare.h"
 
 namespace blendgrid {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pixels.h"
+#include "core/pixels.h"
 
 namespace blendgrid {
 

@@ -1,7 +1,7 @@
-#include "comparison_json.h"
+#include "present/comparison_json.h"
 
-#include "json_document.h"
-#include "report_schema.h"
+#include "measure/report_schema.h"
+#include "present/json_document.h"
 
 namespace blendgrid {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "run_comparison.h"
+#include "measure/run_comparison.h"
 
 namespace blendgrid {
 

@@ -1,11 +1,11 @@
-#include "comparison_text.h"
+#include "present/comparison_text.h"
 
 #include <fmt/format.h>
 
 #include <numeric>
 
-#include "names.h"
-#include "report_text.h"
+#include "present/names.h"
+#include "present/report_text.h"
 
 namespace blendgrid {
 namespace {

@@ -1,4 +1,4 @@
-#include "json_document.h"
+#include "present/json_document.h"
 
 #include <iterator>
 #include <string_view>

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "library_versions.h"
+#include "measure/library_versions.h"
 
 namespace blendgrid {
 

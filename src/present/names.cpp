@@ -1,4 +1,4 @@
-#include "names.h"
+#include "present/names.h"
 
 #include <fmt/format.h>
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "case_space.h"
-#include "destinations.h"
-#include "library_versions.h"
+#include "measure/case_space.h"
+#include "measure/destinations.h"
+#include "measure/library_versions.h"
 
 namespace blendgrid {
 

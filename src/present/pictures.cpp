@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "present/pictures.h"
 
 #include <SDL_gfxPrimitives.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "colour_scales.h"
-#include "error.h"
-#include "names.h"
+#include "core/error.h"
+#include "present/colour_scales.h"
+#include "present/names.h"
 
 namespace blendgrid {
 namespace {

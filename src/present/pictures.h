@@ -13,12 +13,12 @@
 #include <cstddef>
 #include <vector>
 
-#include "case_space.h"
-#include "destinations.h"
-#include "pixels.h"
-#include "surface.h"
-#include "sweep.h"
-#include "twin_pairs.h"
+#include "core/pixels.h"
+#include "core/surface.h"
+#include "measure/case_space.h"
+#include "measure/destinations.h"
+#include "measure/sweep.h"
+#include "measure/twin_pairs.h"
 
 namespace blendgrid {
 

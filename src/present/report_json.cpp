@@ -1,4 +1,4 @@
-#include "report_json.h"
+#include "present/report_json.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "json_document.h"
+#include "present/json_document.h"
 
 namespace blendgrid {
 namespace {

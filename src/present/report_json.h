@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "report_schema.h"
-#include "sweep.h"
-#include "twin_pairs.h"
+#include "measure/report_schema.h"
+#include "measure/sweep.h"
+#include "measure/twin_pairs.h"
 
 namespace blendgrid {
 

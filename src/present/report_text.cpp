@@ -1,4 +1,4 @@
-#include "report_text.h"
+#include "present/report_text.h"
 
 #include <fmt/format.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "names.h"
+#include "present/names.h"
 
 namespace blendgrid {
 namespace {

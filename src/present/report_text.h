@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "sweep.h"
-#include "twin_pairs.h"
+#include "measure/sweep.h"
+#include "measure/twin_pairs.h"
 
 namespace blendgrid {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "error.h"
-#include "pattern.h"
-#include "pixels.h"
-#include "video.h"
+#include "core/error.h"
+#include "core/pattern.h"
+#include "core/pixels.h"
+#include "core/video.h"
 
 namespace {
 // So many creations succeed, then so many fail, then the rest succeed.

@@ -1,6 +1,6 @@
 // The comparison pattern drawn on the offscreen video driver and read back
 // pixel by pixel.
-#include "pattern.h"
+#include "core/pattern.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "pixels.h"
-#include "video.h"
+#include "core/pixels.h"
+#include "core/video.h"
 
 namespace blendgrid {
 namespace {

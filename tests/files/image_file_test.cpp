@@ -1,6 +1,6 @@
 // The image written to a file and read back, and every way writing it can
 // fail without leaving a partial file or touching one that was there.
-#include "image_file.h"
+#include "files/image_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
+#include "core/error.h"
+#include "core/pattern.h"
+#include "core/video.h"
 #include "image_reader.h"
-#include "pattern.h"
 #include "scratch_directory.h"
-#include "video.h"
 
 namespace blendgrid {
 namespace {

@@ -1,16 +1,16 @@
 // The comparison on small synthetic surfaces of both channel orders, and what
 // a difference it finds does to the report's exit status.
-#include "surface_compare.h"
+#include "measure/surface_compare.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "error.h"
-#include "pixels.h"
-#include "surface.h"
-#include "twin_pairs.h"
-#include "video.h"
+#include "core/error.h"
+#include "core/pixels.h"
+#include "core/surface.h"
+#include "core/video.h"
+#include "measure/twin_pairs.h"
 
 namespace blendgrid {
 namespace {

@@ -7,7 +7,7 @@
 // changes nothing, blending ideals worked out by hand, copies of the screens
 // that blit as the screens do, and the sweep's corner that holds everything a
 // whole cell's blit changes and agrees with the twin report.
-#include "sweep.h"
+#include "measure/sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "case_space.h"
-#include "composite.h"
-#include "destinations.h"
-#include "error.h"
-#include "names.h"
+#include "core/error.h"
+#include "core/video.h"
+#include "measure/case_space.h"
+#include "measure/composite.h"
+#include "measure/destinations.h"
+#include "measure/processes.h"
+#include "measure/surface_compare.h"
+#include "measure/sweep_workers.h"
+#include "measure/twin_pairs.h"
+#include "present/names.h"
 #include "probed_destinations.h"
-#include "processes.h"
-#include "surface_compare.h"
-#include "sweep_workers.h"
 #include "synthetic_sweep.h"
-#include "twin_pairs.h"
-#include "video.h"
 
 namespace blendgrid {
 namespace {

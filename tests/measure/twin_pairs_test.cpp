@@ -1,14 +1,14 @@
 // The measurement on the real pattern: a twin composited alone onto a copy of
 // the backdrop is what the screen shows of it, and the ideal is taken where
 // the backdrop is what its name says, with the values worked out by hand.
-#include "twin_pairs.h"
+#include "measure/twin_pairs.h"
 
 #include <gtest/gtest.h>
 
-#include "pattern.h"
-#include "pixels.h"
-#include "surface_compare.h"
-#include "video.h"
+#include "core/pattern.h"
+#include "core/pixels.h"
+#include "core/video.h"
+#include "measure/surface_compare.h"
 
 namespace blendgrid {
 namespace {

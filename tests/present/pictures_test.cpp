@@ -5,7 +5,7 @@
 // difference panel is uniform exactly when the report calls its composites
 // identical, every stroke of the sweep shows its case in its scale's colour,
 // the sizes are the layout's, and the labels are there.
-#include "pictures.h"
+#include "present/pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,17 @@
 #include <string>
 #include <vector>
 
-#include "colour_scales.h"
-#include "composite.h"
-#include "destinations.h"
-#include "error.h"
-#include "image_file.h"
+#include "core/error.h"
+#include "core/video.h"
+#include "files/image_file.h"
 #include "image_reader.h"
-#include "names.h"
+#include "measure/composite.h"
+#include "measure/destinations.h"
+#include "present/colour_scales.h"
+#include "present/names.h"
 #include "probed_destinations.h"
 #include "scratch_directory.h"
 #include "synthetic_sweep.h"
-#include "video.h"
 
 namespace blendgrid {
 namespace {

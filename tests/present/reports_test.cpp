@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "case_space.h"
-#include "report_json.h"
-#include "report_text.h"
+#include "measure/case_space.h"
+#include "present/report_json.h"
+#include "present/report_text.h"
 #include "synthetic_sweep.h"
 
 namespace blendgrid {

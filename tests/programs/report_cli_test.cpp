@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "core/pattern.h"
+#include "core/video.h"
 #include "image_reader.h"
-#include "pattern.h"
 #include "run_program.h"
 #include "scratch_directory.h"
-#include "video.h"
 
 namespace blendgrid {
 namespace {

@@ -1,5 +1,5 @@
 // The wait loop driven by a scripted event queue and a sleep that only counts.
-#include "wait_loop.h"
+#include "blendgrid/wait_loop.h"
 
 #include <gtest/gtest.h>
 

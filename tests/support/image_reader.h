@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pixels.h"
+#include "core/pixels.h"
 
 namespace blendgrid::testing {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "destinations.h"
+#include "measure/destinations.h"
 
 namespace blendgrid::testing {
 

@@ -5,9 +5,9 @@
 #include <exception>
 #include <string>
 
-#include "error.h"
-#include "pattern.h"
-#include "video.h"
+#include "core/error.h"
+#include "core/pattern.h"
+#include "core/video.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) {

@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "case_space.h"
-#include "destinations.h"
-#include "formats.h"
-#include "sweep.h"
+#include "core/formats.h"
+#include "measure/case_space.h"
+#include "measure/destinations.h"
+#include "measure/sweep.h"
 
 namespace blendgrid::testing {
 

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "error.h"
-#include "pattern.h"
-#include "standard_streams.h"
-#include "video.h"
-#include "wait_loop.h"
+#include "blendgrid/wait_loop.h"
+#include "core/error.h"
+#include "core/pattern.h"
+#include "core/standard_streams.h"
+#include "core/video.h"
 
 namespace {
 

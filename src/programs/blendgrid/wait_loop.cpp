@@ -1,4 +1,4 @@
-#include "wait_loop.h"
+#include "blendgrid/wait_loop.h"
 
 namespace blendgrid {
 
