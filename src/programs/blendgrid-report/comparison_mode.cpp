@@ -1,0 +1,27 @@
+#include <optional>
+
+#include "files/stored_run.h"
+#include "modes.h"
+#include "present/comparison_json.h"
+#include "present/comparison_text.h"
+
+namespace blendgrid::cli {
+
+void presentComparison(const RunComparison& comparison, const Options& options, Outcome& outcome) {
+  outcome.status = exitStatusFor(comparison);
+  outcome.printed = options.json ? jsonText(comparison, *options.againstPath, options.runPath)
+                                 : toText(comparison, *options.againstPath, options.runPath);
+}
+
+// That file says which kind of run they are, unless --sweep does.
+Outcome compareStoredRuns(const Options& options) {
+  const RunDigest thisRun = readStoredRun(
+      *options.runPath, options.sweep ? std::optional(RunKind::Sweep) : std::optional<RunKind>());
+  const RunDigest storedRun = readStoredRun(*options.againstPath, thisRun.kind);
+  Outcome outcome;
+  presentComparison(compareRuns(thisRun, storedRun), options, outcome);
+  if (options.json) outcome.printed += '\n';
+  return outcome;
+}
+
+}  // namespace blendgrid::cli

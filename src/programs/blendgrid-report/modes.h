@@ -1,0 +1,76 @@
+// What each of blendgrid-report's modes makes of its options: the report
+// it prints, its exit status and the files it has written, not yet in
+// place. main prints the report and puts the files in place once a mode has
+// finished, so that a run that fails leaves nothing behind.
+#pragma once
+
+#include <SDL.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/surface.h"
+#include "files/image_file.h"
+#include "measure/library_versions.h"
+#include "measure/run_comparison.h"
+#include "measure/sweep.h"
+#include "options.h"
+
+namespace blendgrid::cli {
+
+struct Outcome {
+  std::string printed;  // the report, for standard output
+  int status = 0;
+  std::vector<PendingImage> images;  // written, not yet in place
+};
+
+// A run that measures: the twin report or the sweep, or both for their
+// pictures, compared with a stored run where --against names one; then the
+// comparison image. doing says, as it goes, what it is doing, for the
+// message if memory runs out.
+Outcome measureAndReport(const Options& options, const char*& doing);
+
+// What a measuring run's modes share once video has started.
+struct MeasuredRun {
+  const Options& options;
+  LibraryVersions libraries;
+  std::optional<RunDigest> storedRun;  // of --against, read and checked
+  const char*& doing;
+  Outcome outcome;
+  std::vector<SurfacePtr> pictures;
+  std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
+
+  // The report of the run, of the given exit status, as JSON or text; or,
+  // where there is a stored run, its comparison with the run's digest.
+  void present(int status, const std::function<RunDigest()>& digest,
+               const std::function<std::string()>& json, const std::function<std::string()>& text);
+};
+
+// The twin report, its picture, or both, as the options ask.
+void reportTwinPairs(MeasuredRun& run, SDL_Surface* backdrop);
+
+// The sweep's destinations and cases, measured before this process starts
+// SDL; whileMeasuring, if any, runs while the workers measure.
+struct SweepMeasurement {
+  std::vector<DestinationRecord> destinations;
+  std::vector<SweepCase> cases;
+};
+SweepMeasurement measureSweepBeforeVideo(const Options& options,
+                                         const std::function<void()>& whileMeasuring);
+// The sweep's report, its picture, or both, as the options ask.
+void reportSweep(MeasuredRun& run, SweepMeasurement&& measured);
+
+// The comparison as --against prints it: text, or JSON without its last
+// newline; and its exit status.
+void presentComparison(const RunComparison& comparison, const Options& options, Outcome& outcome);
+
+// Two stored runs compared, --run's as this run: nothing is measured.
+Outcome compareStoredRuns(const Options& options);
+
+// The matrix of the stored runs in --matrix's directory.
+Outcome tabulateMatrix(const Options& options);
+
+}  // namespace blendgrid::cli

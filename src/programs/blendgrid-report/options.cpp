@@ -1,0 +1,240 @@
+#include "options.h"
+
+#include <getopt.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "core/error.h"
+#include "files/image_file.h"
+#include "present/names.h"
+#include "present/report_text.h"
+
+namespace blendgrid::cli {
+namespace {
+
+// Every destination's name, once each: "XRGB8888, RGB888, ...".
+std::string destinationNames() {
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < kDestinationCount; ++i) {
+    const std::string name = destinationName(i);
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  }
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
+// Where the help's explanations stand.
+constexpr std::size_t kHelpColumn = 20;
+
+// What is echoed of a value that is refused, cut short: the value may be
+// any size.
+std::string echoed(const std::string& value) {
+  constexpr std::size_t kLongestEchoed = 40;
+  if (value.size() <= kLongestEchoed) return printable(value);
+  return printable(value.substr(0, kLongestEchoed)) + "...";
+}
+
+// The whole of text as destination names, each of some row, separated by
+// commas, added to those chosen; a name that a screen and an off-screen
+// surface share chooses both. False if one is unknown, with the reason in
+// problem.
+bool parseDestinations(const std::string& text, DestinationSelection& chosen,
+                       std::string& problem) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string name = text.substr(start, end - start);
+    bool known = false;
+    for (std::size_t i = 0; i < kDestinationCount; ++i) {
+      if (destinationName(i) == name) chosen[i] = known = true;
+    }
+    if (!known) {
+      problem =
+          "unknown destination '" + echoed(name) + "': the destinations are " + destinationNames();
+      return false;
+    }
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
+constexpr std::size_t kMostJobs = 1024;
+
+// The whole of text as a number of jobs, 1 to kMostJobs.
+bool parseJobs(const char* text, std::size_t& jobs) {
+  if (*text < '0' || *text > '9') return false;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long n = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || n < 1 || n > kMostJobs) return false;
+  jobs = static_cast<std::size_t>(n);
+  return true;
+}
+
+// Why options that each parse do not go together, or "" if they do.
+std::string conflictOf(const Options& options) {
+  if (options.destinationsChosen && !options.measuresSweep()) {
+    return "--destination chooses what the sweep measures: give --sweep or --sweep-image";
+  }
+  if (options.runPath && !options.againstPath) {
+    return "--run takes this run from a file to compare it: give --against too";
+  }
+  if (options.runPath && (options.imagePath || options.diffImagePath || options.sweepImagePath ||
+                          options.destinationsChosen)) {
+    return "--run measures nothing, so it draws no image or picture and chooses no destination";
+  }
+  if (options.matrixDirectory &&
+      (options.sweep || options.againstPath || options.imagePath || options.diffImagePath ||
+       options.sweepImagePath || options.destinationsChosen)) {
+    return "--matrix tabulates stored runs, and measures or compares nothing else: give it "
+           "alone, or with --json";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string usageText() {
+  return std::string("Usage: ") + kProgram +
+         " [OPTION]...\n"
+         "Draw the blendgrid comparison image without a display and report, for each\n"
+         "pair of twin cells, whether the RGBA and ABGR channel orders give the same\n"
+         "pixels, and how far the composite is from ideal straight alpha.\n"
+         "\n"
+         "  -i, --image=FILE  also write the 400 x 400 image to FILE (.png or .bmp)\n"
+         "  -j, --json        print the report as one JSON document\n"
+         "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n"
+         "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255 onto\n"
+         "                    every destination: the screens of 32, 24, 16, 15 and\n"
+         "                    8 bits and off-screen surfaces of other formats\n"
+         "  -d, --destination=NAME[,NAME...]\n"
+         "                    measure the sweep onto these destinations alone, and\n"
+         "                    detail each (with --sweep or --sweep-image); given\n"
+         "                    more than once, the destinations add up; NAME is\n" +
+         std::string(kHelpColumn, ' ') + wrapped(destinationNames(), 78, kHelpColumn, kHelpColumn) +
+         "\n"
+         "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
+         "                    amplified difference to FILE (.png)\n"
+         "      --sweep-image=FILE  also write a picture of the sweep to FILE (.png);\n"
+         "                    measures the sweep, once, with or without --sweep\n"
+         "      --jobs=N      measure the sweep in N processes (default: one a core)\n"
+         "  -a, --against=FILE  compare this run, case by case, with a stored one:\n"
+         "                    the --json output of the same kind (twin report or\n"
+         "                    sweep), as .json or .json.gz; print the comparison\n"
+         "                    instead of the report\n"
+         "      --run=FILE    with --against: take this run from FILE, a stored run\n"
+         "                    of the same kind, instead of measuring one\n"
+         "      --matrix=DIR  instead of a report, the matrix of the stored runs in\n"
+         "                    DIR, of several platforms and both SDL 1.2\n"
+         "                    implementations (make compare keeps them): each\n"
+         "                    platform's runs compared case by case\n"
+         "      --help        display this help and exit\n"
+         "      --version     output version information and exit\n"
+         "\n"
+         "Exit status:\n"
+         " 0  if every pair is identical (with --sweep: every order matches RGBA),\n"
+         " 1  if any pair differs (with --sweep: any case differs from RGBA, a blit\n"
+         "    changed a destination's alpha, or a screen is unusable),\n"
+         "    With --against: 0 if every case equals the stored run's, 1 if any differs.\n"
+         "    With --matrix: 0 if every comparison is equal, 1 if any differs.\n"
+         " 2  if trouble (a bad option, an image that cannot be written, no video, a\n"
+         "    stored run that cannot be read or does not fit).\n";
+}
+
+CommandLine parseCommandLine(int argc, char* argv[]) {
+  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage, kJobs, kRun, kMatrix };
+  static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                       {"json", no_argument, nullptr, 'j'},
+                                       {"sweep", no_argument, nullptr, 's'},
+                                       {"destination", required_argument, nullptr, 'd'},
+                                       {"diff-image", required_argument, nullptr, kDiffImage},
+                                       {"sweep-image", required_argument, nullptr, kSweepImage},
+                                       {"jobs", required_argument, nullptr, kJobs},
+                                       {"against", required_argument, nullptr, 'a'},
+                                       {"run", required_argument, nullptr, kRun},
+                                       {"matrix", required_argument, nullptr, kMatrix},
+                                       {"help", no_argument, nullptr, kHelp},
+                                       {"version", no_argument, nullptr, kVersion},
+                                       {nullptr, 0, nullptr, 0}};
+  // getopt_long names the program by argv[0] in what it says: the program's
+  // own name, not the path it was started by.
+  std::vector<char*> args(argv, argv + argc);
+  args.push_back(nullptr);
+  args[0] = const_cast<char*>(kProgram);
+  CommandLine line;
+  Options& options = line.options;
+  const auto refuse = [&line](std::string problem) {
+    line.request = Request::Usage;
+    line.problem = std::move(problem);
+    return line;
+  };
+  int option;
+  while ((option = getopt_long(argc, args.data(), "i:jsd:a:", longOptions, nullptr)) != -1) {
+    switch (option) {
+      case 'i':
+        options.imagePath = optarg;
+        break;
+      case 'j':
+        options.json = true;
+        break;
+      case 's':
+        options.sweep = true;
+        break;
+      case 'd': {
+        // Each --destination adds to those before it.
+        if (!options.destinationsChosen) options.destinations = DestinationSelection{};
+        std::string problem;
+        if (!parseDestinations(optarg, options.destinations, problem)) return refuse(problem);
+        options.destinationsChosen = true;
+        break;
+      }
+      case 'a':
+        options.againstPath = optarg;
+        break;
+      case kRun:
+        options.runPath = optarg;
+        break;
+      case kMatrix:
+        options.matrixDirectory = optarg;
+        break;
+      case kDiffImage:
+        options.diffImagePath = optarg;
+        break;
+      case kSweepImage:
+        options.sweepImagePath = optarg;
+        break;
+      case kJobs:
+        if (!parseJobs(optarg, options.jobs)) {
+          return refuse("invalid --jobs '" + echoed(optarg) + "': a number from 1 to " +
+                        std::to_string(kMostJobs) + " is wanted");
+        }
+        break;
+      case kHelp:
+        line.request = Request::Help;
+        return line;
+      case kVersion:
+        line.request = Request::Version;
+        return line;
+      default:  // getopt_long has said what is wrong
+        return refuse("");
+    }
+  }
+  if (optind < argc) return refuse("unexpected argument '" + echoed(args[optind]) + "'");
+  if (std::string conflict = conflictOf(options); !conflict.empty()) return refuse(conflict);
+  // A bad name costs nothing: it is refused before video starts.
+  try {
+    if (options.imagePath) checkImagePath(*options.imagePath);
+    for (const auto* picture : {&options.diffImagePath, &options.sweepImagePath}) {
+      if (*picture) checkPngPath(**picture);
+    }
+  } catch (const Error& e) {
+    return refuse(e.what());
+  }
+  return line;
+}
+
+}  // namespace blendgrid::cli

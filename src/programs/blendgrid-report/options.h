@@ -1,0 +1,46 @@
+// blendgrid-report's command line: what each option asks for, checked whole
+// before anything is measured or read.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "measure/destinations.h"
+#include "measure/sweep_workers.h"
+
+namespace blendgrid::cli {
+
+constexpr const char* kProgram = "blendgrid-report";
+
+struct Options {
+  bool json = false;
+  bool sweep = false;
+  std::size_t jobs = defaultJobs();  // the sweep's worker processes
+  DestinationSelection destinations = everyDestination();
+  bool destinationsChosen = false;  // by --destination, which details each
+  std::optional<std::string> imagePath;
+  std::optional<std::string> diffImagePath;    // the twin pairs' picture
+  std::optional<std::string> sweepImagePath;   // the sweep's picture
+  std::optional<std::string> againstPath;      // a stored run to compare this one with
+  std::optional<std::string> runPath;          // a stored run to take as this one, unmeasured
+  std::optional<std::string> matrixDirectory;  // stored runs of every platform, to tabulate
+
+  // Whether the run measures the sweep: for its report, or for its picture.
+  bool measuresSweep() const { return sweep || sweepImagePath.has_value(); }
+};
+
+enum class Request { Run, Help, Version, Usage };
+
+struct CommandLine {
+  Request request = Request::Run;
+  Options options;
+  std::string problem;  // for Usage, unless getopt_long has said it already
+};
+
+CommandLine parseCommandLine(int argc, char* argv[]);
+
+// The text of --help.
+std::string usageText();
+
+}  // namespace blendgrid::cli

@@ -1,0 +1,25 @@
+#include "measure/twin_pairs.h"
+#include "modes.h"
+#include "present/pictures.h"
+#include "present/report_json.h"
+#include "present/report_text.h"
+
+namespace blendgrid::cli {
+
+void reportTwinPairs(MeasuredRun& run, SDL_Surface* backdrop) {
+  run.doing = "measuring the twin pairs";
+  const TwinReport report{run.libraries, measureTwinPairs(backdrop)};
+  if (!run.options.sweep) {
+    run.doing = "writing the report";
+    run.present(
+        exitStatusFor(report), [&] { return digestOf(report); }, [&] { return jsonText(report); },
+        [&] { return toText(report); });
+  }
+  if (run.options.diffImagePath) {
+    run.doing = "drawing the twin pairs' picture";
+    run.pictures.push_back(drawTwinPicture(report));
+    run.files.emplace_back(run.pictures.back().get(), *run.options.diffImagePath);
+  }
+}
+
+}  // namespace blendgrid::cli
