@@ -19,18 +19,18 @@
 #include "core/pattern.h"
 #include "core/pixels.h"
 #include "core/video.h"
-#include "files/stored_run.h"
 #include "measure/case_space.h"
 #include "measure/composite.h"
 #include "measure/destinations.h"
 #include "measure/library_versions.h"
-#include "measure/run_comparison.h"
 #include "measure/surface_compare.h"
 #include "measure/sweep.h"
 #include "measure/sweep_workers.h"
 #include "measure/twin_pairs.h"
-#include "present/report_json.h"
 #include "present/report_text.h"
+#include "runs/report_json.h"
+#include "runs/run_comparison.h"
+#include "runs/stored_run.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/error.h"
-#include "files/stored_run.h"
+#include "runs/stored_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -1,12 +1,17 @@
-// The sweep's cases: every destination, channel order, colour and alpha. A
-// case is named by its key, and every list of cases keeps the keys in one
-// order: destination by destination, each order by order, each order colour
-// by colour, each colour alpha by alpha. caseIndex gives a key's place in it.
-// The axes and their order live here and nowhere else.
+// The cases of each kind of run, declared once: a run's case is named by
+// its key, one value on each of its kind's axes, and every list of cases
+// keeps the keys in one order, the first axis outermost. A case's index is
+// its place in that order, over every value of every axis: the one number
+// by which the measurement, the digest, the stored run and the comparison
+// know a case. What each axis holds (the orders, colours and destinations)
+// is declared in its own table (formats.h, pattern.h, destinations.h); the
+// axes themselves, their JSON names and their order, here.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "core/formats.h"
 #include "core/pattern.h"
@@ -14,8 +19,86 @@
 
 namespace blendgrid {
 
+enum class RunKind { TwinPairs, Sweep };
+
+// How an axis's value is written: by a name of its table's ("ARGB"); by
+// the name that the run gives it (a destination, by the format that SDL
+// gave it: "BGR888" where another run's SDL gives "RGB888"); as its colour's
+// channels ([255, 0, 0], named "red" in text); or as a number, from the
+// axis's first (alpha 0, pair 1).
+enum class AxisValues { Named, RunNamed, Colour, Number };
+
+struct Axis {
+  std::string_view key;     // in a case's JSON, and in what is said of a case
+  std::string_view plural;  // what its values are, in what is said of them
+  std::size_t size;         // how many values
+  AxisValues values;
+  // The name of a value (Named, Colour; for RunNamed, what it stands for).
+  std::string (*nameOf)(std::size_t value) = nullptr;
+  int firstNumber = 0;  // what a Number axis writes for its value 0
+};
+
+// A kind of run's cases: its axes in order, and how many composites a case
+// has (each checked on its own: the sweep's one, a twin pair's RGBA and
+// ABGR).
+struct CaseSpace {
+  RunKind kind;
+  std::string_view name;     // of the report, as its JSON and the text name it
+  std::string_view listKey;  // of the document's list of cases
+  const Axis* axes;
+  std::size_t axisCount;
+  std::size_t composites;
+  // How many of the first axes a comparison's rows are told apart by: the
+  // sweep's are of a destination and order, the twin report's one of all.
+  std::size_t rowAxes;
+  // The alpha of the case at index, by which a row's differing cases are told.
+  int (*alphaOf)(std::size_t index);
+
+  constexpr const Axis& axis(std::size_t a) const { return axes[a]; }
+  // How many cases follow one another before the axis's value changes.
+  constexpr std::size_t stride(std::size_t a) const {
+    std::size_t n = 1;
+    for (std::size_t i = a + 1; i < axisCount; ++i) n *= axes[i].size;
+    return n;
+  }
+  constexpr std::size_t size() const { return axisCount == 0 ? 0 : axes[0].size * stride(0); }
+  // The value on axis a of the case at index.
+  constexpr std::size_t valueOf(std::size_t index, std::size_t a) const {
+    return index / stride(a) % axes[a].size;
+  }
+  // The index of the case whose values are those of index but on axis a.
+  constexpr std::size_t withValue(std::size_t index, std::size_t a, std::size_t value) const {
+    return index - valueOf(index, a) * stride(a) + value * stride(a);
+  }
+  // The axis of the given key, or axisCount.
+  constexpr std::size_t axisNamed(std::string_view key) const {
+    for (std::size_t a = 0; a < axisCount; ++a) {
+      if (axes[a].key == key) return a;
+    }
+    return axisCount;
+  }
+};
+
 constexpr int kAlphaLevels = 256;
 
+std::string destinationRowName(std::size_t row);
+std::string orderNameAt(std::size_t order);
+std::string colourNameAt(std::size_t colour);
+
+// The sweep's axes, outermost first.
+enum class SweepAxis { Destination, Order, Colour, Alpha };
+inline constexpr std::array<Axis, 4> kSweepAxes{{
+    {"destination", "destinations", kDestinationCount, AxisValues::RunNamed, destinationRowName},
+    {"order", "channel orders", kChannelOrders.size(), AxisValues::Named, orderNameAt},
+    {"colour", "colours", kColours.size(), AxisValues::Colour, colourNameAt},
+    {"alpha", "alphas", kAlphaLevels, AxisValues::Number},
+}};
+constexpr std::size_t axisOf(SweepAxis axis) { return static_cast<std::size_t>(axis); }
+int sweepAlphaOf(std::size_t index);
+inline constexpr CaseSpace kSweepSpace{RunKind::Sweep,    "sweep", "cases", kSweepAxes.data(),
+                                       kSweepAxes.size(), 1,       2,       sweepAlphaOf};
+
+// A case of the sweep by its values, as the code that measures it uses it.
 struct CaseKey {
   std::size_t destination = 0;  // a row of kDestinations
   ChannelOrder order = ChannelOrder::RGBA;
@@ -29,25 +112,26 @@ struct CaseKey {
   constexpr bool operator!=(const CaseKey& o) const { return !(*this == o); }
 };
 
-constexpr std::size_t kCasesPerOrder = kColours.size() * kAlphaLevels;
-constexpr std::size_t kCasesPerDestination = kChannelOrders.size() * kCasesPerOrder;
-constexpr std::size_t kCaseCount = kDestinationCount * kCasesPerDestination;
+constexpr std::size_t kCaseCount = kSweepSpace.size();
+// The cases of one destination, and of one order on it.
+constexpr std::size_t kCasesPerDestination = kSweepSpace.stride(axisOf(SweepAxis::Destination));
+constexpr std::size_t kCasesPerOrder = kSweepSpace.stride(axisOf(SweepAxis::Order));
 
 constexpr std::size_t caseIndex(const CaseKey& key) {
-  return ((key.destination * kChannelOrders.size() + static_cast<std::size_t>(key.order)) *
-              kColours.size() +
-          static_cast<std::size_t>(key.colour)) *
-             kAlphaLevels +
-         static_cast<std::size_t>(key.alpha);
+  const auto at = [](SweepAxis axis, std::size_t value) {
+    return value * kSweepSpace.stride(axisOf(axis));
+  };
+  return at(SweepAxis::Destination, key.destination) +
+         at(SweepAxis::Order, static_cast<std::size_t>(key.order)) +
+         at(SweepAxis::Colour, static_cast<std::size_t>(key.colour)) +
+         at(SweepAxis::Alpha, static_cast<std::size_t>(key.alpha));
 }
 
 constexpr CaseKey caseKeyAt(std::size_t index) {
-  const std::size_t alpha = index % kAlphaLevels;
-  const std::size_t colour = index / kAlphaLevels % kColours.size();
-  const std::size_t order = index / kAlphaLevels / kColours.size() % kChannelOrders.size();
-  const std::size_t destination = index / kCasesPerDestination;
-  return CaseKey{destination, static_cast<ChannelOrder>(order), static_cast<Colour>(colour),
-                 static_cast<int>(alpha)};
+  const auto value = [index](SweepAxis axis) { return kSweepSpace.valueOf(index, axisOf(axis)); };
+  return CaseKey{value(SweepAxis::Destination), static_cast<ChannelOrder>(value(SweepAxis::Order)),
+                 static_cast<Colour>(value(SweepAxis::Colour)),
+                 static_cast<int>(value(SweepAxis::Alpha))};
 }
 
 // The first case of a destination, and the one after its last.
@@ -70,5 +154,15 @@ static_assert(keysIndexTheirOwnPlaces(), "caseIndex and caseKeyAt must agree");
 
 // The order that every other order is measured against.
 constexpr ChannelOrder kReferenceOrder = ChannelOrder::RGBA;
+
+// The description of a kind of run's cases.
+const CaseSpace& caseSpaceOf(RunKind kind);
+
+// The name of a value of an axis: its table's, or the number it is written as.
+std::string valueName(const Axis& axis, std::size_t value);
+
+// The case at index as the text names it, by its values on the axes from
+// the first given on: "ARGB red alpha 185" (a number after its axis's key).
+std::string caseText(const CaseSpace& space, std::size_t index, std::size_t firstAxis = 0);
 
 }  // namespace blendgrid

@@ -22,7 +22,23 @@ namespace blendgrid {
 
 enum class DestinationSource { Screen, OffScreen };
 
+// The destinations by what they stand for: a screen of each depth, and the
+// off-screen surfaces by the format asked for.
+enum class Destination {
+  Screen32,
+  Screen24,
+  Screen16,
+  Screen15,
+  Screen8,
+  OffScreenXbgr8888,
+  OffScreenBgr888,
+  OffScreenBgr565,
+  OffScreenRgb555,
+  OffScreenArgb8888,
+};
+
 struct DestinationRow {
+  Destination destination;
   DestinationSource source;
   int bitsPerPixel;    // asked for
   ChannelMasks masks;  // of a screen: what its depth gives here, which names it
@@ -31,19 +47,49 @@ struct DestinationRow {
 
 constexpr ChannelMasks kPaletteMasks{0, 0, 0, 0};
 
-// In the order of the reports.
+// In the order of the reports, each at the place of its enumerator.
 constexpr std::array<DestinationRow, 10> kDestinations{{
-    {DestinationSource::Screen, 32, kXrgbMasks, false},
-    {DestinationSource::Screen, 24, {0xff0000u, 0x00ff00u, 0x0000ffu, 0}, false},
-    {DestinationSource::Screen, 16, {0xf800u, 0x07e0u, 0x001fu, 0}, false},
-    {DestinationSource::Screen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
-    {DestinationSource::Screen, 8, kPaletteMasks, true},
-    {DestinationSource::OffScreen, 32, {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0}, false},
-    {DestinationSource::OffScreen, 24, {0x0000ffu, 0x00ff00u, 0xff0000u, 0}, false},
-    {DestinationSource::OffScreen, 16, {0x001fu, 0x07e0u, 0xf800u, 0}, false},
-    {DestinationSource::OffScreen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
-    {DestinationSource::OffScreen, 32, {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}, false},
+    {Destination::Screen32, DestinationSource::Screen, 32, kXrgbMasks, false},
+    {Destination::Screen24,
+     DestinationSource::Screen,
+     24,
+     {0xff0000u, 0x00ff00u, 0x0000ffu, 0},
+     false},
+    {Destination::Screen16, DestinationSource::Screen, 16, {0xf800u, 0x07e0u, 0x001fu, 0}, false},
+    {Destination::Screen15, DestinationSource::Screen, 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
+    {Destination::Screen8, DestinationSource::Screen, 8, kPaletteMasks, true},
+    {Destination::OffScreenXbgr8888,
+     DestinationSource::OffScreen,
+     32,
+     {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0},
+     false},
+    {Destination::OffScreenBgr888,
+     DestinationSource::OffScreen,
+     24,
+     {0x0000ffu, 0x00ff00u, 0xff0000u, 0},
+     false},
+    {Destination::OffScreenBgr565,
+     DestinationSource::OffScreen,
+     16,
+     {0x001fu, 0x07e0u, 0xf800u, 0},
+     false},
+    {Destination::OffScreenRgb555,
+     DestinationSource::OffScreen,
+     15,
+     {0x7c00u, 0x03e0u, 0x001fu, 0},
+     false},
+    {Destination::OffScreenArgb8888,
+     DestinationSource::OffScreen,
+     32,
+     {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u},
+     false},
 }};
+static_assert(rowsFollowTheirEnumeration(kDestinations, &DestinationRow::destination),
+              "each destination must stand at the place of its enumerator");
+// The row of kDestinations of a destination.
+constexpr std::size_t rowOf(Destination destination) {
+  return static_cast<std::size_t>(destination);
+}
 constexpr std::size_t kDestinationCount = kDestinations.size();
 
 // The name a row goes by before it is probed, on the command line: its

@@ -12,6 +12,7 @@
 
 #include "core/pattern.h"
 #include "core/pixels.h"
+#include "measure/case_space.h"
 #include "measure/checksums.h"
 #include "measure/composite.h"
 #include "measure/library_versions.h"
@@ -47,6 +48,20 @@ constexpr std::array<TwinPair, kCells.size() / 2> twinPairsOf(
 }
 
 constexpr auto kTwinPairs = twinPairsOf(kCells);
+
+// The twin report's cases: its pairs, numbered from 1, each with two
+// composites, RGBA's and ABGR's. A pair's colour and alpha follow from its
+// number.
+int twinAlphaOf(std::size_t pair);
+inline constexpr std::array<Axis, 1> kTwinAxes{{
+    {"pair", "pairs", kTwinPairs.size(), AxisValues::Number, nullptr, 1},
+}};
+inline constexpr CaseSpace kTwinSpace{
+    RunKind::TwinPairs, "twin pairs", "pairs", kTwinAxes.data(), kTwinAxes.size(), 2, 0,
+    twinAlphaOf};
+
+// The RGBA cell of a pair, by its index.
+constexpr const Cell& twinCellOf(std::size_t pair) { return kCells[kTwinPairs[pair].rgba]; }
 
 // One sample point of both twins' composites against the ideal there.
 struct IdealCheck : IdealPoint {

@@ -1,7 +1,9 @@
 #include "present/comparison_json.h"
 
-#include "measure/report_schema.h"
-#include "present/json_document.h"
+#include <fmt/format.h>
+
+#include "runs/json_document.h"
+#include "runs/run_format.h"
 
 namespace blendgrid {
 namespace {
@@ -18,19 +20,30 @@ Json kindsJson(const std::array<int, kCaseDifferences>& cases) {
 
 Json rgbJson(const Rgba& c) { return {c.r, c.g, c.b}; }
 
-// A case's key, as the run's own document names it.
-Json keyJson(const RunComparison& comparison, std::size_t destination, std::size_t place) {
-  if (comparison.kind == RunKind::TwinPairs) {
-    const Cell& cell = kCells[kTwinPairs.at(place).rgba];
-    const ColourInfo& colour = colourInfo(cell.colour);
-    return {{"pair", place + 1}, {"colour", {colour.r, colour.g, colour.b}}, {"alpha", cell.alpha}};
-  }
-  const CaseKey key = placeKey(place);
-  const ColourInfo& colour = colourInfo(key.colour);
-  return {{"destination", comparison.destinations.at(destination).name},
-          {"order", orderName(key.order)},
-          {"colour", {colour.r, colour.g, colour.b}},
-          {"alpha", key.alpha}};
+// A case's key, as the runs' own documents name it.
+Json keyJson(const RunComparison& comparison, std::size_t index) {
+  return caseKeyJson(comparison.space(), index,
+                     [&comparison](std::size_t row) -> const std::string& {
+                       return comparison.destination(row).name();
+                     });
+}
+
+// A destination as a run gave it; null for a run without it.
+Json givenJson(const std::optional<DestinationDigest>& d) {
+  if (!d) return nullptr;
+  // What SDL gave, null where it gave nothing.
+  const bool given = d->status != DestinationStatus::Refused;
+  const auto givenOrNull = [given](const Json& value) { return given ? value : Json(); };
+  const auto mask = [](Uint32 m) { return fmt::format("{:#010x}", m); };
+  return {{"name", d->name},
+          {"status", std::string(statusName(d->status))},
+          {"bits_per_pixel", givenOrNull(d->bitsPerPixel)},
+          {"bytes_per_pixel", givenOrNull(d->bytesPerPixel)},
+          {"masks", givenOrNull({{"r", mask(d->masks.r)},
+                                 {"g", mask(d->masks.g)},
+                                 {"b", mask(d->masks.b)},
+                                 {"a", mask(d->masks.a)}})},
+          {"palette_colours", givenOrNull(d->paletteColours)}};
 }
 
 // A run's values at the sample points; null for a run without the case.
@@ -63,12 +76,13 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
     Json first = nullptr;
     if (row.firstDifference) {
       const DifferingCase& c = comparison.differences.at(*row.firstDifference);
-      first = keyJson(comparison, c.destination, c.place);
+      first = keyJson(comparison, c.index);
     }
     Json out = Json::object();
     if (sweep) {
-      out["destination"] = comparison.destinations.at(row.destination).name;
-      out["order"] = orderName(row.order);
+      const CaseKey key = caseKeyAt(row.first);
+      out["destination"] = comparison.destination(key.destination).name();
+      out["order"] = orderName(key.order);
     }
     out["cases"] = kindsJson(row.cases);
     out["differing_alphas"] = alphas;
@@ -78,7 +92,7 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
   }
   Json differences = Json::array();
   for (const DifferingCase& c : comparison.differences) {
-    Json entry = keyJson(comparison, c.destination, c.place);
+    Json entry = keyJson(comparison, c.index);
     entry["kind"] = differenceName(c.kind);
     entry["largest_difference"] = c.largest;
     entry["this"] = valuesJson(comparison.kind, c.thisRun);
@@ -86,18 +100,36 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
     differences.push_back(entry);
   }
   Json thisRun = {{"sdl", sdlJson(comparison.thisRun)},
-                  {"sdl_gfx", sdlGfxJson(comparison.thisRun)}};
+                  {"sdl_gfx", sdlGfxJson(comparison.thisRun)},
+                  {"run", runJson(comparison.thisRun)}};
   if (thisFile) thisRun["file"] = *thisFile;
-  const Json document = {
+  Json document = {
       {"schema", kReportSchema},
-      {"comparison", runKindName(comparison.kind)},
+      {"comparison", std::string(comparison.space().name)},
       {"this", thisRun},
       {"stored",
        {{"file", stored},
         {"sdl", sdlJson(comparison.storedRun)},
-        {"sdl_gfx", sdlGfxJson(comparison.storedRun)}}},
+        {"sdl_gfx", sdlGfxJson(comparison.storedRun)},
+        {"run", runJson(comparison.storedRun)}}},
       {"summary", {{"cases", kindsJson(summary.cases)}, {sweep ? "rows" : "pairs", rows}}},
       {"differences", Json::array()}};
+  if (sweep) {
+    // What SDL gave otherwise in the two runs, destination by destination.
+    Json destinations = Json::array();
+    for (const ComparedDestination& d : comparison.destinations) {
+      if (!d.differs()) continue;
+      const DestinationRow& row = kDestinations[d.row];
+      destinations.push_back({{"source", std::string(sourceName(row.source))},
+                              {"requested_bits_per_pixel", row.bitsPerPixel},
+                              {"this", givenJson(d.thisRun)},
+                              {"stored", givenJson(d.storedRun)}});
+    }
+    document["summary"]["differing_destinations"] = summary.differingDestinations;
+    document.erase("differences");
+    document["destinations"] = destinations;
+    document["differences"] = Json::array();
+  }
   return documentText(document, "differences",
                       [&](fmt::memory_buffer& out) { appendLines(out, differences); });
 }

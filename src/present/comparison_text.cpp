@@ -6,6 +6,7 @@
 
 #include "present/names.h"
 #include "present/report_text.h"
+#include "runs/run_format.h"
 
 namespace blendgrid {
 namespace {
@@ -18,7 +19,7 @@ int differing(const std::array<int, kCaseDifferences>& cases) {
   return std::accumulate(cases.begin(), cases.end(), 0) - count(cases, CaseDifference::Equal);
 }
 
-// "1-254", "0, 3-7, 9": at most three runs, then how many more.
+// "1-254", "0,3-7 +1": at most two runs of alphas, then how many more.
 std::string alphasText(const std::vector<AlphaRange>& ranges) {
   constexpr std::size_t kShown = 2;
   std::string text;
@@ -33,11 +34,43 @@ std::string alphasText(const std::vector<AlphaRange>& ranges) {
 
 std::string rgbText(const Rgba& c) { return fmt::format("{},{},{}", c.r, c.g, c.b); }
 
-// A case by its place: "ARGB red alpha 200", "pair 3, red alpha 128".
-std::string placeName(RunKind kind, std::size_t place) {
-  if (kind == RunKind::Sweep) return caseName(placeKey(place));
-  const Cell& cell = kCells[kTwinPairs.at(place).rgba];
-  return fmt::format("pair {}, {} alpha {}", place + 1, colourName(cell.colour), cell.alpha);
+// A pair by its index: "pair 3, red alpha 128".
+std::string pairName(std::size_t index) {
+  const Cell& cell = twinCellOf(index);
+  return fmt::format("pair {}, {} alpha {}", index + 1, colourName(cell.colour), cell.alpha);
+}
+
+// A destination as a run gave it: "BGR888, 3 bytes a pixel, measured".
+std::string givenText(const std::optional<DestinationDigest>& d) {
+  if (!d) return "not in the run";
+  std::string text = d->name;
+  if (d->bytesPerPixel != 0) text += fmt::format(", {} bytes a pixel", d->bytesPerPixel);
+  if (d->paletteColours != 0) text += fmt::format(", {} colours", d->paletteColours);
+  return text + ", " + std::string(statusName(d->status));
+}
+
+// The destinations that SDL gave otherwise in the two runs, told first: a
+// program that writes pixels to them works in one run and not the other.
+std::string destinationsText(const RunComparison& comparison, int differing) {
+  if (differing == 0) return "";
+  std::string out =
+      "\n" +
+      wrapped(
+          fmt::format("SDL gave {} otherwise in the two runs (another format, status or "
+                      "palette); the cases on {} are compared all the same:",
+                      differing == 1 ? "a destination" : fmt::format("{} destinations", differing),
+                      differing == 1 ? "it" : "them"),
+          78, 0) +
+      "\n";
+  for (const ComparedDestination& d : comparison.destinations) {
+    if (!d.differs()) continue;
+    const DestinationRow& row = kDestinations[d.row];
+    out += fmt::format(
+        "  {} of {} bits\n    this run:   {}\n    stored run: {}\n",
+        row.source == DestinationSource::Screen ? "the screen" : "an off-screen surface",
+        row.bitsPerPixel, givenText(d.thisRun), givenText(d.storedRun));
+  }
+  return out;
 }
 
 // Both runs' values at each sample point: "white stripe 254,0,0 | 255,0,0".
@@ -50,7 +83,7 @@ std::string valuesText(const RunComparison& comparison, const DifferingCase& c) 
   for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
     text += p == 0 ? "" : "; ";
     text += kSamplePoints[p].backdropName;
-    for (std::size_t i = 0; i < compositesOf(comparison.kind); ++i) {
+    for (std::size_t i = 0; i < comparison.space().composites; ++i) {
       text += fmt::format("{} {} | {}", twins ? (i == 0 ? " RGBA" : ", ABGR") : "",
                           rgbText(c.thisRun->values[p][i]), rgbText(c.storedRun->values[p][i]));
     }
@@ -64,9 +97,10 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
                    const std::optional<std::string>& thisFile) {
   const bool sweep = comparison.kind == RunKind::Sweep;
   const auto rowName = [&](const ComparisonRow& row) {
-    return sweep ? fmt::format("{:<9} {:<4}", comparison.destinations[row.destination].name,
-                               orderName(row.order))
-                 : std::string("twin pairs    ");
+    if (!sweep) return std::string("twin pairs    ");
+    const CaseKey key = caseKeyAt(row.first);
+    return fmt::format("{:<9} {:<4}", comparison.destination(key.destination).name(),
+                       orderName(key.order));
   };
   const auto aloneText = [&](const std::vector<const ComparisonRow*>& rows) {
     std::string text = rows.empty() ? "" : "\nCases in one run alone:\n";
@@ -83,11 +117,11 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
   };
   const ComparisonSummary summary = summarize(comparison);
   std::string out =
-      wrapped(thisFile ? fmt::format("The {} stored in {}, as this run, against the stored run {}",
-                                     runKindName(comparison.kind), printable(*thisFile),
-                                     printable(stored))
-                       : fmt::format("This run's {} against the stored run {}",
-                                     runKindName(comparison.kind), printable(stored)),
+      wrapped(thisFile
+                  ? fmt::format("The {} stored in {}, as this run, against the stored run {}",
+                                comparison.space().name, printable(*thisFile), printable(stored))
+                  : fmt::format("This run's {} against the stored run {}", comparison.space().name,
+                                printable(stored)),
               78, 2) +
       "\n";
   out += wrapped("this run: SDL " + sdlDescription(comparison.thisRun) + "; stored run: SDL " +
@@ -110,6 +144,7 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
                      count(summary.cases, CaseDifference::OnlyInStoredRun)),
                  78, 0) +
          "\n";
+  out += destinationsText(comparison, summary.differingDestinations);
   if (comparison.differences.empty()) {
     return out + "\nEvery " + (sweep ? "case" : "pair") + " is equal in both runs.\n";
   }
@@ -149,7 +184,7 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
                          "this run", "stored run");
       for (const ComparisonRow* row : differingRows) {
         const DifferingCase& first = comparison.differences.at(*row->firstDifference);
-        const CaseKey key = placeKey(first.place);
+        const CaseKey key = caseKeyAt(first.index);
         for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
           out += fmt::format(
               "{:<14}  {:<15}  {:<12}  {:<11}  {}\n", p == 0 ? rowName(*row) : "",
@@ -161,15 +196,12 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
       return out + aloneText(aloneRows);
     }
     out += "\nEach pair that differs, at the sample points: this run | the stored run.\n";
-    for (const DifferingCase& difference : comparison.differences) {
-      if (!difference.thisRun || !difference.storedRun) continue;
-      const DifferingCase* c = &difference;
-      const std::string name = sweep ? comparison.destinations[c->destination].name + " " +
-                                           placeName(comparison.kind, c->place)
-                                     : placeName(comparison.kind, c->place);
+    for (const DifferingCase& c : comparison.differences) {
+      if (!c.thisRun || !c.storedRun) continue;
       out += "  " +
-             wrapped(name + " (" + differenceName(c->kind) + "): " + valuesText(comparison, *c), 78,
-                     4, 2) +
+             wrapped(pairName(c.index) + " (" + differenceName(c.kind) +
+                         "): " + valuesText(comparison, c),
+                     78, 4, 2) +
              "\n";
     }
   }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "measure/run_comparison.h"
+#include "runs/run_comparison.h"
 
 namespace blendgrid {
 

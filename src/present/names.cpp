@@ -88,8 +88,7 @@ std::string destinationLabel(const DestinationRecord& d) {
 }
 
 std::string caseName(const CaseKey& key) {
-  return std::string(orderName(key.order)) + " " + colourName(key.colour) + " alpha " +
-         std::to_string(key.alpha);
+  return caseText(kSweepSpace, caseIndex(key), axisOf(SweepAxis::Destination) + 1);
 }
 
 }  // namespace blendgrid

@@ -33,15 +33,6 @@
 namespace blendgrid {
 namespace {
 
-// Rows of kDestinations that the tests name.
-constexpr std::size_t kXrgb8888Screen = 0;
-constexpr std::size_t kRgb888Screen = 1;
-constexpr std::size_t kBgr888 = 6;
-constexpr std::size_t kRgb565Screen = 2;
-constexpr std::size_t kRgb555Screen = 3;
-constexpr std::size_t kIndex8Screen = 4;
-constexpr std::size_t kArgb8888 = 9;
-
 bool onSdl2Based() {
   const char* expected = std::getenv("EXPECTED_IMPLEMENTATION");
   return expected != nullptr && std::string(expected) == "SDL2-based";
@@ -51,9 +42,10 @@ TEST(SweepSummaryTest, PlantedFaultsAreFoundAtTheirCasesAndSetTheExitStatus) {
   SweepReport report = testing::identicalReport();
   EXPECT_EQ(exitStatusFor(summarize(report)), 0);
 
-  report.cases[caseIndex({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7})].versusRgba =
+  report.cases[caseIndex({rowOf(Destination::Screen16), ChannelOrder::ARGB, Colour::Green, 7})]
+      .versusRgba =
       SurfaceDifference{1, 1, PixelPair{40, 12, Rgba{0, 90, 0, 255}, Rgba{0, 91, 0, 255}}};
-  const CaseKey blended{kIndex8Screen, ChannelOrder::BGRA, Colour::White, 254};
+  const CaseKey blended{rowOf(Destination::Screen8), ChannelOrder::BGRA, Colour::White, 254};
   report.cases[caseIndex(blended)].points[1].value = Rgba{3, 0, 0, 255};
 
   SweepSummary summary = summarize(report);
@@ -64,7 +56,8 @@ TEST(SweepSummaryTest, PlantedFaultsAreFoundAtTheirCasesAndSetTheExitStatus) {
   EXPECT_EQ(summary.blending.caseIndex, caseIndex(blended));
   for (const DestinationSummary& d : summary.destinations) {
     for (const OrderSummary& o : d.orders) {
-      const bool planted = d.destination == kRgb565Screen && o.order == ChannelOrder::ARGB;
+      const bool planted =
+          d.destination == rowOf(Destination::Screen16) && o.order == ChannelOrder::ARGB;
       EXPECT_EQ(o.differingCases, planted ? 1 : 0) << destinationName(d.destination);
       const std::vector<AlphaRange> alphas =
           planted ? std::vector<AlphaRange>{{7, 7}} : std::vector<AlphaRange>{};
@@ -76,18 +69,19 @@ TEST(SweepSummaryTest, PlantedFaultsAreFoundAtTheirCasesAndSetTheExitStatus) {
   // A change of the destination's alpha alone sets the status too, and so
   // does an unusable screen; a refused one does not.
   SweepReport alpha = testing::identicalReport();
-  alpha.cases[caseIndex({kArgb8888, ChannelOrder::RGBA, Colour::Red, 0})].destinationAlpha =
-      AlphaChange{3, AlphaChange::Pixel{0, 11, 0, 255}};
+  alpha
+      .cases[caseIndex({rowOf(Destination::OffScreenArgb8888), ChannelOrder::RGBA, Colour::Red, 0})]
+      .destinationAlpha = AlphaChange{3, AlphaChange::Pixel{0, 11, 0, 255}};
   summary = summarize(alpha);
   EXPECT_EQ(exitStatusFor(summary), 1);
   EXPECT_EQ(summary.destinations.back().casesChangingAlpha, 1);
   EXPECT_EQ(summary.destinations.back().firstAlphaChange,
-            caseIndex({kArgb8888, ChannelOrder::RGBA, Colour::Red, 0}));
+            caseIndex({rowOf(Destination::OffScreenArgb8888), ChannelOrder::RGBA, Colour::Red, 0}));
 
   for (const auto& [status, exitStatus] :
        {std::pair{DestinationStatus::Refused, 0}, std::pair{DestinationStatus::Unusable, 1}}) {
     SweepReport screens = testing::identicalReport();
-    screens.destinations[kRgb555Screen].status = status;
+    screens.destinations[rowOf(Destination::Screen15)].status = status;
     summary = summarize(screens);
     EXPECT_EQ(exitStatusFor(summary), exitStatus);
     EXPECT_EQ(summary.destinations.size(), kDestinationCount - 1);
@@ -107,7 +101,7 @@ TEST(SweepSummaryTest, DrawingErrorsCountNoColourWhereBothAlphasAreZero) {
 
 // An ARGB8888 surface of the screen's size with the backdrop drawn in it.
 SurfacePtr alphaBackdrop() {
-  DestinationRecord record = testing::allMeasured()[kArgb8888];
+  DestinationRecord record = testing::allMeasured()[rowOf(Destination::OffScreenArgb8888)];
   return makeDestination(record);
 }
 
@@ -135,12 +129,12 @@ TEST(DestinationAlphaTest, APlantedChangeIsFoundAtItsPixel) {
 
 TEST(DestinationCheckTest, AShortPitchOrAWrongBackdropPixelMakesAScreenUnusable) {
   HeadlessVideo video;
-  SurfacePtr good = makeDestination(testing::allMeasured()[kRgb565Screen]);
+  SurfacePtr good = makeDestination(testing::allMeasured()[rowOf(Destination::Screen16)]);
   EXPECT_EQ(pitchProblem(good.get()), "");
   EXPECT_EQ(backdropProblem(good.get()), "");
 
   // The classic SDL's 15-bit screen: 400 pixels of 2 bytes in rows of 400.
-  SurfacePtr narrow = makeDestination(testing::allMeasured()[kRgb565Screen]);
+  SurfacePtr narrow = makeDestination(testing::allMeasured()[rowOf(Destination::Screen16)]);
   const Uint16 pitch = narrow->pitch;
   narrow->pitch = 400;
   EXPECT_EQ(pitchProblem(narrow.get()),
@@ -227,21 +221,23 @@ TEST_F(RealSweepTest, EachDestinationIsAsSdlGivesItAndEachFormatIsMeasuredOnce) 
   for (std::size_t i = 0; i < kDestinationCount; ++i) {
     const DestinationRecord& d = record(i);
     EXPECT_EQ(d.index, i);
-    if (i == kRgb555Screen) continue;
+    if (i == rowOf(Destination::Screen15)) continue;
     EXPECT_TRUE(d.measured()) << d.name << ": " << d.reason;
     EXPECT_TRUE(measured.insert(d.name).second) << d.name << " is measured twice";
-    EXPECT_EQ(d.palette.size(), i == kIndex8Screen ? 256u : 0u) << d.name;
+    EXPECT_EQ(d.palette.size(), i == rowOf(Destination::Screen8) ? 256u : 0u) << d.name;
     // The SDL2-based SDL's 24-bit screen on a big-endian machine holds red
     // in the low byte of a pixel's value, and the off-screen 24-bit surface
     // then the other way round.
     const bool bigEndian24 =
         SDL_BYTEORDER == SDL_BIG_ENDIAN && onSdl2Based() && kDestinations[i].bitsPerPixel == 24;
-    EXPECT_EQ(d.name, bigEndian24 ? destinationName(i == kRgb888Screen ? kBgr888 : kRgb888Screen)
+    EXPECT_EQ(d.name, bigEndian24 ? destinationName(i == rowOf(Destination::Screen24)
+                                                        ? rowOf(Destination::OffScreenBgr888)
+                                                        : rowOf(Destination::Screen24))
                                   : destinationName(i));
   }
   // The 15-bit screen: the classic SDL's has rows too short for its pixels,
   // the SDL2-based SDL has none.
-  const DestinationRecord& fifteen = record(kRgb555Screen);
+  const DestinationRecord& fifteen = record(rowOf(Destination::Screen15));
   if (onSdl2Based()) {
     EXPECT_EQ(fifteen.status, DestinationStatus::Refused);
     EXPECT_EQ(fifteen.reason, "Unsupported bits-per-pixel");
@@ -291,9 +287,10 @@ TEST_F(RealSweepTest, BlendingIdealsAreThoseWorkedOutByHand) {
     Rgba overWhite, overBlack;
   };
   const Rgba rgb565OverWhite = onSdl2Based() ? Rgba{164, 72, 74, 255} : Rgba{165, 73, 74, 255};
-  for (const Expected& e : {Expected{kRgb565Screen, rgb565OverWhite, {90, 0, 0, 255}},
-                            Expected{kIndex8Screen, {182, 73, 85, 255}, {73, 0, 0, 255}},
-                            Expected{kXrgb8888Screen, {165, 75, 75, 255}, {90, 0, 0, 255}}}) {
+  for (const Expected& e :
+       {Expected{rowOf(Destination::Screen16), rgb565OverWhite, {90, 0, 0, 255}},
+        Expected{rowOf(Destination::Screen8), {182, 73, 85, 255}, {73, 0, 0, 255}},
+        Expected{rowOf(Destination::Screen32), {165, 75, 75, 255}, {90, 0, 0, 255}}}) {
     const SweepCase& c = at({e.destination, ChannelOrder::RGBA, Colour::Red, 128});
     EXPECT_EQ(c.cellPixel, (Rgba{127, 0, 0, 180}));
     EXPECT_EQ(c.points[0].blendingIdeal, e.overWhite) << record(e.destination).name;
@@ -305,9 +302,9 @@ TEST_F(RealSweepTest, TheTwinCellsMeasureAsInTheTwinReport) {
   SurfacePtr backdrop = drawnBackdrop();
   for (const PairReport& pair : measureTwinPairs(backdrop.get())) {
     const SweepCase& rgba =
-        at({kXrgb8888Screen, ChannelOrder::RGBA, pair.rgba.colour, pair.rgba.alpha});
+        at({rowOf(Destination::Screen32), ChannelOrder::RGBA, pair.rgba.colour, pair.rgba.alpha});
     const SweepCase& abgr =
-        at({kXrgb8888Screen, ChannelOrder::ABGR, pair.rgba.colour, pair.rgba.alpha});
+        at({rowOf(Destination::Screen32), ChannelOrder::ABGR, pair.rgba.colour, pair.rgba.alpha});
     const std::string where = caseName(abgr.key);
     for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
       // The twin report composites at the cell's place, the sweep at (0, 0):

@@ -8,28 +8,26 @@
 #include <vector>
 
 #include "measure/case_space.h"
-#include "present/report_json.h"
 #include "present/report_text.h"
+#include "runs/report_json.h"
 #include "synthetic_sweep.h"
 
 namespace blendgrid {
 namespace {
-
-constexpr std::size_t kRgb565Screen = 2;
-constexpr std::size_t kRgb555Screen = 3;
-constexpr std::size_t kArgb8888 = 9;
 
 // The sweep with a one-level difference from RGBA on the 16-bit screen, a
 // blending error on ARGB8888 whose alpha a blit changed, and a screen
 // refused.
 SweepReport plantedReport() {
   SweepReport report = testing::identicalReport();
-  report.cases[caseIndex({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7})].versusRgba =
+  report.cases[caseIndex({rowOf(Destination::Screen16), ChannelOrder::ARGB, Colour::Green, 7})]
+      .versusRgba =
       SurfaceDifference{1, 1, PixelPair{40, 12, Rgba{0, 90, 0, 255}, Rgba{0, 91, 0, 255}}};
-  SweepCase& blended = report.cases[caseIndex({kArgb8888, ChannelOrder::BGRA, Colour::White, 254})];
+  SweepCase& blended = report.cases[caseIndex(
+      {rowOf(Destination::OffScreenArgb8888), ChannelOrder::BGRA, Colour::White, 254})];
   blended.points[1].value = Rgba{3, 0, 0, 255};
   blended.destinationAlpha = AlphaChange{5, AlphaChange::Pixel{0, 11, 0, 255}};
-  DestinationRecord& refused = report.destinations[kRgb555Screen];
+  DestinationRecord& refused = report.destinations[rowOf(Destination::Screen15)];
   refused.status = DestinationStatus::Refused;
   refused.reason = "Unsupported bits-per-pixel";
   return report;
@@ -39,23 +37,25 @@ TEST(SweepReportTest, PlantedFaultsAreNamedAtTheirCasesInTheJson) {
   const nlohmann::ordered_json json = nlohmann::ordered_json::parse(jsonText(plantedReport()));
   const auto& destinations = json.at("destinations");
   ASSERT_EQ(destinations.size(), kDestinationCount);
-  EXPECT_EQ(destinations.at(kRgb565Screen).at("name"), "RGB565");
-  EXPECT_EQ(destinations.at(kRgb565Screen).at("source"), "screen");
-  EXPECT_EQ(destinations.at(kRgb555Screen).at("status"), "refused");
-  EXPECT_EQ(destinations.at(kRgb555Screen).at("reason"), "Unsupported bits-per-pixel");
-  EXPECT_TRUE(destinations.at(kRgb555Screen).at("pitch").is_null());
+  EXPECT_EQ(destinations.at(rowOf(Destination::Screen16)).at("name"), "RGB565");
+  EXPECT_EQ(destinations.at(rowOf(Destination::Screen16)).at("source"), "screen");
+  EXPECT_EQ(destinations.at(rowOf(Destination::Screen15)).at("status"), "refused");
+  EXPECT_EQ(destinations.at(rowOf(Destination::Screen15)).at("reason"),
+            "Unsupported bits-per-pixel");
+  EXPECT_TRUE(destinations.at(rowOf(Destination::Screen15)).at("pitch").is_null());
 
   // The refused screen has no cases: those after it move up a destination.
   const auto& cases = json.at("cases");
   ASSERT_EQ(cases.size(), (kDestinationCount - 1) * kCasesPerDestination);
-  const auto& planted = cases.at(caseIndex({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7}));
+  const auto& planted =
+      cases.at(caseIndex({rowOf(Destination::Screen16), ChannelOrder::ARGB, Colour::Green, 7}));
   EXPECT_EQ(planted.at("destination"), "RGB565");
   EXPECT_EQ(planted.at("order"), "ARGB");
   EXPECT_EQ(planted.at("alpha"), 7);
   EXPECT_EQ(planted.at("versus_rgba").at("first_difference").at("argb"),
             nlohmann::ordered_json({0, 91, 0, 255}));
-  const auto& blended =
-      cases.at(caseIndex({kArgb8888 - 1, ChannelOrder::BGRA, Colour::White, 254}));
+  const auto& blended = cases.at(caseIndex(
+      {rowOf(Destination::OffScreenArgb8888) - 1, ChannelOrder::BGRA, Colour::White, 254}));
   EXPECT_EQ(blended.at("destination"), "ARGB8888");
   EXPECT_EQ(blended.at("points").at(1).at("blending_error"), nlohmann::ordered_json({3, 0, 0}));
   EXPECT_EQ(blended.at("destination_alpha").at("kept"), false);

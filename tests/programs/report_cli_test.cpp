@@ -20,6 +20,7 @@
 #include "core/pattern.h"
 #include "core/video.h"
 #include "image_reader.h"
+#include "measure/case_space.h"
 #include "run_program.h"
 #include "scratch_directory.h"
 
@@ -300,12 +301,16 @@ TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
   ASSERT_LE(one.exitStatus, 1) << one.err;
   EXPECT_EQ(four.exitStatus, one.exitStatus) << four.err;
   EXPECT_EQ(four.out, one.out);
-  // Every case, one a line.
+  // Every case of every destination measured, one a line.
   std::size_t cases = 0;
   for (const std::string& line : linesOf(one.out)) {
     cases += line.rfind("    {\"destination\":", 0) == 0;
   }
-  EXPECT_EQ(cases, 9 * 4096u);
+  const json document = json::parse(one.out);
+  std::size_t measured = 0;
+  for (const auto& d : document.at("destinations")) measured += d.at("status") == "measured";
+  EXPECT_GT(measured, 0u);
+  EXPECT_EQ(cases, measured * kCasesPerDestination);
 }
 
 TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {

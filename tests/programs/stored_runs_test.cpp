@@ -4,6 +4,7 @@
 // whichever SDL implementation and machine the environment gives it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -44,15 +45,15 @@ TEST(StoredRunTest, ATwinReportAgainstItselfIsEqual) {
   ScratchDirectory dir;
   const ProgramResult stored = runReport({"--json"});
   ASSERT_LE(stored.exitStatus, 1) << stored.err;
-  writeFile(dir / "twins.json", stored.out);
+  writeFile(dir / "twin-pairs.json", stored.out);
 
-  const ProgramResult text = runReport({"--against", dir / "twins.json"});
+  const ProgramResult text = runReport({"--against", dir / "twin-pairs.json"});
   EXPECT_EQ(text.exitStatus, 0) << text.out << text.err;
   EXPECT_NE(text.out.find("Every pair is equal in both runs."), std::string::npos) << text.out;
 
   // A file's name need not be UTF-8, and the JSON must still be written.
-  writeFile(dir / "twins-\xff.json", stored.out);
-  const json comparison = comparisonOf({"--json", "--against", dir / "twins-\xff.json"}, 0);
+  writeFile(dir / "twin-pairs-\xff.json", stored.out);
+  const json comparison = comparisonOf({"--json", "--against", dir / "twin-pairs-\xff.json"}, 0);
   EXPECT_EQ(comparison.at("comparison"), "twin pairs");
   EXPECT_EQ(comparison.at("differences"), json::array());
   EXPECT_EQ(comparison.at("summary").at("cases").at("equal"), 8);
@@ -95,8 +96,15 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
   readBack = flipped(readBack);
   json& cell = cases[700].at("checksums").at("cell");
   cell = flipped(cell);
+  // A case of a destination that the stored run alone measured.
+  json other = run.at("destinations")[0];
+  other["name"] = "BGR565";
+  other["source"] = "off-screen";
+  other["masks"] = {
+      {"r", "0x0000001f"}, {"g", "0x000007e0"}, {"b", "0x0000f800"}, {"a", "0x00000000"}};
+  run.at("destinations").push_back(other);
   json added = cases[3000];
-  added["destination"] = "RGB332";
+  added["destination"] = "BGR565";
   const json removed = cases[4000];
   cases.erase(4000);
   cases.push_back(added);
@@ -147,12 +155,58 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
   args.insert(args.end(), {"--against", dir / "planted.json"});
   const ProgramResult text = runReport(args);
   EXPECT_EQ(text.exitStatus, 1) << text.err;
-  EXPECT_NE(text.out.find("RGB332"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("BGR565"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("1 only in the stored run"), std::string::npos) << text.out;
 }
 
+// A destination is matched by what it stands for, the screen of a depth or
+// an off-screen surface, and not by the format that SDL gave it: a stored
+// run whose 24-bit screen SDL gave as BGR888 (as the SDL2-based SDL does on
+// a big-endian machine) differs from this run's RGB888 screen, though every
+// case on it is equal, and the difference is told before the cases.
+TEST(StoredRunTest, ADestinationGivenOtherwiseIsADifferenceOfItsOwn) {
+  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB888", "--jobs=4"};
+  std::vector<std::string> args = sweep;
+  args.push_back("--json");
+  const ProgramResult stored = runReport(args);
+  ASSERT_LE(stored.exitStatus, 1) << stored.err;
+  json run = json::parse(stored.out);
+  json& screen = run.at("destinations")[0];
+  ASSERT_EQ(screen.at("name"), "RGB888");
+  ASSERT_EQ(screen.at("source"), "screen");
+  screen["name"] = "BGR888";
+  std::swap(screen.at("masks").at("r"), screen.at("masks").at("b"));
+  for (json& c : run.at("cases")) c["destination"] = "BGR888";
+
+  ScratchDirectory dir;
+  writeFile(dir / "bgr-screen.json", run.dump());
+  args.insert(args.end(), {"--against", dir / "bgr-screen.json"});
+  const json comparison = comparisonOf(args, 1);
+  EXPECT_EQ(comparison.at("summary").at("differing_destinations"), 1);
+  EXPECT_EQ(comparison.at("summary").at("cases").at("equal"), run.at("cases").size());
+  EXPECT_EQ(comparison.at("differences"), json::array());
+  const json& destinations = comparison.at("destinations");
+  ASSERT_EQ(destinations.size(), 1u) << destinations.dump(1);
+  EXPECT_EQ(destinations[0].at("source"), "screen");
+  EXPECT_EQ(destinations[0].at("requested_bits_per_pixel"), 24);
+  EXPECT_EQ(destinations[0].at("this").at("name"), "RGB888");
+  EXPECT_EQ(destinations[0].at("stored").at("name"), "BGR888");
+  EXPECT_EQ(destinations[0].at("stored").at("masks").at("r"), "0x000000ff");
+
+  args.erase(std::find(args.begin(), args.end(), "--json"));
+  const ProgramResult text = runReport(args);
+  EXPECT_EQ(text.exitStatus, 1) << text.err;
+  const std::size_t told = text.out.find("the screen of 24 bits");
+  EXPECT_NE(told, std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("stored run: BGR888", told), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("Every case is equal in both runs.", told), std::string::npos)
+      << text.out;
+}
+
 // The shipped stored runs are x86-64's; a run here is compared with the one
-// of its implementation, and on x86-64 must be equal to it.
+// of its implementation, and must be equal to it on x86-64, and on the
+// classic SDL wherever platforms.txt says that its runs equal amd64's
+// (EXPECTED_BASELINE_EQUAL=yes): only other library versions excuse it.
 class BaselineTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
@@ -178,8 +232,10 @@ TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
   }
   // Another machine may blit otherwise (the SDL2-based SDL off x86, the
   // classic one's AltiVec path on ppc64le): that is make compare's finding,
-  // not a fault of this program's, which must still read and compare.
-  if (run.exitStatus == 1 &&
+  // not a fault of this program's, which must still read and compare. Where
+  // make compare found the runs equal, they must stay so.
+  const bool heldEqual = environment("EXPECTED_BASELINE_EQUAL") == "yes";
+  if (run.exitStatus == 1 && !heldEqual &&
       mine.at("sdl").at("architecture") != stored.at("sdl").at("architecture")) {
     const json& cases = comparison.at("summary").at("cases");
     GTEST_SKIP() << "the " << implementation << " SDL on " << mine.at("sdl").at("architecture")

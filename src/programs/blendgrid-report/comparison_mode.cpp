@@ -1,9 +1,9 @@
 #include <optional>
 
-#include "files/stored_run.h"
 #include "modes.h"
 #include "present/comparison_json.h"
 #include "present/comparison_text.h"
+#include "runs/stored_run.h"
 
 namespace blendgrid::cli {
 

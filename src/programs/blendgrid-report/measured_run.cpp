@@ -4,8 +4,9 @@
 #include <utility>
 
 #include "core/video.h"
-#include "files/stored_run.h"
+#include "measure/run_setting.h"
 #include "modes.h"
+#include "runs/stored_run.h"
 
 namespace blendgrid::cli {
 
@@ -25,6 +26,9 @@ void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
 // the report or a picture needs it.
 Outcome measureAndReport(const Options& options, const char*& doing) {
   const RunKind kind = options.sweep ? RunKind::Sweep : RunKind::TwinPairs;
+  // How the run ran comes from the environment: refused before anything
+  // is measured, when it is not what run-on.sh writes.
+  findRunSetting();
 
   // A stored run's file is read first, so that one that cannot be read
   // costs nothing; what it holds is checked whole while the sweep's workers

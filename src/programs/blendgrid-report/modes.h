@@ -15,9 +15,9 @@
 #include "core/surface.h"
 #include "files/image_file.h"
 #include "measure/library_versions.h"
-#include "measure/run_comparison.h"
 #include "measure/sweep.h"
 #include "options.h"
+#include "runs/run_comparison.h"
 
 namespace blendgrid::cli {
 

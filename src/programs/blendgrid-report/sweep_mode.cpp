@@ -1,9 +1,10 @@
+#include "measure/run_setting.h"
 #include "measure/sweep.h"
 #include "measure/sweep_workers.h"
 #include "modes.h"
 #include "present/pictures.h"
-#include "present/report_json.h"
 #include "present/report_text.h"
+#include "runs/report_json.h"
 
 namespace blendgrid::cli {
 
@@ -16,6 +17,8 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
 }
 
 void reportSweep(MeasuredRun& run, SweepMeasurement&& measured) {
+  // Asked in the workers as they blit, and seen here through the shared set.
+  run.libraries.run->vectorPaths = findVectorPaths();
   const SweepReport report{run.libraries, std::move(measured.destinations),
                            std::move(measured.cases)};
   if (run.options.sweep) {

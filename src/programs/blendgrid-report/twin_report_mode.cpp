@@ -1,14 +1,18 @@
+#include "measure/run_setting.h"
 #include "measure/twin_pairs.h"
 #include "modes.h"
 #include "present/pictures.h"
-#include "present/report_json.h"
 #include "present/report_text.h"
+#include "runs/report_json.h"
 
 namespace blendgrid::cli {
 
 void reportTwinPairs(MeasuredRun& run, SDL_Surface* backdrop) {
   run.doing = "measuring the twin pairs";
-  const TwinReport report{run.libraries, measureTwinPairs(backdrop)};
+  std::vector<PairReport> pairs = measureTwinPairs(backdrop);
+  // SDL asks for the vector units as it first blits, so only now is it known.
+  run.libraries.run->vectorPaths = findVectorPaths();
+  const TwinReport report{run.libraries, std::move(pairs)};
   if (!run.options.sweep) {
     run.doing = "writing the report";
     run.present(

@@ -16,6 +16,8 @@ namespace blendgrid {
 
 nlohmann::ordered_json sdlJson(const LibraryVersions& libraries);
 nlohmann::ordered_json sdlGfxJson(const LibraryVersions& libraries);
+// Where and how the run ran; null for a stored run that does not say.
+nlohmann::ordered_json runJson(const LibraryVersions& libraries);
 
 // null for an empty string: a value that could not be found out.
 nlohmann::ordered_json textOrNull(const std::string& text);

@@ -1,4 +1,4 @@
-#include "present/report_json.h"
+#include "runs/report_json.h"
 
 #include <fmt/format.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "present/json_document.h"
+#include "runs/json_document.h"
 
 namespace blendgrid {
 namespace {
@@ -66,35 +66,19 @@ Json masksJson(const ChannelMasks& m) {
   return {{"r", maskText(m.r)}, {"g", maskText(m.g)}, {"b", maskText(m.b)}, {"a", maskText(m.a)}};
 }
 
-const char* sourceName(DestinationSource source) {
-  return source == DestinationSource::Screen ? "screen" : "off-screen";
-}
-
-const char* statusName(DestinationStatus status) {
-  switch (status) {
-    case DestinationStatus::Measured:
-      return "measured";
-    case DestinationStatus::Refused:
-      return "refused";
-    case DestinationStatus::Unusable:
-      return "unusable";
-  }
-  return "";
-}
-
 Json destinationJson(const DestinationRecord& d) {
   // What SDL gave, null where it gave nothing.
   const bool given = d.status != DestinationStatus::Refused;
   const auto givenOrNull = [given](const Json& value) { return given ? value : Json(); };
   return {{"name", d.name},
-          {"source", sourceName(d.row().source)},
+          {"source", std::string(sourceName(d.row().source))},
           {"requested_bits_per_pixel", d.row().bitsPerPixel},
           {"bits_per_pixel", givenOrNull(d.bitsPerPixel)},
           {"bytes_per_pixel", givenOrNull(d.bytesPerPixel)},
           {"masks", givenOrNull(masksJson(d.masks))},
           {"pitch", givenOrNull(d.pitch)},
           {"palette_colours", givenOrNull(d.palette.size())},
-          {"status", statusName(d.status)},
+          {"status", std::string(statusName(d.status))},
           {"reason", textOrNull(d.reason)}};
 }
 
@@ -142,10 +126,10 @@ void appendCase(fmt::memory_buffer& out, const SweepCase& c, const CasePlaces& p
   const auto put = [&out](auto&&... parts) {
     fmt::format_to(std::back_inserter(out), std::forward<decltype(parts)>(parts)...);
   };
-  const ColourInfo& colour = colourInfo(c.key.colour);
-  put(R"({{"destination":"{}","order":"{}","colour":[{},{},{}],"alpha":{},"cell":[{},{},{},{}],)",
-      places.name(c.key.destination), orderName(c.key.order), colour.r, colour.g, colour.b,
-      c.key.alpha, c.cellPixel.r, c.cellPixel.g, c.cellPixel.b, c.cellPixel.a);
+  out.push_back('{');
+  appendCaseKey(out, kSweepSpace, caseIndex(c.key),
+                [&places](std::size_t row) -> const std::string& { return places.name(row); });
+  put(R"(,"cell":[{},{},{},{}],)", c.cellPixel.r, c.cellPixel.g, c.cellPixel.b, c.cellPixel.a);
   put(R"("drawing_error":)");
   appendDifferences(out, drawingErrors(c), 4);
   put(R"(,"points":[)");
@@ -250,24 +234,24 @@ Json toJson(const TwinReport& report) {
                        {"rgba", producedJson(c.rgba, c.ideal)},
                        {"abgr", producedJson(c.abgr, c.ideal)}});
     }
-    pairs.push_back(
-        {{"pair", i + 1},
-         {"colour", colourJson(p.rgba.colour)},
-         {"alpha", p.rgba.alpha},
-         {"rgba_cell", {p.rgba.x, p.rgba.y}},
-         {"abgr_cell", {p.abgr.x, p.abgr.y}},
-         {"composited_at", {p.compositeX, p.compositeY}},
-         {"cell_surfaces", differenceJson(p.cellSurfaces, ChannelOrder::ABGR)},
-         {"composites", differenceJson(p.composites, ChannelOrder::ABGR)},
-         {"ideal", ideal},
-         {"identical", p.identical()},
-         {"checksums",
-          {{"rgba", checksumsJson(p.rgbaChecksums)}, {"abgr", checksumsJson(p.abgrChecksums)}}}});
+    Json pair = caseKeyJson(kTwinSpace, i, kNoDestinations);
+    pair["rgba_cell"] = {p.rgba.x, p.rgba.y};
+    pair["abgr_cell"] = {p.abgr.x, p.abgr.y};
+    pair["composited_at"] = {p.compositeX, p.compositeY};
+    pair["cell_surfaces"] = differenceJson(p.cellSurfaces, ChannelOrder::ABGR);
+    pair["composites"] = differenceJson(p.composites, ChannelOrder::ABGR);
+    pair[std::string(keys::kIdeal)] = ideal;
+    pair["identical"] = p.identical();
+    pair[std::string(keys::kChecksums)] = {
+        {std::string(keys::kRgba), checksumsJson(p.rgbaChecksums)},
+        {std::string(keys::kAbgr), checksumsJson(p.abgrChecksums)}};
+    pairs.push_back(std::move(pair));
   }
   return {{"schema", kReportSchema},
-          {"report", runKindName(RunKind::TwinPairs)},
+          {"report", std::string(kTwinSpace.name)},
           {"sdl", sdlJson(report.libraries)},
           {"sdl_gfx", sdlGfxJson(report.libraries)},
+          {"run", runJson(report.libraries)},
           {"pairs", pairs},
           {"summary",
            {{"pairs", report.pairs.size()},
@@ -304,7 +288,7 @@ Json sweepDocumentWithoutCases(const SweepReport& report) {
     }
     perDestination.push_back(
         {{"destination", places.name(d.destination)},
-         {"source", sourceName(kDestinations[d.destination].source)},
+         {"source", std::string(sourceName(kDestinations[d.destination].source))},
          {"cases_differing_from_rgba", d.differingCases},
          {"largest_difference", d.largestDifference},
          {"largest_drawing_error", std::abs(d.drawing.error)},
@@ -316,9 +300,10 @@ Json sweepDocumentWithoutCases(const SweepReport& report) {
   }
   const bool any = !summary.destinations.empty();
   return {{"schema", kReportSchema},
-          {"report", runKindName(RunKind::Sweep)},
+          {"report", std::string(kSweepSpace.name)},
           {"sdl", sdlJson(report.libraries)},
           {"sdl_gfx", sdlGfxJson(report.libraries)},
+          {"run", runJson(report.libraries)},
           {"orders", orders},
           {"destinations", destinations},
           {"cases", Json::array()},

@@ -1,4 +1,4 @@
-#include "files/stored_run.h"
+#include "runs/stored_run.h"
 
 #include <fcntl.h>
 #include <simdjson.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/error.h"
+#include "runs/run_format.h"
 
 namespace blendgrid {
 namespace {
@@ -259,6 +260,11 @@ class Walker {
   template <typename Value, typename Take>
   void readObject(Value&& v, const Path& path, std::initializer_list<std::string_view> required,
                   const Take& take) const {
+    readObject(std::forward<Value>(v), path, std::vector<std::string_view>(required), take);
+  }
+  template <typename Value, typename Take>
+  void readObject(Value&& v, const Path& path, const std::vector<std::string_view>& required,
+                  const Take& take) const {
     json::object o;
     check(std::forward<Value>(v).get_object().get(o), path, "an object is wanted");
     std::uint32_t seen = 0;
@@ -432,11 +438,11 @@ class Walker {
 
   Checksums checksums(json::value v, const Path& path) const {
     Checksums c;
-    readObject(v, path, {"cell", "stored", "read_back"},
+    readObject(v, path, {keys::kCell, keys::kStored, keys::kReadBack},
                [&](std::string_view key, json::value value, const Path& at) {
-                 if (key == "cell") c.cell = checksum(value, at);
-                 if (key == "stored") c.stored = checksum(value, at);
-                 if (key == "read_back") c.readBack = checksum(value, at);
+                 if (key == keys::kCell) c.cell = checksum(value, at);
+                 if (key == keys::kStored) c.stored = checksum(value, at);
+                 if (key == keys::kReadBack) c.readBack = checksum(value, at);
                });
     return c;
   }
@@ -452,33 +458,21 @@ template <typename ReadPoint>
 void readPoints(const Walker& walk, json::value v, const Path& path,
                 std::initializer_list<std::string_view> values, const ReadPoint& readPoint) {
   const std::string wanted = std::to_string(kSamplePoints.size()) + " points are wanted";
-  std::vector<std::string_view> required{"backdrop"};
+  std::vector<std::string_view> required{keys::kBackdrop};
   required.insert(required.end(), values.begin(), values.end());
   const std::size_t count = walk.readArray(v, path, [&](json::value point, const Path& here) {
     const std::size_t i = here.index;
     if (i == kSamplePoints.size()) walk.fail(path, wanted);
     const auto take = [&](std::string_view key, json::value value, const Path& at) {
-      if (key != "backdrop") {
+      if (key != keys::kBackdrop) {
         readPoint(key, value, at, i);
       } else if (walk.text(value, at) != kSamplePoints[i].backdropName) {
         walk.fail(at, std::string("\"") + kSamplePoints[i].backdropName + "\" is wanted");
       }
     };
-    if (values.size() == 1) {
-      walk.readObject(point, here, {"backdrop", *values.begin()}, take);
-    } else {
-      walk.readObject(point, here, {"backdrop", values.begin()[0], values.begin()[1]}, take);
-    }
+    walk.readObject(point, here, required, take);
   });
   if (count != kSamplePoints.size()) walk.fail(path, wanted);
-}
-
-Colour colourOf(const Walker& walk, json::value v, const Path& path) {
-  const Rgba c = walk.rgb(v, path);
-  for (const ColourInfo& colour : kColours) {
-    if (colour.r == c.r && colour.g == c.g && colour.b == c.b) return colour.colour;
-  }
-  walk.fail(path, "none of this program's colours");
 }
 
 void readSdl(const Walker& walk, json::value v, const Path& path, LibraryVersions& lib) {
@@ -525,14 +519,89 @@ void readSdlGfx(const Walker& walk, json::value v, const Path& path, LibraryVers
                   });
 }
 
-ChannelOrder orderOf(const Walker& walk, json::value v, const Path& path) {
-  const std::string_view name = walk.text(v, path);
-  for (const ChannelOrderInfo& order : kChannelOrders) {
-    if (name == order.name) return order.order;
+// Where and how the run ran, for the matrix of stored runs; null or absent
+// in a run that does not say (stored before runs said it).
+void readRun(const Walker& walk, json::value v, const Path& path, LibraryVersions& lib) {
+  bool null = false;
+  walk.check(v.is_null().get(null), path, "an object or null is wanted");
+  if (null) return;
+  RunSetting run;
+  bool emulated = false;
+  walk.readObject(
+      v, path,
+      {keys::kPlatform, keys::kRan, keys::kEmulator, keys::kEmulatorVersion, keys::kVectorPaths},
+      [&](std::string_view key, json::value value, const Path& at) {
+        if (key == keys::kPlatform) {
+          const std::string_view name = walk.text(value, at);
+          if (!isPlatformName(name)) {
+            walk.fail(at, "a Debian architecture, such as \"amd64\", is wanted");
+          }
+          run.platform = std::string(name);
+        } else if (key == keys::kRan) {
+          const std::string_view way = walk.text(value, at);
+          bool known = false;
+          for (const RunWay w : {RunWay::Natively, RunWay::ThroughItsLoader, RunWay::Emulated}) {
+            if (way == runWayName(w)) {
+              run.ran = w;
+              known = true;
+            }
+          }
+          if (!known) {
+            walk.fail(at, "\"natively\", \"through its loader\" or \"emulated\" is wanted");
+          }
+          emulated = run.ran == RunWay::Emulated;
+        } else if (key == keys::kEmulator) {
+          run.emulator = walk.textOrNull(value, at, kLongestEmulator).value_or("");
+          if (!run.emulator.empty() && !isEmulatorName(run.emulator)) {
+            walk.fail(at, "the name of a program, such as \"qemu-s390x-static\", is wanted");
+          }
+        } else if (key == keys::kEmulatorVersion) {
+          run.emulatorVersion = walk.textOrNull(value, at, kLongestEmulatorVersion).value_or("");
+          if (!run.emulatorVersion.empty() && !isEmulatorVersion(run.emulatorVersion)) {
+            walk.fail(at, "a version of printable characters is wanted");
+          }
+        } else if (key == keys::kVectorPaths) {
+          walk.readObject(
+              value, at, {keys::kTurnedOff, keys::kAsked},
+              [&](std::string_view field, json::value paths, const Path& here) {
+                if (field == keys::kTurnedOff) {
+                  walk.check(paths.get_bool().get(run.vectorPaths.turnedOff), here,
+                             "true or false is wanted");
+                }
+                if (field != keys::kAsked) return;
+                std::vector<std::string>& asked = run.vectorPaths.asked;
+                walk.readArray(paths, here, [&](json::value name, const Path& there) {
+                  if (asked.size() == kMostAsked) {
+                    walk.fail(here, "names more than " + std::to_string(kMostAsked) + " functions");
+                  }
+                  const std::string_view text = walk.text(name, there);
+                  if (!isAskedName(text)) {
+                    walk.fail(there, "a function such as \"SDL_HasMMX\" is wanted");
+                  }
+                  if (std::find(asked.begin(), asked.end(), text) != asked.end()) {
+                    walk.fail(there, "names " + std::string(text) + " again");
+                  }
+                  asked.emplace_back(text);
+                });
+              });
+        }
+      });
+  if (emulated && run.emulator.empty()) {
+    walk.fail(path / keys::kEmulator, "an emulated run names its emulator");
   }
-  walk.fail(path, "one of this program's channel orders is wanted");
+  if (!emulated && !(run.emulator.empty() && run.emulatorVersion.empty())) {
+    walk.fail(path / (run.emulator.empty() ? keys::kEmulatorVersion : keys::kEmulator),
+              "null is wanted for a run that was not emulated");
+  }
+  if (!run.vectorPaths.turnedOff && !run.vectorPaths.asked.empty()) {
+    walk.fail(path / keys::kVectorPaths / keys::kAsked,
+              "names functions asked, and nothing answered them: \"turned_off\" is false");
+  }
+  std::sort(run.vectorPaths.asked.begin(), run.vectorPaths.asked.end());
+  lib.run = std::move(run);
 }
 
+// The whole of v as a destination's format: capitals and digits.
 std::string destinationNameOf(const Walker& walk, json::value v, const Path& path) {
   const std::string_view name = walk.text(v, path);
   const bool plain =
@@ -542,98 +611,248 @@ std::string destinationNameOf(const Walker& walk, json::value v, const Path& pat
   return std::string(name);
 }
 
-void readSweepCase(const Walker& walk, json::value v, const Path& path, RunDigest& run) {
-  std::string destination;
-  CaseKey key;
-  CaseDigest digest;
-  walk.readObject(
-      v, path, {"destination", "order", "colour", "alpha", "points", "checksums"},
-      [&](std::string_view field, json::value value, const Path& at) {
-        if (field == "destination") destination = destinationNameOf(walk, value, at);
-        if (field == "order") key.order = orderOf(walk, value, at);
-        if (field == "colour") key.colour = colourOf(walk, value, at);
-        if (field == "alpha") {
-          key.alpha = static_cast<int>(walk.integer(value, at, 0, kAlphaLevels - 1));
-        }
-        if (field == "points") {
-          readPoints(walk, value, at, {"value"},
-                     [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
-                       if (k == "value") digest.values[i][0] = walk.rgb(point, here);
-                     });
-        }
-        if (field == "checksums") digest.checksums[0] = walk.checksums(value, at);
-      });
-
-  auto& destinations = run.destinations;
-  auto it = std::find_if(destinations.begin(), destinations.end(),
-                         [&](const DestinationDigest& d) { return d.name == destination; });
-  if (it == destinations.end()) {
-    if (destinations.size() == kMostDestinations) {
-      walk.fail(path / "destination",
-                "more than " + std::to_string(kMostDestinations) + " destinations are named");
+ChannelMasks masksOf(const Walker& walk, json::value v, const Path& path) {
+  ChannelMasks masks;
+  const auto mask = [&](json::value value, const Path& at) {
+    const std::string_view text = walk.text(value, at);
+    const char* wanted = "a mask such as \"0x00ff0000\" is wanted";
+    if (text.size() != 10 || text.substr(0, 2) != "0x") walk.fail(at, wanted);
+    Uint32 m = 0;
+    for (const char c : text.substr(2)) {
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) walk.fail(at, wanted);
+      m = m << 4 | static_cast<Uint32>(digit);
     }
-    destinations.push_back(
-        DestinationDigest{destination, std::vector<std::optional<CaseDigest>>(placesOf(run.kind))});
-    it = destinations.end() - 1;
-  }
-  std::optional<CaseDigest>& place = it->cases[caseIndex(key)];
-  if (place) {
-    walk.fail(path, "repeats the case of " + destination + " " + orderName(key.order) + " " +
-                        colourName(key.colour) + " alpha " + std::to_string(key.alpha));
-  }
-  place = digest;
+    return m;
+  };
+  walk.readObject(
+      v, path, {"r", "g", "b", "a"}, [&](std::string_view key, json::value value, const Path& at) {
+        Uint32& m = key == "r" ? masks.r : key == "g" ? masks.g : key == "b" ? masks.b : masks.a;
+        m = mask(value, at);
+      });
+  return masks;
 }
 
-void readTwinPair(const Walker& walk, json::value v, const Path& path, DestinationDigest& pairs) {
-  std::size_t number = 0;
-  Rgba colour{};
-  std::int64_t alpha = 0;
-  CaseDigest digest;
+// A whole number, or null for what SDL did not give.
+template <typename Number>
+Number integerOrNull(const Walker& walk, json::value v, const Path& path, std::int64_t most) {
+  bool null = false;
+  walk.check(v.is_null().get(null), path, "a number or null is wanted");
+  return null ? Number{} : static_cast<Number>(walk.integer(v, path, 0, most));
+}
+
+// A destination of the sweep's list, and the row of kDestinations that it
+// stands for: a screen by its depth, an off-screen surface by its depth and
+// alpha, or, where SDL gave no masks, by the row's format.
+struct ListedDestination {
+  DestinationDigest digest;
+  bool named = false;  // by a case
+};
+
+ListedDestination readDestination(const Walker& walk, json::value v, const Path& path) {
+  DestinationDigest d;
+  std::string source;
+  int requested = 0;
+  std::optional<ChannelMasks> masks;
   walk.readObject(
-      v, path, {"pair", "colour", "alpha", "ideal", "checksums"},
-      [&](std::string_view field, json::value value, const Path& at) {
-        if (field == "pair") {
-          number = static_cast<std::size_t>(
-              walk.integer(value, at, 1, static_cast<std::int64_t>(kTwinPairs.size())));
+      v, path,
+      {keys::kName, keys::kSource, keys::kRequestedBitsPerPixel, keys::kBitsPerPixel,
+       keys::kBytesPerPixel, keys::kMasks, keys::kPaletteColours, keys::kStatus},
+      [&](std::string_view key, json::value value, const Path& at) {
+        if (key == keys::kName) d.name = destinationNameOf(walk, value, at);
+        if (key == keys::kSource) source = std::string(walk.text(value, at));
+        if (key == keys::kRequestedBitsPerPixel)
+          requested = static_cast<int>(walk.integer(value, at, 1, 32));
+        if (key == keys::kBitsPerPixel) d.bitsPerPixel = integerOrNull<int>(walk, value, at, 32);
+        if (key == keys::kBytesPerPixel) d.bytesPerPixel = integerOrNull<int>(walk, value, at, 4);
+        if (key == keys::kPaletteColours) {
+          d.paletteColours = integerOrNull<std::size_t>(walk, value, at, 256);
         }
-        if (field == "colour") colour = walk.rgb(value, at);
-        if (field == "alpha") alpha = walk.integer(value, at, 0, kAlphaLevels - 1);
-        if (field == "ideal") {
-          readPoints(walk, value, at, {"rgba", "abgr"},
-                     [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
-                       const std::size_t twin = k == "rgba" ? 0 : k == "abgr" ? 1 : 2;
-                       if (twin == 2) return;
-                       walk.readObject(point, here, {"value"},
-                                       [&](std::string_view f, json::value c, const Path& there) {
-                                         if (f == "value")
-                                           digest.values[i][twin] = walk.rgb(c, there);
-                                       });
-                     });
+        if (key == keys::kMasks) {
+          bool null = false;
+          walk.check(value.is_null().get(null), at, "masks or null are wanted");
+          if (!null) masks = masksOf(walk, value, at);
         }
-        if (field == "checksums") {
-          walk.readObject(value, at, {"rgba", "abgr"},
-                          [&](std::string_view k, json::value c, const Path& here) {
-                            if (k == "rgba") digest.checksums[0] = walk.checksums(c, here);
-                            if (k == "abgr") digest.checksums[1] = walk.checksums(c, here);
-                          });
+        if (key == keys::kStatus) {
+          const std::string_view status = walk.text(value, at);
+          bool known = false;
+          for (const DestinationStatus s : {DestinationStatus::Measured, DestinationStatus::Refused,
+                                            DestinationStatus::Unusable}) {
+            if (status == statusName(s)) d.status = s, known = true;
+          }
+          if (!known) walk.fail(at, "\"measured\", \"refused\" or \"unusable\" is wanted");
         }
       });
-  // The pair's colour and alpha are this program's for its number, or the
-  // run is of another table of cells.
-  const Cell& cell = kCells[kTwinPairs[number - 1].rgba];
-  const ColourInfo& expected = colourInfo(cell.colour);
-  const std::string which = "pair " + std::to_string(number);
-  if (colour.r != expected.r || colour.g != expected.g || colour.b != expected.b) {
-    walk.fail(path / "colour", "this program's " + which + " is " + expected.name);
+  d.masks = masks.value_or(ChannelMasks{});
+  for (std::size_t row = 0; row < kDestinationCount; ++row) {
+    const DestinationRow& r = kDestinations[row];
+    if (sourceName(r.source) != source || r.bitsPerPixel != requested) continue;
+    const bool alike = masks ? (masks->a != 0) == (r.masks.a != 0) : d.name == destinationName(row);
+    if (!alike) continue;
+    d.row = row;
+    return ListedDestination{d, false};
   }
-  if (alpha != cell.alpha) {
-    walk.fail(path / "alpha",
-              "this program's " + which + " is of alpha " + std::to_string(cell.alpha));
-  }
-  std::optional<CaseDigest>& place = pairs.cases[number - 1];
-  if (place) walk.fail(path, "repeats " + which);
-  place = digest;
+  walk.fail(path, "none of this program's destinations (" + source + ", " +
+                      std::to_string(requested) + " bits per pixel asked for)");
 }
+
+// "the case of RGB565 ARGB red alpha 0": a sweep's case at index, its
+// destination by the name that run gives it.
+std::string sweepCaseName(std::size_t index, const RunDigest& run) {
+  const CaseKey key = caseKeyAt(index);
+  const DestinationDigest* d = run.destination(key.destination);
+  return "the case of " + (d != nullptr ? d->name : destinationName(key.destination)) + " " +
+         orderName(key.order) + " " + colourName(key.colour) + " alpha " +
+         std::to_string(key.alpha);
+}
+
+// Reads the cases of a kind of run: each case's key by the axes of its
+// kind's space, then what the kind holds of it.
+class CaseReader {
+ public:
+  CaseReader(const Walker& walk, const CaseSpace& space) : walk_(walk), space_(space) {
+    for (std::size_t a = 0; a < space.axisCount; ++a) required_.push_back(space.axis(a).key);
+    if (space.kind == RunKind::Sweep) {
+      required_.insert(required_.end(), {keys::kPoints, keys::kChecksums});
+    } else {
+      required_.insert(required_.end(),
+                       {keys::kColour, keys::kAlpha, keys::kIdeal, keys::kChecksums});
+    }
+  }
+
+  // The case of v. A destination is named as the run names it, and found
+  // in the run's list once the document has been read: its name is kept by
+  // destinationNames.
+  void read(json::value v, const Path& path, RunDigest& run, std::vector<std::string>& names) {
+    std::array<std::size_t, 8> values{};
+    std::string destination;  // of the axis that the run names
+    std::optional<std::size_t> runNamed;
+    DigestedCase digested;
+    Rgba colour{};
+    std::int64_t alpha = 0;
+    walk_.readObject(
+        v, path, required_, [&](std::string_view key, json::value value, const Path& at) {
+          const std::size_t a = space_.axisNamed(key);
+          if (a < space_.axisCount) {
+            if (space_.axis(a).values == AxisValues::RunNamed) {
+              runNamed = a;
+              destination = destinationNameOf(walk_, value, at);
+            } else {
+              values[a] = axisValue(space_.axis(a), value, at);
+            }
+          } else if (key == keys::kChecksums) {
+            readChecksums(value, at, digested.digest);
+          } else if (key == keys::kPoints) {
+            readPoints(walk_, value, at, {keys::kValue},
+                       [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
+                         if (k == keys::kValue)
+                           digested.digest.values[i][0] = walk_.rgb(point, here);
+                       });
+          } else if (key == keys::kIdeal) {
+            readPoints(walk_, value, at, {keys::kRgba, keys::kAbgr},
+                       [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
+                         const std::size_t twin = k == keys::kRgba ? 0 : 1;
+                         walk_.readObject(
+                             point, here, {keys::kValue},
+                             [&](std::string_view f, json::value c, const Path& there) {
+                               if (f == keys::kValue) {
+                                 digested.digest.values[i][twin] = walk_.rgb(c, there);
+                               }
+                             });
+                       });
+          } else if (key == keys::kColour) {
+            colour = walk_.rgb(value, at);
+          } else if (key == keys::kAlpha) {
+            alpha = walk_.integer(value, at, 0, kAlphaLevels - 1);
+          }
+        });
+    if (runNamed) {
+      auto name = std::find(names.begin(), names.end(), destination);
+      if (name == names.end()) {
+        if (names.size() == kMostDestinations) {
+          walk_.fail(path / "destination",
+                     "more than " + std::to_string(kMostDestinations) + " destinations are named");
+        }
+        name = names.insert(names.end(), destination);
+      }
+      // Until the list of destinations is known, a destination stands for
+      // its place among the names.
+      values[*runNamed] = static_cast<std::size_t>(name - names.begin());
+    }
+    if (space_.kind == RunKind::TwinPairs) checkPair(values[0], colour, alpha, path);
+    std::size_t index = 0;
+    for (std::size_t a = 0; a < space_.axisCount; ++a) index += values[a] * space_.stride(a);
+    digested.index = index;
+    run.cases.push_back(digested);
+    paths_.push_back(path.index);
+  }
+
+  // The place in the document's list of the case that run.cases[i] was read
+  // from.
+  std::size_t listed(std::size_t i) const { return paths_.at(i); }
+
+ private:
+  std::size_t axisValue(const Axis& axis, json::value v, const Path& path) const {
+    switch (axis.values) {
+      case AxisValues::Number: {
+        const std::int64_t first = axis.firstNumber;
+        return static_cast<std::size_t>(
+            walk_.integer(v, path, first, first + static_cast<std::int64_t>(axis.size) - 1) -
+            first);
+      }
+      case AxisValues::Colour: {
+        const Rgba c = walk_.rgb(v, path);
+        for (const ColourInfo& colour : kColours) {
+          if (colour.r == c.r && colour.g == c.g && colour.b == c.b) {
+            return static_cast<std::size_t>(colour.colour);
+          }
+        }
+        walk_.fail(path, "none of this program's colours");
+      }
+      case AxisValues::RunNamed:  // found once the document has been read
+        return 0;
+      case AxisValues::Named: {
+        const std::string_view name = walk_.text(v, path);
+        for (std::size_t value = 0; value < axis.size; ++value) {
+          if (name == valueName(axis, value)) return value;
+        }
+        walk_.fail(path, "one of this program's " + std::string(axis.plural) + " is wanted");
+      }
+    }
+    return 0;
+  }
+
+  void readChecksums(json::value v, const Path& path, CaseDigest& digest) const {
+    if (space_.composites == 1) {
+      digest.checksums[0] = walk_.checksums(v, path);
+      return;
+    }
+    walk_.readObject(v, path, {keys::kRgba, keys::kAbgr},
+                     [&](std::string_view k, json::value c, const Path& here) {
+                       digest.checksums[k == keys::kRgba ? 0 : 1] = walk_.checksums(c, here);
+                     });
+  }
+
+  // A pair's colour and alpha are this program's for its number, or the run
+  // is of another table of cells.
+  void checkPair(std::size_t pair, const Rgba& colour, std::int64_t alpha, const Path& path) const {
+    const Cell& cell = twinCellOf(pair);
+    const ColourInfo& expected = colourInfo(cell.colour);
+    const std::string which = "pair " + std::to_string(pair + 1);
+    if (colour.r != expected.r || colour.g != expected.g || colour.b != expected.b) {
+      walk_.fail(path / keys::kColour, "this program's " + which + " is " + expected.name);
+    }
+    if (alpha != cell.alpha) {
+      walk_.fail(path / keys::kAlpha,
+                 "this program's " + which + " is of alpha " + std::to_string(cell.alpha));
+    }
+  }
+
+  const Walker& walk_;
+  const CaseSpace& space_;
+  std::vector<std::string_view> required_;
+  std::vector<std::size_t> paths_;
+};
 
 RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
   if (isGzip(bytes)) {
@@ -672,6 +891,7 @@ RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std:
   // reads its schema and kind alone.
   std::optional<std::int64_t> schema;
   std::string report;
+  bool saysWhereItRan = false;
   {
     json::object top;
     walk.check(document.get_object().get(top), root, notAnObject);
@@ -684,6 +904,7 @@ RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std:
       if (!keys.add(key)) walk.failRepeated(root, key);
       if (key == "schema") schema = walk.integer(field.value(), root / "schema", 0, INT32_MAX);
       if (key == "report") report = std::string(walk.text(field.value(), root / "report"));
+      if (key == keys::kRun) saysWhereItRan = true;
     }
   }
   if (!schema) walk.fail(root, "has no \"schema\": it is not the JSON of blendgrid-report --json");
@@ -692,41 +913,99 @@ RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std:
                         ", and this blendgrid-report reads schema " +
                         std::to_string(kReportSchema) + "; store the run again with this program");
   }
-  if (report != runKindName(RunKind::TwinPairs) && report != runKindName(RunKind::Sweep)) {
-    walk.fail(root / "report", "\"twin pairs\" or \"sweep\" is wanted");
+  if (report != kTwinSpace.name && report != kSweepSpace.name) {
+    walk.fail(root / keys::kReport, "\"twin pairs\" or \"sweep\" is wanted");
   }
-  const RunKind kind = report == runKindName(RunKind::Sweep) ? RunKind::Sweep : RunKind::TwinPairs;
+  const RunKind kind = report == kSweepSpace.name ? RunKind::Sweep : RunKind::TwinPairs;
   if (wantedKind && kind != *wantedKind) {
     walk.fail(root,
-              "is a run of the " + report + ", and this run is of the " + runKindName(*wantedKind) +
+              "is a run of the " + report + ", and this run is of the " +
+                  std::string(caseSpaceOf(*wantedKind).name) +
                   (*wantedKind == RunKind::Sweep ? " (a stored sweep is wanted)"
                                                  : " (give --sweep to compare a stored sweep)"));
   }
 
   RunDigest run;
   run.kind = kind;
-  DestinationDigest pairs{"", std::vector<std::optional<CaseDigest>>(kTwinPairs.size())};
-  const char* list = kind == RunKind::Sweep ? "cases" : "pairs";
+  const CaseSpace& space = caseSpaceOf(kind);
+  CaseReader cases(walk, space);
+  std::vector<std::string> destinationNames;  // of the cases, as they come
+  std::vector<ListedDestination> listed;
+  std::vector<std::string_view> required{keys::kSdl, keys::kSdlGfx, space.listKey};
+  if (kind == RunKind::Sweep) required.push_back(keys::kDestinations);
+  // A run stored before runs said where they ran is read all the same.
+  if (saysWhereItRan) required.push_back(keys::kRun);
   document.rewind();
-  walk.readObject(document, root, {"sdl", "sdl_gfx", list},
-                  [&](std::string_view key, json::value value, const Path& at) {
-                    if (key == "sdl") readSdl(walk, value, at, run.libraries);
-                    if (key == "sdl_gfx") readSdlGfx(walk, value, at, run.libraries);
-                    if (key != list) return;
-                    walk.readArray(value, at, [&](json::value c, const Path& here) {
-                      if (kind == RunKind::Sweep) {
-                        readSweepCase(walk, c, here, run);
-                      } else {
-                        readTwinPair(walk, c, here, pairs);
-                      }
-                    });
-                  });
-  if (kind == RunKind::TwinPairs) run.destinations.push_back(std::move(pairs));
+  walk.readObject(
+      document, root, required, [&](std::string_view key, json::value value, const Path& at) {
+        if (key == keys::kSdl) readSdl(walk, value, at, run.libraries);
+        if (key == keys::kSdlGfx) readSdlGfx(walk, value, at, run.libraries);
+        if (key == keys::kRun) readRun(walk, value, at, run.libraries);
+        if (key == keys::kDestinations) {
+          walk.readArray(value, at, [&](json::value d, const Path& here) {
+            if (listed.size() == kMostDestinations) {
+              walk.fail(at, "more than " + std::to_string(kMostDestinations) +
+                                " destinations are listed");
+            }
+            listed.push_back(readDestination(walk, d, here));
+            for (std::size_t i = 0; i + 1 < listed.size(); ++i) {
+              if (listed[i].digest.row == listed.back().digest.row) {
+                walk.fail(here, "lists the destination of " + listed[i].digest.name + " again");
+              }
+            }
+          });
+        }
+        if (key != space.listKey) return;
+        walk.readArray(value, at, [&](json::value c, const Path& here) {
+          cases.read(c, here, run, destinationNames);
+        });
+      });
   // The document ends with its object: past it there is no location left.
   const char* after = nullptr;
   if (document.current_location().get(after) == simdjson::SUCCESS) {
     walk.check(simdjson::TRAILING_CONTENT, root, "");
   }
+  const Path list = root / space.listKey;
+  if (kind == RunKind::Sweep) {
+    // Each destination that a case names is one measured of the list.
+    std::vector<std::size_t> rows;
+    for (const std::string& name : destinationNames) {
+      const auto d = std::find_if(listed.begin(), listed.end(), [&](const ListedDestination& l) {
+        return l.digest.status == DestinationStatus::Measured && l.digest.name == name;
+      });
+      if (d == listed.end()) {
+        walk.fail(root / keys::kDestinations,
+                  "has no measured destination " + name + ", of which the cases are");
+      }
+      rows.push_back(d->digest.row);
+    }
+    for (DigestedCase& c : run.cases) {
+      const std::size_t place = space.valueOf(c.index, axisOf(SweepAxis::Destination));
+      c.index = space.withValue(c.index, axisOf(SweepAxis::Destination), rows.at(place));
+    }
+    for (ListedDestination& d : listed) run.destinations.push_back(std::move(d.digest));
+    std::sort(run.destinations.begin(), run.destinations.end(),
+              [](const DestinationDigest& a, const DestinationDigest& b) { return a.row < b.row; });
+  }
+  // The cases by their index, each once.
+  std::vector<std::size_t> order(run.cases.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return run.cases[a].index < run.cases[b].index;
+  });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    const DigestedCase& c = run.cases[order[i]];
+    if (c.index != run.cases[order[i - 1]].index) continue;
+    // The later of the two in the document is the one that repeats.
+    const std::size_t repeat = std::max(cases.listed(order[i]), cases.listed(order[i - 1]));
+    const std::string name = kind == RunKind::Sweep ? sweepCaseName(c.index, run)
+                                                    : "pair " + std::to_string(c.index + 1);
+    walk.fail(list[repeat], "repeats " + name);
+  }
+  std::vector<DigestedCase> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) sorted.push_back(run.cases[i]);
+  run.cases = std::move(sorted);
   return run;
 }
 

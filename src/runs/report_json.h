@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "measure/report_schema.h"
 #include "measure/sweep.h"
 #include "measure/twin_pairs.h"
+#include "runs/run_format.h"
 
 namespace blendgrid {
 

@@ -1,7 +1,9 @@
-#include "present/json_document.h"
+#include "runs/json_document.h"
 
 #include <iterator>
 #include <string_view>
+
+#include "runs/run_format.h"
 
 namespace blendgrid {
 
@@ -23,6 +25,17 @@ Json sdlJson(const LibraryVersions& lib) {
 }
 
 Json sdlGfxJson(const LibraryVersions& lib) { return {{"built_with", lib.sdlGfxBuilt}}; }
+
+Json runJson(const LibraryVersions& lib) {
+  if (!lib.run) return nullptr;
+  const RunSetting& run = *lib.run;
+  return {{keys::kPlatform, run.platform},
+          {keys::kRan, runWayName(run.ran)},
+          {keys::kEmulator, textOrNull(run.emulator)},
+          {keys::kEmulatorVersion, textOrNull(run.emulatorVersion)},
+          {keys::kVectorPaths,
+           {{keys::kTurnedOff, run.vectorPaths.turnedOff}, {keys::kAsked, run.vectorPaths.asked}}}};
+}
 
 std::string documentText(const Json& document, const std::string& listKey,
                          const std::function<void(fmt::memory_buffer&)>& writeList) {
