@@ -1,7 +1,6 @@
 #include "core/pixels.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "core/error.h"
 
@@ -19,45 +18,15 @@ SurfaceLock::~SurfaceLock() {
   }
 }
 
-Uint32 storedValue(const SDL_Surface* surface, int x, int y) {
-  const int bytes = surface->format->BytesPerPixel;
-  const Uint8* p = static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
-  switch (bytes) {
-    case 1:
-      return storedValueAt<1>(p);
-    case 2:
-      return storedValueAt<2>(p);
-    case 3:
-      return storedValueAt<3>(p);
-    default:
-      return storedValueAt<4>(p);
-  }
-}
-
 Rgba pixelAt(const SDL_Surface* surface, int x, int y) {
   return decode(storedValue(surface, x, y), surface->format);
 }
 
 void setPixel(SDL_Surface* surface, int x, int y, const Rgba& c) {
   const Uint32 value = SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a);
-  const int bytes = surface->format->BytesPerPixel;
-  Uint8* p = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
-  switch (bytes) {
-    case 1:
-      *p = static_cast<Uint8>(value);
-      break;
-    case 2:
-      *reinterpret_cast<Uint16*>(p) = static_cast<Uint16>(value);
-      break;
-    case 3:
-      for (int i = 0; i < 3; ++i) {
-        const int shift = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 8 * (2 - i) : 8 * i;
-        p[i] = static_cast<Uint8>(value >> shift);
-      }
-      break;
-    default:
-      *reinterpret_cast<Uint32*>(p) = value;
-  }
+  Uint8* p = pixelAddress(surface, x, y);
+  withPixelWidth(surface->format->BytesPerPixel,
+                 [p, value](auto width) { storeValue<decltype(width)::value>(p, value); });
 }
 
 PixelGrid gridOf(SDL_Surface* surface, const SDL_Rect& region) {

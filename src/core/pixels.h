@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace blendgrid {
@@ -33,11 +34,24 @@ class SurfaceLock {
   SDL_Surface* surface_;
 };
 
-// The value of kBytes bytes stored at p, as SDL reads it: the pixel's bytes
-// as one integer in the machine's byte order. The width fixed at compile
-// time keeps a loop over a row of one depth plain.
+// Where pixel (x, y) of surface lies: rows pitch bytes apart, pixels
+// BytesPerPixel bytes apart. Every pixel the program reads or writes
+// directly is found here.
+inline const Uint8* pixelAddress(const SDL_Surface* surface, int x, int y) {
+  return static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+         x * surface->format->BytesPerPixel;
+}
+
+inline Uint8* pixelAddress(SDL_Surface* surface, int x, int y) {
+  return const_cast<Uint8*>(pixelAddress(static_cast<const SDL_Surface*>(surface), x, y));
+}
+
+// The value of the kBytes bytes at p, as SDL reads it: the pixel's bytes as
+// one integer in the machine's byte order. The width fixed at compile time
+// keeps a loop over a row of one depth plain.
 template <int kBytes>
-Uint32 storedValueAt(const Uint8* p) {
+Uint32 loadValue(const Uint8* p) {
+  static_assert(kBytes >= 1 && kBytes <= 4);
   if constexpr (kBytes == 1) {
     return *p;
   } else if constexpr (kBytes == 2) {
@@ -54,19 +68,55 @@ Uint32 storedValueAt(const Uint8* p) {
   }
 }
 
+// Stores value in the kBytes bytes at p, as SDL writes it: the inverse of
+// loadValue. Bits of value above the pixel's bytes are dropped.
+template <int kBytes>
+void storeValue(Uint8* p, Uint32 value) {
+  static_assert(kBytes >= 1 && kBytes <= 4);
+  if constexpr (kBytes == 1) {
+    *p = static_cast<Uint8>(value);
+  } else if constexpr (kBytes == 2) {
+    const auto v = static_cast<Uint16>(value);
+    std::memcpy(p, &v, sizeof v);
+  } else if constexpr (kBytes == 3) {
+    const auto high = static_cast<Uint8>(value >> 16);
+    const auto low = static_cast<Uint8>(value);
+    p[0] = SDL_BYTEORDER == SDL_BIG_ENDIAN ? high : low;
+    p[1] = static_cast<Uint8>(value >> 8);
+    p[2] = SDL_BYTEORDER == SDL_BIG_ENDIAN ? low : high;
+  } else {
+    std::memcpy(p, &value, sizeof value);
+  }
+}
+
+// visit(width) with the bytes a pixel, 1 to 4, as a compile-time constant:
+// width is a std::integral_constant<int, N>, whose decltype(width)::value
+// names a loadValue or storeValue. The one switch on a pixel's width.
+template <typename Visit>
+decltype(auto) withPixelWidth(int bytesPerPixel, Visit&& visit) {
+  switch (bytesPerPixel) {
+    case 1:
+      return visit(std::integral_constant<int, 1>{});
+    case 2:
+      return visit(std::integral_constant<int, 2>{});
+    case 3:
+      return visit(std::integral_constant<int, 3>{});
+    default:
+      return visit(std::integral_constant<int, 4>{});
+  }
+}
+
 // The value stored at (x, y), as SDL reads it.
-Uint32 storedValue(const SDL_Surface* surface, int x, int y);
+inline Uint32 storedValue(const SDL_Surface* surface, int x, int y) {
+  const Uint8* p = pixelAddress(surface, x, y);
+  return withPixelWidth(surface->format->BytesPerPixel,
+                        [p](auto width) { return loadValue<decltype(width)::value>(p); });
+}
 
 // Whether two palette entries hold the same colour; SDL leaves the fourth
 // byte unused.
 constexpr bool sameColour(const SDL_Color& a, const SDL_Color& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
-}
-
-// Row y of a 32-bit surface, one value a pixel.
-inline const Uint32* storedRow32(const SDL_Surface* surface, int y) {
-  return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                         y * surface->pitch);
 }
 
 inline Rgba decode(Uint32 value, const SDL_PixelFormat* format) {

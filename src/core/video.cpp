@@ -1,5 +1,7 @@
 #include "core/video.h"
 
+#include <strings.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -9,18 +11,17 @@
 namespace blendgrid {
 
 void startWindowVideo() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const bool chosen = driver == nullptr || *driver == '\0';
-  if (chosen) setenv("SDL_VIDEODRIVER", "x11", 1);
+  const char* named = std::getenv("SDL_VIDEODRIVER");
+  if (named == nullptr || *named == '\0') setenv("SDL_VIDEODRIVER", "x11", 1);
+  const std::string driver = std::getenv("SDL_VIDEODRIVER");
   if (SDL_Init(SDL_INIT_VIDEO) == 0) return;
-  std::string message = std::string("SDL_Init failed: ") + SDL_GetError();
-  if (chosen) {
-    const char* display = std::getenv("DISPLAY");
-    message += display == nullptr || *display == '\0'
-                   ? " (DISPLAY is not set)"
-                   : std::string(" (no X display answers at ") + display + ")";
-  }
-  throw Error(message);
+  const std::string message = std::string("SDL_Init failed: ") + SDL_GetError();
+  // Both SDLs match a driver's name regardless of case.
+  if (strcasecmp(driver.c_str(), "x11") != 0) throw Error(message);
+  const char* display = std::getenv("DISPLAY");
+  throw NoDisplay(message + (display == nullptr || *display == '\0'
+                                 ? std::string(" (DISPLAY is not set)")
+                                 : std::string(" (no X display answers at ") + display + ")"));
 }
 
 SDL_Surface* setScreenMode() {

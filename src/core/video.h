@@ -5,14 +5,26 @@
 
 #include <SDL.h>
 
+#include "core/error.h"
+
 namespace blendgrid {
 
 // Starts SDL's video for a window on a display. Where the environment names
 // no video driver, that is X11: SDL would otherwise fall back to drawing in
 // the terminal or on the framebuffer, which nobody asked for, or wait for a
 // display that is not there. A driver that SDL_VIDEODRIVER names is used as
-// it is.
+// it is. Throws NoDisplay where the X11 driver cannot start, Error where
+// another cannot.
 void startWindowVideo();
+
+// No X display answers: DISPLAY is not set, or nobody listens at it. Both
+// SDLs find their X11 driver available exactly where it opens the display,
+// and say no more than that it is not available (the classic SDL says the
+// same of a driver it does not have), so the driver's name tells this apart.
+class NoDisplay : public Error {
+ public:
+  using Error::Error;
+};
 
 // Sets the screen's video mode, with SDL's video already initialised, and
 // clears it to black. The pattern relies on a black screen, and the

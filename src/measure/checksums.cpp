@@ -16,20 +16,16 @@ Uint32 channelBits(const SDL_PixelFormat* format) {
   return format->Rmask | format->Gmask | format->Bmask | format->Amask;
 }
 
-const Uint8* rowStart(const SDL_Surface* surface, const SDL_Rect& region, int y, int bytes) {
-  return static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + region.x * bytes;
-}
-
 // The CRC of every row of region, each made into bytes by encodeRow(row,
 // out) first, all of them into one buffer: zlib's CRC runs at half its speed
 // on pieces as short as a row.
 template <typename EncodeRow>
-Uint32 crcOfRows(const SDL_Surface* surface, const SDL_Rect& region, int bytes,
-                 std::size_t bytesPerPixelOut, const EncodeRow& encodeRow) {
+Uint32 crcOfRows(const SDL_Surface* surface, const SDL_Rect& region, std::size_t bytesPerPixelOut,
+                 const EncodeRow& encodeRow) {
   const std::size_t rowBytes = static_cast<std::size_t>(region.w) * bytesPerPixelOut;
   std::vector<Uint8> encoded(rowBytes * static_cast<std::size_t>(region.h));
   for (int y = 0; y < region.h; ++y) {
-    encodeRow(rowStart(surface, region, region.y + y, bytes),
+    encodeRow(pixelAddress(surface, region.x, region.y + y),
               encoded.data() + static_cast<std::size_t>(y) * rowBytes);
   }
   return static_cast<Uint32>(crc32_z(crc32(0L, Z_NULL, 0), encoded.data(), encoded.size()));
@@ -40,9 +36,9 @@ Uint32 crcOfRows(const SDL_Surface* surface, const SDL_Rect& region, int bytes,
 template <int kBytes>
 Uint32 storedCrc(const SDL_Surface* surface, const SDL_Rect& region, Uint32 bits) {
   const int width = region.w;
-  return crcOfRows(surface, region, kBytes, kBytes, [width, bits](const Uint8* in, Uint8* out) {
+  return crcOfRows(surface, region, kBytes, [width, bits](const Uint8* in, Uint8* out) {
     for (int x = 0; x < width; ++x, in += kBytes, out += kBytes) {
-      const Uint32 value = storedValueAt<kBytes>(in) & bits;
+      const Uint32 value = loadValue<kBytes>(in) & bits;
       if constexpr (kBytes == 4) {
         const Uint32 big = SDL_SwapBE32(value);
         std::memcpy(out, &big, 4);
@@ -62,9 +58,9 @@ template <int kBytes>
 Uint32 readBackCrc(const SDL_Surface* surface, const SDL_Rect& region) {
   const int width = region.w;
   Decoder decoded(surface->format);
-  return crcOfRows(surface, region, kBytes, 4, [width, &decoded](const Uint8* in, Uint8* out) {
+  return crcOfRows(surface, region, 4, [width, &decoded](const Uint8* in, Uint8* out) {
     for (int x = 0; x < width; ++x, in += kBytes, out += 4) {
-      const Rgba& c = decoded(storedValueAt<kBytes>(in));
+      const Rgba& c = decoded(loadValue<kBytes>(in));
       out[0] = c.r;
       out[1] = c.g;
       out[2] = c.b;
@@ -82,30 +78,16 @@ SDL_Rect wholeOf(const SDL_Surface* surface) {
 Uint32 storedChecksum(SDL_Surface* surface, const SDL_Rect& region) {
   const SurfaceLock lock(surface);
   const Uint32 bits = channelBits(surface->format);
-  switch (surface->format->BytesPerPixel) {
-    case 1:
-      return storedCrc<1>(surface, region, bits);
-    case 2:
-      return storedCrc<2>(surface, region, bits);
-    case 3:
-      return storedCrc<3>(surface, region, bits);
-    default:
-      return storedCrc<4>(surface, region, bits);
-  }
+  return withPixelWidth(surface->format->BytesPerPixel, [&](auto width) {
+    return storedCrc<decltype(width)::value>(surface, region, bits);
+  });
 }
 
 Uint32 readBackChecksum(SDL_Surface* surface, const SDL_Rect& region) {
   const SurfaceLock lock(surface);
-  switch (surface->format->BytesPerPixel) {
-    case 1:
-      return readBackCrc<1>(surface, region);
-    case 2:
-      return readBackCrc<2>(surface, region);
-    case 3:
-      return readBackCrc<3>(surface, region);
-    default:
-      return readBackCrc<4>(surface, region);
-  }
+  return withPixelWidth(surface->format->BytesPerPixel, [&](auto width) {
+    return readBackCrc<decltype(width)::value>(surface, region);
+  });
 }
 
 }  // namespace blendgrid

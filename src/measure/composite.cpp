@@ -36,14 +36,10 @@ namespace {
 void refill(SDL_Surface* composite, const SDL_Surface* backdrop, const SDL_Rect& region) {
   // Row by row rather than through a blit: the formats are the same, and the
   // sweep refills its composites tens of thousands of times.
-  const int bytes = backdrop->format->BytesPerPixel;
-  const auto* from =
-      static_cast<const Uint8*>(backdrop->pixels) + region.y * backdrop->pitch + region.x * bytes;
-  auto* to =
-      static_cast<Uint8*>(composite->pixels) + region.y * composite->pitch + region.x * bytes;
-  const std::size_t rowBytes = std::size_t{region.w} * bytes;
-  for (int y = 0; y < region.h; ++y) {
-    std::memcpy(to + y * composite->pitch, from + y * backdrop->pitch, rowBytes);
+  const std::size_t rowBytes = std::size_t{region.w} * backdrop->format->BytesPerPixel;
+  for (int y = region.y; y < region.y + region.h; ++y) {
+    std::memcpy(pixelAddress(composite, region.x, y), pixelAddress(backdrop, region.x, y),
+                rowBytes);
   }
 }
 

@@ -23,10 +23,6 @@ bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
          p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
 }
 
-const Uint8* rowOf(const SDL_Surface* surface, int y, int x, int bytes) {
-  return static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
-}
-
 template <int kFirstBytes, int kSecondBytes>
 SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
   const bool sameStorage = sameEncoding(first->format, second->format);
@@ -34,13 +30,13 @@ SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL
   Decoder decodeSecond(second->format);
   SurfaceDifference difference;
   for (int y = region.y; y < region.y + region.h; ++y) {
-    const Uint8* p = rowOf(first, y, region.x, kFirstBytes);
-    const Uint8* q = rowOf(second, y, region.x, kSecondBytes);
+    const Uint8* p = pixelAddress(first, region.x, y);
+    const Uint8* q = pixelAddress(second, region.x, y);
     // A row stored alike holds alike colours.
     if (sameStorage && std::memcmp(p, q, std::size_t{region.w} * kFirstBytes) == 0) continue;
     for (int x = region.x; x < region.x + region.w; ++x, p += kFirstBytes, q += kSecondBytes) {
-      const Uint32 v = storedValueAt<kFirstBytes>(p);
-      const Uint32 w = storedValueAt<kSecondBytes>(q);
+      const Uint32 v = loadValue<kFirstBytes>(p);
+      const Uint32 w = loadValue<kSecondBytes>(q);
       if (sameStorage && v == w) {
         continue;
       }
@@ -63,16 +59,9 @@ SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL
 
 template <int kFirstBytes>
 SurfaceDifference compareRowsOf(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
-  switch (second->format->BytesPerPixel) {
-    case 1:
-      return compareRows<kFirstBytes, 1>(first, second, region);
-    case 2:
-      return compareRows<kFirstBytes, 2>(first, second, region);
-    case 3:
-      return compareRows<kFirstBytes, 3>(first, second, region);
-    default:
-      return compareRows<kFirstBytes, 4>(first, second, region);
-  }
+  return withPixelWidth(second->format->BytesPerPixel, [&](auto width) {
+    return compareRows<kFirstBytes, decltype(width)::value>(first, second, region);
+  });
 }
 
 template <int kBytes>
@@ -80,13 +69,12 @@ AlphaChange compareAlphaRows(SDL_Surface* before, SDL_Surface* after, const SDL_
   const SDL_PixelFormat* format = before->format;
   AlphaChange change;
   for (int y = region.y; y < region.y + region.h; ++y) {
-    const Uint8* p = rowOf(before, y, region.x, kBytes);
-    const Uint8* q = rowOf(after, y, region.x, kBytes);
+    const Uint8* p = pixelAddress(before, region.x, y);
+    const Uint8* q = pixelAddress(after, region.x, y);
     if (std::memcmp(p, q, std::size_t{region.w} * kBytes) == 0) continue;
     for (int x = region.x; x < region.x + region.w; ++x, p += kBytes, q += kBytes) {
-      const int was =
-          static_cast<int>((storedValueAt<kBytes>(p) & format->Amask) >> format->Ashift);
-      const int is = static_cast<int>((storedValueAt<kBytes>(q) & format->Amask) >> format->Ashift);
+      const int was = static_cast<int>((loadValue<kBytes>(p) & format->Amask) >> format->Ashift);
+      const int is = static_cast<int>((loadValue<kBytes>(q) & format->Amask) >> format->Ashift);
       if (was == is) continue;
       ++change.changedPixels;
       if (!change.first) change.first = AlphaChange::Pixel{x, y, was, is};
@@ -112,16 +100,9 @@ SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second, const
   }
   SurfaceLock firstLock(first);
   SurfaceLock secondLock(second);
-  switch (first->format->BytesPerPixel) {
-    case 1:
-      return compareRowsOf<1>(first, second, region);
-    case 2:
-      return compareRowsOf<2>(first, second, region);
-    case 3:
-      return compareRowsOf<3>(first, second, region);
-    default:
-      return compareRowsOf<4>(first, second, region);
-  }
+  return withPixelWidth(first->format->BytesPerPixel, [&](auto width) {
+    return compareRowsOf<decltype(width)::value>(first, second, region);
+  });
 }
 
 AlphaChange compareAlpha(SDL_Surface* before, SDL_Surface* after, const SDL_Rect& region) {
@@ -133,14 +114,15 @@ AlphaChange compareAlpha(SDL_Surface* before, SDL_Surface* after, const SDL_Rect
   }
   SurfaceLock beforeLock(before);
   SurfaceLock afterLock(after);
-  switch (format->BytesPerPixel) {
-    case 2:
-      return compareAlphaRows<2>(before, after, region);
-    case 4:
-      return compareAlphaRows<4>(before, after, region);
-    default:  // no alpha channel fits in one byte or three
+  return withPixelWidth(format->BytesPerPixel, [&](auto width) {
+    constexpr int kBytes = decltype(width)::value;
+    // No alpha channel fits in one byte or three.
+    if constexpr (kBytes == 2 || kBytes == 4) {
+      return compareAlphaRows<kBytes>(before, after, region);
+    } else {
       return AlphaChange{};
-  }
+    }
+  });
 }
 
 }  // namespace blendgrid

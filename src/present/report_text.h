@@ -1,5 +1,5 @@
 // The reports as text for a terminal: the twin table, and the sweep's
-// summary in under sixty lines. For people: scripts read the JSON.
+// summary in under eighty lines. For people: scripts read the JSON.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +17,9 @@ std::string toText(const TwinReport& report);
 // that many spaces.
 std::string wrapped(const std::string& text, std::size_t width, std::size_t indent,
                     std::size_t firstColumn = 0);
-// The sweep's summary in about seventy lines; detailed, with the tables of
-// each destination, order by order, as well.
+// The sweep's summary, 77 lines on the classic SDL and 78 on the SDL2-based
+// one (x86-64); detailed, with the tables of each destination, order by
+// order, as well: about 45 lines more a destination.
 std::string toText(const SweepReport& report, bool detailed = false);
 
 }  // namespace blendgrid

@@ -21,7 +21,6 @@
 #include "image_reader.h"
 #include "measure/composite.h"
 #include "measure/destinations.h"
-#include "present/colour_scales.h"
 #include "present/names.h"
 #include "probed_destinations.h"
 #include "scratch_directory.h"
@@ -35,6 +34,52 @@ using testing::RgbImage;
 Rgba pixelOf(const RgbImage& image, int x, int y) {
   const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
   return Rgba{p[0], p[1], p[2], 255};
+}
+
+// The colours the pictures must show, written out from the published tables
+// rather than taken from the code that draws them. ColorBrewer's RdBu of 11
+// classes runs from 5,48,97 (darkest blue) through 247,247,247 (its pale grey
+// centre) to 103,0,31 (darkest red); viridis is sampled at a third, two
+// thirds and the whole of its range.
+constexpr Rgba kWhite{255, 255, 255, 255};  // the pictures' background
+constexpr Rgba kPaleGrey{247, 247, 247, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
+
+// The twins' difference: the centre where they agree, and one level already
+// three classes out, so that it shows plainly: ABGR darker by 1 is the third
+// class from the blue end, 67,147,195; brighter by 1 the third from the red
+// end, 214,96,77, and by 2 the second, 178,24,43.
+constexpr Rgba kTwinsEqual = kPaleGrey;
+constexpr Rgba kAbgrDarkerBy1{67, 147, 195, 255};
+constexpr Rgba kAbgrBrighterBy1{214, 96, 77, 255};
+constexpr Rgba kAbgrBrighterBy2{178, 24, 43, 255};
+
+// The sweep's difference from RGBA: black where equal, then viridis for 1, 2,
+// and 3 or more levels.
+Rgba expectedSweepDifference(int levels) {
+  if (levels == 0) return kBlack;
+  if (levels == 1) return Rgba{49, 104, 142, 255};
+  if (levels == 2) return Rgba{53, 183, 121, 255};
+  return Rgba{253, 231, 37, 255};
+}
+
+// A deviation from ideal: the centre for none, then a class further out for
+// each bin, 1, 2 to 3, 4 to 15, 16 to 63, 64 and more; blues darker than
+// ideal, reds brighter. So -5 (4 to 15, the third bin) is 67,147,195 and +5 is
+// 214,96,77.
+Rgba expectedDeviation(int levels) {
+  constexpr Rgba kDarker[] = {kPaleGrey,           {209, 229, 240, 255}, {146, 197, 222, 255},
+                              {67, 147, 195, 255}, {33, 102, 172, 255},  {5, 48, 97, 255}};
+  constexpr Rgba kBrighter[] = {kPaleGrey,          {253, 219, 199, 255}, {244, 165, 130, 255},
+                                {214, 96, 77, 255}, {178, 24, 43, 255},   {103, 0, 31, 255}};
+  const int magnitude = levels < 0 ? -levels : levels;
+  const int bin = magnitude == 0    ? 0
+                  : magnitude == 1  ? 1
+                  : magnitude <= 3  ? 2
+                  : magnitude <= 15 ? 3
+                  : magnitude <= 63 ? 4
+                                    : 5;
+  return levels < 0 ? kDarker[bin] : kBrighter[bin];
 }
 
 // The picture as a person gets it: written through the image writer, read
@@ -63,24 +108,30 @@ TEST(TwinPictureTest, APlantedOneLevelDifferenceShowsAtItsPixelInTheScalesColour
   report.pairs[pair].abgrDisc.pixels[static_cast<std::size_t>(y) * kDiscCorner + x] =
       Rgba{199, 0, 0, 255};
   report.pairs[pair + 1].abgrDisc.pixels[0] = Rgba{200, 2, 0, 255};
+  report.pairs[pair + 2].abgrDisc.pixels[0] = Rgba{201, 0, 0, 255};
 
   const RgbImage image = writtenAndRead(drawTwinPicture(report));
   ASSERT_EQ(image.width, twinPictureBounds().w);
   ASSERT_EQ(image.height, twinPictureBounds().h);
   const PictureRect difference = twinPanel(pair, TwinPanel::Difference);
-  EXPECT_EQ(pixelOf(image, difference.x + x, difference.y + y), twinDifferenceColour(-1));
-  EXPECT_EQ(pixelOf(image, difference.x + x + 1, difference.y + y), twinDifferenceColour(0));
-  EXPECT_EQ(pixelOf(image, difference.x, difference.y), twinDifferenceColour(0));
-  const PictureRect brighter = twinPanel(pair + 1, TwinPanel::Difference);
-  EXPECT_EQ(pixelOf(image, brighter.x, brighter.y), twinDifferenceColour(+2));
+  const Rgba darker = pixelOf(image, difference.x + x, difference.y + y);
+  EXPECT_EQ(darker, kAbgrDarkerBy1);
+  EXPECT_EQ(pixelOf(image, difference.x + x + 1, difference.y + y), kTwinsEqual);
+  EXPECT_EQ(pixelOf(image, difference.x, difference.y), kTwinsEqual);
+  const PictureRect brighterBy2 = twinPanel(pair + 1, TwinPanel::Difference);
+  EXPECT_EQ(pixelOf(image, brighterBy2.x, brighterBy2.y), kAbgrBrighterBy2);
+  const PictureRect brighterBy1 = twinPanel(pair + 2, TwinPanel::Difference);
+  const Rgba brighter = pixelOf(image, brighterBy1.x, brighterBy1.y);
+  EXPECT_EQ(brighter, kAbgrBrighterBy1);
   // The twins themselves, as they are.
   const PictureRect abgr = twinPanel(pair, TwinPanel::Abgr);
   EXPECT_EQ(pixelOf(image, abgr.x + x, abgr.y + y), (Rgba{199, 0, 0, 255}));
   EXPECT_EQ(pixelOf(image, twinPanel(pair, TwinPanel::Rgba).x + x, abgr.y + y),
             (Rgba{200, 0, 0, 255}));
   // Darker and brighter, and either from the equal colour, look different.
-  EXPECT_NE(twinDifferenceColour(-1), twinDifferenceColour(+1));
-  EXPECT_NE(twinDifferenceColour(-1), twinDifferenceColour(0));
+  EXPECT_NE(darker, brighter);
+  EXPECT_NE(darker, kTwinsEqual);
+  EXPECT_NE(brighter, kTwinsEqual);
 }
 
 // The colour of a stroke, which is one colour all over.
@@ -95,22 +146,22 @@ void plantDifference(SweepReport& report, const CaseKey& key) {
   report.cases[caseIndex(key)].versusRgba = SurfaceDifference{1, 1, std::nullopt};
 }
 
-// A blending error of -5 at a sample point, which is no overall error, so
+// A blending error of levels at a sample point, which is no overall error, so
 // that only the blending error can show it.
-void plantBlendingError(SweepReport& report, const CaseKey& key, std::size_t point) {
+void plantBlendingError(SweepReport& report, const CaseKey& key, std::size_t point, int levels) {
   PointCheck& p = report.cases[caseIndex(key)].points[point];
   p.blendingIdeal = Rgba{200, 200, 200, 255};
-  p.value = p.ideal = Rgba{200, 195, 200, 255};
+  p.value = p.ideal = Rgba{200, static_cast<std::uint8_t>(200 + levels), 200, 255};
 }
-
-constexpr std::size_t kRgb565Screen = 2, kRgb555Screen = 3, kIndex8Screen = 4;
 
 TEST(SweepPictureTest, APlantedCaseShowsInItsStrokeInTheScalesColour) {
   SweepReport report = testing::identicalReport();
-  const CaseKey differing{kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 7};
-  const CaseKey blending{kIndex8Screen, ChannelOrder::BGRA, Colour::White, 255};
+  const CaseKey differing{rowOf(Destination::Screen16), ChannelOrder::ARGB, Colour::Green, 7};
+  const CaseKey blending{rowOf(Destination::Screen8), ChannelOrder::BGRA, Colour::White, 255};
+  const CaseKey brighter{rowOf(Destination::Screen8), ChannelOrder::BGRA, Colour::Blue, 255};
   plantDifference(report, differing);
-  plantBlendingError(report, blending, 1);
+  plantBlendingError(report, blending, 1, -5);
+  plantBlendingError(report, brighter, 1, +5);
 
   const RgbImage image = writtenAndRead(drawSweepPicture(report));
   const std::vector<DestinationRecord>& drawn = report.destinations;
@@ -122,30 +173,35 @@ TEST(SweepPictureTest, APlantedCaseShowsInItsStrokeInTheScalesColour) {
   const auto blendingAt = [&](const CaseKey& key, std::size_t point) {
     return strokeColour(image, sweepBlendingStroke(drawn, key, point));
   };
-  EXPECT_EQ(difference(differing), sweepDifferenceColour(1));
+  // One level: viridis at a third of its range.
+  const Rgba oneLevel = difference(differing);
+  EXPECT_EQ(oneLevel, (Rgba{49, 104, 142, 255}));
   // Its neighbours in alpha, colour and destination.
-  EXPECT_EQ(difference({kRgb565Screen, ChannelOrder::ARGB, Colour::Green, 6}),
-            sweepDifferenceColour(0));
-  EXPECT_EQ(difference({kRgb565Screen, ChannelOrder::ARGB, Colour::Red, 7}),
-            sweepDifferenceColour(0));
-  EXPECT_EQ(difference({kRgb555Screen, ChannelOrder::ARGB, Colour::Green, 7}),
-            sweepDifferenceColour(0));
-  EXPECT_EQ(blendingAt(blending, 1), deviationColour(-5));
-  EXPECT_EQ(blendingAt(blending, 0), deviationColour(0));
-  EXPECT_EQ(blendingAt({kIndex8Screen, ChannelOrder::BGRA, Colour::White, 254}, 1),
-            deviationColour(0));
-  EXPECT_EQ(blendingAt({kRgb555Screen, ChannelOrder::BGRA, Colour::White, 255}, 1),
-            deviationColour(0));
-  EXPECT_NE(sweepDifferenceColour(1), sweepDifferenceColour(0));
-  EXPECT_NE(deviationColour(-5), deviationColour(0));
-  EXPECT_NE(deviationColour(-5), deviationColour(+5));
+  EXPECT_EQ(difference({rowOf(Destination::Screen16), ChannelOrder::ARGB, Colour::Green, 6}),
+            kBlack);
+  EXPECT_EQ(difference({rowOf(Destination::Screen16), ChannelOrder::ARGB, Colour::Red, 7}), kBlack);
+  EXPECT_EQ(difference({rowOf(Destination::Screen15), ChannelOrder::ARGB, Colour::Green, 7}),
+            kBlack);
+  // -5 and +5 lie in the bin of 4 to 15, the third class out from the centre.
+  const Rgba darker = blendingAt(blending, 1);
+  EXPECT_EQ(darker, (Rgba{67, 147, 195, 255}));
+  const Rgba brighterByFive = blendingAt(brighter, 1);
+  EXPECT_EQ(brighterByFive, (Rgba{214, 96, 77, 255}));
+  EXPECT_EQ(blendingAt(blending, 0), kPaleGrey);
+  EXPECT_EQ(blendingAt({rowOf(Destination::Screen8), ChannelOrder::BGRA, Colour::White, 254}, 1),
+            kPaleGrey);
+  EXPECT_EQ(blendingAt({rowOf(Destination::Screen15), ChannelOrder::BGRA, Colour::White, 255}, 1),
+            kPaleGrey);
+  EXPECT_NE(oneLevel, kBlack);
+  EXPECT_NE(darker, kPaleGrey);
+  EXPECT_NE(darker, brighterByFive);
 }
 
 // The pixels of image inside r that are not the background.
 long inkIn(const RgbImage& image, const PictureRect& r) {
   long ink = 0;
   for (int y = r.y; y < r.y + r.h; ++y) {
-    for (int x = r.x; x < r.x + r.w; ++x) ink += pixelOf(image, x, y) != kPictureBackground;
+    for (int x = r.x; x < r.x + r.w; ++x) ink += pixelOf(image, x, y) != kWhite;
   }
   return ink;
 }
@@ -161,12 +217,12 @@ long inkAboveTheBlocks(const RgbImage& image, const std::vector<DestinationRecor
 TEST(SweepPictureTest, ARefusedDestinationIsNamedAndHasNoBlock) {
   const SweepReport all = testing::identicalReport();
   SweepReport report = all;
-  report.destinations[kRgb555Screen].status = DestinationStatus::Refused;
-  report.destinations[kRgb555Screen].reason = "Unsupported bits-per-pixel";
+  report.destinations[rowOf(Destination::Screen15)].status = DestinationStatus::Refused;
+  report.destinations[rowOf(Destination::Screen15)].reason = "Unsupported bits-per-pixel";
   // As a real report has them: nothing measured.
-  std::fill(report.cases.begin() + firstCaseOf(kRgb555Screen),
-            report.cases.begin() + endOfCasesOf(kRgb555Screen), SweepCase{});
-  const CaseKey below{kIndex8Screen, ChannelOrder::ABGR, Colour::Blue, 128};
+  std::fill(report.cases.begin() + firstCaseOf(rowOf(Destination::Screen15)),
+            report.cases.begin() + endOfCasesOf(rowOf(Destination::Screen15)), SweepCase{});
+  const CaseKey below{rowOf(Destination::Screen8), ChannelOrder::ABGR, Colour::Blue, 128};
   plantDifference(report, below);
 
   const RgbImage image = writtenAndRead(drawSweepPicture(report));
@@ -174,20 +230,24 @@ TEST(SweepPictureTest, ARefusedDestinationIsNamedAndHasNoBlock) {
   ASSERT_EQ(image.width, sweepPictureBounds(drawn).w);
   ASSERT_EQ(image.height, sweepPictureBounds(drawn).h);
   EXPECT_LT(sweepPictureBounds(drawn).h, sweepPictureBounds(all.destinations).h);
-  EXPECT_THROW(sweepDifferenceStroke(drawn, {kRgb555Screen, ChannelOrder::ABGR, Colour::Red, 0}),
+  EXPECT_THROW(sweepDifferenceStroke(
+                   drawn, {rowOf(Destination::Screen15), ChannelOrder::ABGR, Colour::Red, 0}),
                Error);
-  EXPECT_THROW(sweepBlendingStroke(drawn, {kRgb555Screen, ChannelOrder::RGBA, Colour::Red, 0}, 0),
+  EXPECT_THROW(sweepBlendingStroke(
+                   drawn, {rowOf(Destination::Screen15), ChannelOrder::RGBA, Colour::Red, 0}, 0),
                Error);
   // The blocks after it move up into its place, and show their own cases.
   EXPECT_LT(sweepDifferenceStroke(drawn, below).y,
             sweepDifferenceStroke(all.destinations, below).y);
-  EXPECT_EQ(strokeColour(image, sweepDifferenceStroke(drawn, below)), sweepDifferenceColour(1));
-  EXPECT_EQ(strokeColour(image, sweepDifferenceStroke(
-                                    drawn, {kIndex8Screen, ChannelOrder::ABGR, Colour::Blue, 127})),
-            sweepDifferenceColour(0));
-  EXPECT_EQ(strokeColour(image, sweepDifferenceStroke(
-                                    drawn, {kRgb565Screen, ChannelOrder::ABGR, Colour::Blue, 128})),
-            sweepDifferenceColour(0));
+  EXPECT_EQ(strokeColour(image, sweepDifferenceStroke(drawn, below)), (Rgba{49, 104, 142, 255}));
+  EXPECT_EQ(
+      strokeColour(image, sweepDifferenceStroke(drawn, {rowOf(Destination::Screen8),
+                                                        ChannelOrder::ABGR, Colour::Blue, 127})),
+      kBlack);
+  EXPECT_EQ(
+      strokeColour(image, sweepDifferenceStroke(drawn, {rowOf(Destination::Screen16),
+                                                        ChannelOrder::ABGR, Colour::Blue, 128})),
+      kBlack);
   // The line that names it, above the blocks.
   EXPECT_GT(inkAboveTheBlocks(image, drawn),
             inkAboveTheBlocks(writtenAndRead(drawSweepPicture(all)), all.destinations));
@@ -207,7 +267,7 @@ TEST(RealPicturesTest, DifferencePanelsAreUniformExactlyWhenTheReportSaysIdentic
     long unequal = 0;
     for (int y = 0; y < p.rgbaDisc.height; ++y) {
       for (int x = 0; x < p.rgbaDisc.width; ++x) {
-        unequal += pixelOf(image, panel.x + x, panel.y + y) != twinDifferenceColour(0);
+        unequal += pixelOf(image, panel.x + x, panel.y + y) != kTwinsEqual;
       }
     }
     EXPECT_EQ(unequal == 0, p.composites.identical()) << "pair " << i + 1 << ": " << unequal;
@@ -256,12 +316,13 @@ TEST(RealPicturesTest, TheSweepPictureHasTheLayoutsSizeAndItsLabels) {
       ASSERT_EQ(c.key, caseKeyAt(i));
       for (std::size_t p = 0; p < c.points.size(); ++p) {
         const PictureRect b = sweepBlendingStroke(records, c.key, p);
-        ASSERT_EQ(pixelOf(image, b.x, b.y), deviationColour(blendingError(c.points[p])))
+        ASSERT_EQ(pixelOf(image, b.x, b.y), expectedDeviation(blendingError(c.points[p])))
             << d.name << " " << caseName(c.key) << " point " << p;
       }
       if (c.key.order == kReferenceOrder) continue;
       const PictureRect s = sweepDifferenceStroke(records, c.key);
-      ASSERT_EQ(pixelOf(image, s.x, s.y), sweepDifferenceColour(c.versusRgba->maxChannelDifference))
+      ASSERT_EQ(pixelOf(image, s.x, s.y),
+                expectedSweepDifference(c.versusRgba->maxChannelDifference))
           << d.name << " " << caseName(c.key);
     }
   }

@@ -1,5 +1,11 @@
 // blendgrid: opens a 400 x 400 window, draws the comparison pattern once,
 // writes the legend and waits for a key press or for the window to be closed.
+//
+// Exit status: 0 after that; 3 when no X display answers, so that video
+// cannot start (make run then writes the report instead); 1 on any other
+// failure (another video driver that cannot start, a screen mode that
+// cannot be set, an image that cannot be shown). Each failure is one line on
+// standard error.
 
 #include <SDL.h>
 
@@ -15,6 +21,9 @@
 namespace {
 
 constexpr const char* kProgram = "blendgrid";
+
+// Every other failure exits with EXIT_FAILURE, 1.
+constexpr int kNoDisplay = 3;
 
 // One puts of one string: puts adds the final newline.
 constexpr const char* kLegend =
@@ -35,6 +44,9 @@ int main(int /*argc*/, char* /*argv*/[]) {
     // take a closed standard output's place and receive the legend.
     blendgrid::openClosedStandardStreams();
     blendgrid::startWindowVideo();
+  } catch (const blendgrid::NoDisplay& e) {
+    say(e);
+    return kNoDisplay;
   } catch (const blendgrid::Error& e) {
     say(e);
     return EXIT_FAILURE;

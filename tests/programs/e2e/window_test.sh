@@ -124,7 +124,13 @@ start_and_settle() {
 }
 
 # An ending event taken by the next poll ends the program one sleep later:
-# between one and two seconds after it was sent, allowing for a slow machine.
+# 1 to 2 s after it was sent, about 1.5 s, as the settling leaves the event in
+# the middle of a turn. The check accepts 0.95 to 3.5 s. Below: no end before
+# the sleep that follows the poll, less 0.05 s for the clocks' rounding.
+# Above: 1.5 s more for a slow or loaded machine, a sanitizer build among them,
+# where xdotool starts and the program ends more slowly; that also lets
+# through one turn lost to an event that reached the queue late (focus, the
+# pointer crossing), which this check cannot tell from a slow machine.
 check_ends_about_a_second_after() {
   local t0 took
   start_and_settle
@@ -132,7 +138,7 @@ check_ends_about_a_second_after() {
   "$@"
   wait_for_exit 15
   took=$(since "$t0")
-  between "$took" 0.95 3.5 || fail "ended $took s after the event, not between 1 and 2"
+  between "$took" 0.95 3.5 || fail "ended $took s after the event, not 0.95 to 3.5"
   echo "ended $took s after the event"
 }
 
@@ -223,49 +229,64 @@ dead_display() {
   fail "no free display number"
 }
 
-# No display, or one at which nobody answers, with no video driver named:
-# one line that says so, exit status 1, no legend and no hang, on every SDL
-# 1.2 installed. Left to itself SDL would draw in the terminal or wait for a
-# display for ever. (The SDL2-based rows look for no leaks under the
-# sanitizers, as in the case above.)
-case_no_display_exits_1() {
-  local dead libraries how status leaks row
+# Runs blendgrid with the environment changed as $1 says (env's arguments:
+# -u NAME, NAME=VALUE), on the SDL 1.2 of directory $2 (the classic one where
+# empty), with no input; sets status, and leaves its output in $work. Under
+# the sanitizers the SDL2-based rows look for no leaks, as in the cases above.
+run_without_window() {
+  local leaks=1
+  [ -z "$2" ] || leaks=0
+  status=0
+  # shellcheck disable=SC2086
+  timeout 20 env $1 LD_LIBRARY_PATH="$2" \
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" \
+    "$BLENDGRID" </dev/null >"$work/out" 2>"$work/err" || status=$?
+}
+
+# Each row of the video failures: exit status $2, nothing on standard
+# output, one line on standard error that matches $3.
+check_video_failure_row() {
+  local row=$1 expected=$2 message=$3
+  [ "$status" -eq "$expected" ] || fail "$row: exit status $status, not $expected: $(cat "$work/err")"
+  [ ! -s "$work/out" ] || fail "$row: standard output: $(head -c 200 "$work/out")"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$row: standard error: $(cat "$work/err")"
+  grep -q -E "$message" "$work/err" || fail "$row: message: $(cat "$work/err")"
+  echo "$row: $(cat "$work/err")"
+}
+
+implementations=("")
+[ -z "${SDL12_COMPAT_DIR:-}" ] || implementations+=("$SDL12_COMPAT_DIR")
+
+# No display, or one at which nobody answers, whether the X11 driver is
+# blendgrid's choice or SDL_VIDEODRIVER's: one line that says so, exit
+# status 3 (make run's cue to write the report instead), no legend and no
+# hang, on every SDL 1.2 installed. Left to itself SDL would draw in the
+# terminal or wait for a display for ever.
+case_no_display_exits_3() {
+  local dead libraries how
   dead=$(dead_display)
-  local implementations=("")
-  [ -z "${SDL12_COMPAT_DIR:-}" ] || implementations+=("$SDL12_COMPAT_DIR")
   for libraries in "${implementations[@]}"; do
-    leaks=1
-    [ -z "$libraries" ] || leaks=0
-    for how in "-u DISPLAY" "DISPLAY=$dead"; do
-      row="$how${libraries:+ on $libraries}"
-      status=0
-      # shellcheck disable=SC2086
-      timeout 20 env -u SDL_VIDEODRIVER $how LD_LIBRARY_PATH="$libraries" \
-        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=$leaks" \
-        "$BLENDGRID" </dev/null >"$work/out" 2>"$work/err" || status=$?
-      [ "$status" -eq 1 ] || fail "$row: exit status $status, not 1"
-      [ ! -s "$work/out" ] || fail "$row: standard output: $(head -c 200 "$work/out")"
-      [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$row: standard error: $(cat "$work/err")"
-      grep -q -E '^blendgrid: SDL_Init failed: .+ \((DISPLAY is not set|no X display answers at :[0-9]+)\)$' \
-        "$work/err" || fail "$row: message: $(cat "$work/err")"
-      echo "$row: $(cat "$work/err")"
+    for how in "-u SDL_VIDEODRIVER -u DISPLAY" "-u SDL_VIDEODRIVER DISPLAY=$dead" \
+               "-u DISPLAY SDL_VIDEODRIVER=x11" "SDL_VIDEODRIVER=X11 DISPLAY=$dead"; do
+      run_without_window "$how" "$libraries"
+      check_video_failure_row "$how${libraries:+ on $libraries}" 3 \
+        '^blendgrid: SDL_Init failed: .+ \((DISPLAY is not set|no X display answers at :[0-9]+)\)$'
     done
   done
 }
 
-# When video cannot start: one line naming what failed, exit status 1, no
-# legend, and no hang.
+# Video that cannot start for another reason, a driver that is not there,
+# with the X server answering or with no display at all: one line naming
+# what failed, and not a missing display, exit status 1 (which make run
+# passes on), no legend and no hang, on every SDL 1.2 installed.
 case_video_failure_exits_1() {
-  local how status
-  for how in "SDL_VIDEODRIVER=no_such_driver" "-u DISPLAY SDL_VIDEODRIVER=x11"; do
-    status=0
-    # shellcheck disable=SC2086
-    timeout 20 env $how "$BLENDGRID" >"$work/out" 2>"$work/err" || status=$?
-    [ "$status" -eq 1 ] || fail "$how: exit status $status, not 1"
-    [ ! -s "$work/out" ] || fail "$how: standard output: $(cat "$work/out")"
-    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$how: standard error: $(cat "$work/err")"
-    grep -q -E '^blendgrid: SDL_Init failed: .+' "$work/err" || fail "$how: message: $(cat "$work/err")"
-    echo "$how: $(cat "$work/err")"
+  local libraries how
+  for libraries in "${implementations[@]}"; do
+    for how in "SDL_VIDEODRIVER=no_such_driver" "-u DISPLAY SDL_VIDEODRIVER=no_such_driver"; do
+      run_without_window "$how" "$libraries"
+      check_video_failure_row "$how${libraries:+ on $libraries}" 1 \
+        '^blendgrid: SDL_Init failed: [^()]+$'
+    done
   done
 }
 
