@@ -32,12 +32,13 @@ release:
 	$(call build_tree,$(RELEASE),-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
 
 # The window where a display answers. Where none does, the window program
-# says so in one line and exits 1, and the report and blendgrid.png stand in
-# for the window. Pairs that differ (exit status 1) are the report's finding,
-# not an error.
+# says so in one line and exits 3, and the report and blendgrid.png stand in
+# for the window. Any other failure of the window (exit status 1) fails make
+# run. Pairs that differ (the report's exit status 1) are the report's
+# finding, not an error.
 run: release
 	@status=0; $(RELEASE)/blendgrid || status=$$?; \
-	if [ $$status -eq 1 ]; then \
+	if [ $$status -eq 3 ]; then \
 	  status=0; $(RELEASE)/blendgrid-report --image blendgrid.png || status=$$?; \
 	  [ $$status -le 1 ] || exit $$status; \
 	  echo; echo "No display answered, so no window: the image is in $(CURDIR)/blendgrid.png"; \
@@ -48,14 +49,14 @@ run: release
 # The twin report and the sweep on every platform of platforms/platforms.txt
 # that can be reached, each with both SDL 1.2 implementations and with the
 # classic SDL's vector blitters turned off; then a matrix of the platforms
-# compared case by case (blendgrid-report --against), kept in
-# $(BUILD)/compare with every comparison behind it, as text and JSON, and the
-# runs compared. What the script needs (jq on PATH) is checked before the
+# compared case by case (blendgrid-report --matrix), kept in
+# $(BUILD)/compare as text and JSON, with every run behind it. What the
+# script needs (jq on PATH) is checked before the
 # cross builds. A platform whose cross build cannot be made, or whose
 # programs cannot run here (its emulator is not on PATH, or its report does
 # not even print its version), is skipped with one line that says why, and
-# the rest go on. The previous matrix and comparisons stay until a new set
-# is complete, and then the new one takes their place.
+# the rest go on. The previous matrix and runs stay until a new set is
+# complete, and then the new one takes their place.
 compare: release
 	scripts/install-deps.sh compare
 	@scripts/compare.sh --check
@@ -141,20 +142,20 @@ bench:
 	$(call build_tree,$(BUILD)/bench,-DCMAKE_BUILD_TYPE=Release -DBLENDGRID_TESTS=OFF)
 	@echo "=== classic SDL 1.2"
 	$(BUILD)/bench/bench/blendgrid_bench $(BENCH_FLAGS)
-	@for dir in /usr/lib/*/sdl12-compat; do \
-	  [ -e "$$dir/libSDL-1.2.so.0" ] || continue; \
+	@dir=$$(platforms/sdl12-compat.sh) || exit; \
+	if [ -n "$$dir" ]; then \
 	  echo "=== SDL2-based SDL 1.2 ($$dir)"; \
-	  LD_LIBRARY_PATH="$$dir" $(BUILD)/bench/bench/blendgrid_bench $(BENCH_FLAGS) || exit; \
-	done
+	  LD_LIBRARY_PATH="$$dir" $(BUILD)/bench/bench/blendgrid_bench $(BENCH_FLAGS); \
+	fi
 
 # The stored run reader under libFuzzer, ASan and UBSan for FUZZ_SECONDS in
 # FUZZ_JOBS processes; what it finds stays in $(BUILD)/fuzz/artifacts. A
-# Debug build at -O1 keeps simdjson's assertions and is fast enough.
+# Debug build keeps simdjson's assertions; BLENDGRID_FUZZ builds it at -O1.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= $(JOBS)
 fuzz:
 	scripts/install-deps.sh fuzz
-	$(call build_tree,$(BUILD)/fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 -DBLENDGRID_SANITIZE=ON -DBLENDGRID_FUZZ=ON -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
+	$(call build_tree,$(BUILD)/fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBLENDGRID_SANITIZE=ON -DBLENDGRID_FUZZ=ON -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
 	fuzz/run.sh $(BUILD)/fuzz/fuzz/stored_run_fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(BUILD)/fuzz
 
 # A real screenshot of the window, for the README and docs/.

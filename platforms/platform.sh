@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Reads one row of platforms.txt.
 #
-#   platform.sh [--] ARCH          prints the row: debian triplet compiler machine runs tests
+#   platform.sh [--] ARCH          prints the row: debian triplet compiler
+#                                  machine runs tests baseline
 #   platform.sh [--] ARCH FIELD    prints one field of it
 #   platform.sh --list             prints every Debian architecture, one a line
 #
@@ -14,7 +15,7 @@
 # has no row.
 set -euo pipefail
 table=$(dirname "$0")/platforms.txt
-fields=(debian triplet compiler machine runs tests)
+fields=(debian triplet compiler machine runs tests baseline)
 usage="usage: platform.sh [--] ARCH [FIELD] | --list"
 if [ "$#" -eq 1 ] && [ "$1" = --list ]; then
   awk '!/^#/ && NF { print $1 }' "$table"
@@ -29,8 +30,10 @@ fi
 [ "$#" -ge 1 ] && [ "$#" -le 2 ] || { echo "$usage" >&2; exit 2; }
 arch=$1
 # ENVIRON, not awk -v, which would read backslash escapes in the name; the
-# empty string appended makes the comparison one of strings.
-row=$(ARCH="$arch" awk '!/^#/ && NF == 6 && $1 == ENVIRON["ARCH"] "" { print; exit }' "$table")
+# empty string appended makes the comparison one of strings. A row has every
+# field, no fewer and no more.
+row=$(ARCH="$arch" FIELDS=${#fields[@]} awk '
+  !/^#/ && NF == ENVIRON["FIELDS"] + 0 && $1 == ENVIRON["ARCH"] "" { print; exit }' "$table")
 if [ -z "$row" ]; then
   echo "platform.sh: no platform '$arch' in $table; the platforms are: $(awk '!/^#/ && NF { printf "%s ", $1 }' "$table")" >&2
   exit 2

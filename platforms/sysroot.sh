@@ -40,9 +40,11 @@ if [ "$arch" = --remove ]; then
 fi
 "$here/platform.sh" -- "$arch" >/dev/null
 sysroot=$sysroots/sysroot-$arch
-# What the programs and their tests link against, and both SDL 1.2s.
-packages=(libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libsimdjson-dev
-          libgtest-dev libsdl1.2-compat libsdl2-2.0-0)
+# What the programs and their tests link against, and both SDL 1.2s: the
+# packages of scripts/packages.txt for a sysroot.
+table=$here/../scripts/packages.txt
+mapfile -t packages < <(awk '!/^#/ { for (i = 2; i <= NF; i++) if ($i == "sysroot") { print $1; next } }' "$table")
+[ "${#packages[@]}" -gt 0 ] || { echo "sysroot.sh: $table names no package for a sysroot" >&2; exit 1; }
 stamp="$sysroot/.blendgrid-sysroot"
 # The stamp names how the sysroot was made: a sysroot made otherwise is made again.
 wanted="bookworm $arch relative-links ${packages[*]}"

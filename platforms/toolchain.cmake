@@ -59,10 +59,3 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "${BLENDGRID_SYSROOT}")
 # CTest runs every test program through this, as run-on.sh runs any program
 # of the platform.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_LIST_DIR}/run-on.sh" ${BLENDGRID_ARCH} "${BLENDGRID_SYSROOT}")
-
-# GCC notes on 32-bit ARM that the passing of some arguments changed in
-# GCC 7.1; that matters only when linking code built before it, and
-# everything here is built by the same GCC.
-if(platform_triplet MATCHES "^arm")
-  string(APPEND CMAKE_CXX_FLAGS_INIT " -Wno-psabi")
-endif()

@@ -13,16 +13,14 @@ dir=${2:?usage: baselines.sh BLENDGRID-REPORT DIR}
 # jq checks the runs: where it is missing, the one line that compare.sh says.
 "$(dirname "$0")/compare.sh" --check || exit 2
 machine=$(uname -m)
-multiarch=$(gcc -print-multiarch 2>/dev/null || true)
 mkdir -p "$dir"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # NAME|IMPLEMENTATION (as the JSON names it)|LIBRARY DIRECTORY (empty: the classic SDL)
 implementations=("classic|classic|")
-for libraries in /usr/lib/${multiarch:-*}/sdl12-compat; do
-  [ -e "$libraries/libSDL-1.2.so.0" ] && implementations+=("sdl2-based|SDL2-based|$libraries")
-done
+libraries=$("$(dirname "$0")/../platforms/sdl12-compat.sh") || exit 2
+[ -z "$libraries" ] || implementations+=("sdl2-based|SDL2-based|$libraries")
 
 for entry in "${implementations[@]}"; do
   IFS='|' read -r name implementation libraries <<<"$entry"

@@ -5,19 +5,23 @@
 #                                   or cross-ARCH for a platform of
 #                                   platforms/platforms.txt; s390x is cross-s390x)
 #
-# As root it calls apt-get directly, otherwise through sudo. Nothing is done
-# when every package is already installed. Every name it gives apt-get is a
-# whole package name of the tables below, or one made of a row of
-# platforms.txt: anything else (an ARCH that is no row, a row whose compiler
-# is empty) stops it before apt-get is called, since apt-get takes "g++-" for
-# "remove g++".
+# The packages of a purpose are the rows of packages.txt that name it, and
+# but for a cross build those of build as well. As root it calls apt-get
+# directly, otherwise through sudo. Nothing is done when every package is
+# already installed. Every name it gives apt-get is a whole package name of
+# packages.txt, or one made of a row of platforms.txt: anything else (an
+# ARCH that is no row, a row whose compiler is empty) stops it before
+# apt-get is called, since apt-get takes "g++-" for "remove g++".
 set -euo pipefail
 here=$(dirname "$0")
+table=$here/packages.txt
+[ -r "$table" ] || { echo "install-deps.sh: cannot read $table" >&2; exit 2; }
 
-build=(g++ make cmake pkg-config libsdl1.2-dev libsdl-gfx1.2-dev libpng-dev zlib1g-dev nlohmann-json3-dev libfmt-dev libsimdjson-dev)
-# CPack's DEB generator: dpkg-shlibdeps (in dpkg-dev) reads the library
-# dependencies off the binaries, and it needs file to find them.
-package=(dpkg-dev file)
+# packages_for PURPOSE: the packages of packages.txt that name PURPOSE.
+packages_for() {
+  PURPOSE=$1 awk '!/^#/ { for (i = 2; i <= NF; i++) if ($i == ENVIRON["PURPOSE"]) { print $1; next } }' "$table"
+}
+mapfile -t build < <(packages_for build)
 # A Debian package name, and nothing that apt-get would read as more: no
 # version, release or architecture, and no trailing "-", which means remove.
 name_pattern='^[a-z0-9][a-z0-9.+-]*[a-z0-9.+]$'
@@ -26,10 +30,11 @@ for purpose in "$@"; do
   first=${#packages[@]}
   case "$purpose" in
     run) packages+=("${build[@]}") ;;
-    # jq reads the reports' JSON.
-    compare) packages+=("${build[@]}" libsdl1.2-compat jq) ;;
+    compare | test | bench | fuzz | package)
+      mapfile -t own < <(packages_for "$purpose")
+      packages+=("${build[@]}" "${own[@]}") ;;
     # A cross build: the platform's compiler, the emulator where its
-    # programs run under one, and debootstrap for the sysroot; the libraries
+    # programs run under one, and what makes the sysroot; the libraries
     # themselves come into the sysroot.
     s390x | cross-*)
       arch=${purpose#cross-}
@@ -38,19 +43,9 @@ for purpose in "$@"; do
       # This machine's own architecture has its compiler in g++.
       compiler_package=g++-$compiler
       [ "$arch" != "$(dpkg --print-architecture)" ] || compiler_package=g++
-      packages+=(make cmake pkg-config "$compiler_package" debootstrap)
+      mapfile -t own < <(packages_for cross)
+      packages+=("${own[@]}" "$compiler_package")
       [[ "$runs" != qemu-* ]] || packages+=(qemu-user-static) ;;
-    # The tests run the report on both SDL 1.2 implementations (jq reads its
-    # JSON) and build and check the package (groff reads the manual pages,
-    # lintian the package); the completions are tried with bash-completion.
-    test) packages+=("${build[@]}" "${package[@]}" googletest libgtest-dev libbenchmark-dev libx11-dev
-                     xvfb xdotool x11-apps imagemagick clang-format libsdl1.2-compat groff-base lintian jq
-                     bash-completion) ;;
-    # The benchmarks run on both SDL 1.2 implementations.
-    bench) packages+=("${build[@]}" libbenchmark-dev libsdl1.2-compat) ;;
-    # libFuzzer and clang's sanitizer runtimes come with clang's compiler-rt.
-    fuzz) packages+=("${build[@]}" clang libclang-rt-dev) ;;
-    package) packages+=("${build[@]}" "${package[@]}") ;;
     *) echo "install-deps.sh: unknown purpose: $purpose" >&2; exit 2 ;;
   esac
   for p in "${packages[@]:first}"; do

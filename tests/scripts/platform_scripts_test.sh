@@ -5,8 +5,9 @@
 # called (apt-get reads "g++-" as "remove g++"), and nothing is run or made.
 # install-deps.sh gives apt-get whole package names only. The sysroots are
 # found without HOME, from the password database, or the one line says what
-# to set. The compare script skips, in one line, a platform whose programs
-# cannot run.
+# to set. sdl12-compat.sh finds the SDL2-based SDL 1.2 where a platform's
+# root keeps it, and only there. The compare script skips, in one line, a
+# platform whose programs cannot run.
 #
 # apt-get, sudo, dpkg-query (nothing installed), debootstrap, dpkg-deb,
 # getent and the emulator are stubs first on PATH: nothing is installed,
@@ -84,6 +85,7 @@ for arch in "${bad[@]}"; do
   expect_refused "platform.sh -- '$arch'" "$row" "$source_dir/platforms/platform.sh" -- "$arch"
   expect_refused "sysroot.sh '$arch'" "$row" "$source_dir/platforms/sysroot.sh" "$arch"
   expect_refused "run-on.sh '$arch'" "$row" "$source_dir/platforms/run-on.sh" "$arch" / "$tmp/mark"
+  expect_refused "sdl12-compat.sh -- '$arch'" "$row" "$source_dir/platforms/sdl12-compat.sh" -- "$arch"
 done
 # Without ARCH at all, and with the options that platform.sh has.
 for target in cross test-cross; do
@@ -99,13 +101,17 @@ expect_refused "platform.sh -x" "unknown option '-x'" "$source_dir/platforms/pla
 [ "$("$source_dir/platforms/platform.sh" --list | grep -c .)" -eq "$(grep -Ecv '^(#|$)' "$source_dir/platforms/platforms.txt")" ] ||
   fail "platform.sh --list does not list every row"
 [ "$("$source_dir/platforms/platform.sh" -- s390x compiler)" = s390x-linux-gnu ] || fail "platform.sh -- s390x compiler"
+[ "$("$source_dir/platforms/platform.sh" -- i386 baseline)" = yes ] || fail "platform.sh -- i386 baseline"
 
 # A row whose compiler would make no package name: install-deps.sh refuses
 # the name itself, whatever the table says.
 mkdir -p "$tmp/tree/scripts" "$tmp/tree/platforms"
-cp "$source_dir/scripts/install-deps.sh" "$tmp/tree/scripts/"
+cp "$source_dir/scripts/install-deps.sh" "$source_dir/scripts/packages.txt" "$tmp/tree/scripts/"
 cp "$source_dir/platforms/platform.sh" "$source_dir/platforms/platforms.txt" "$tmp/tree/platforms/"
-echo "broken  broken-linux-gnu  broken-  broken  native  as-is" >>"$tmp/tree/platforms/platforms.txt"
+echo "broken  broken-linux-gnu  broken-  broken  native  as-is  no" >>"$tmp/tree/platforms/platforms.txt"
+# A row short of a field is none.
+echo "short  short-linux-gnu  short  short  native  as-is" >>"$tmp/tree/platforms/platforms.txt"
+expect_refused "platform.sh -- short" "no platform 'short'" "$tmp/tree/platforms/platform.sh" -- short
 expect_refused "install-deps.sh cross-broken" "install-deps.sh: cross-broken: 'g++-broken-' is not a Debian package name" \
   "$tmp/tree/scripts/install-deps.sh" cross-broken
 [ ! -s "$calls" ] || fail "a package name that is none reached: $(cat "$calls")"
@@ -141,6 +147,47 @@ expect_refused "sysroot.sh --remove without a home" "set BLENDGRID_SYSROOTS or H
   "${no_home[@]}" "$source_dir/platforms/sysroot.sh" --remove
 [ -d "$expected" ] || fail "sysroot.sh --remove without a home removed $expected"
 
+# The SDL2-based SDL 1.2 is found in a root that holds its library, as
+# the platform sees it, and nowhere else: not in the directory alone, not
+# through a link to nothing, not in another platform's directory.
+sdl12_compat=$source_dir/platforms/sdl12-compat.sh
+good_triplet=$("$source_dir/platforms/platform.sh" -- "$good" triplet)
+host_triplet=$("$source_dir/platforms/platform.sh" -- "$host" triplet)
+roots=$tmp/roots
+mkdir -p "$roots"/{with,directory-only,dangling,host-only,"with a space"}/usr/lib/"$good_triplet"/sdl12-compat \
+  "$roots/host-only/usr/lib/$host_triplet/sdl12-compat"
+for root in with "with a space"; do
+  : >"$roots/$root/usr/lib/$good_triplet/sdl12-compat/libSDL-1.2.so.1.2.60"
+  ln -s libSDL-1.2.so.1.2.60 "$roots/$root/usr/lib/$good_triplet/sdl12-compat/libSDL-1.2.so.0"
+done
+ln -s libSDL-1.2.so.1.2.60 "$roots/dangling/usr/lib/$good_triplet/sdl12-compat/libSDL-1.2.so.0"
+: >"$roots/host-only/usr/lib/$host_triplet/sdl12-compat/libSDL-1.2.so.0"
+# ROOT (under $roots)|ARCH (empty: this machine's)|what it prints
+sdl12_cases=(
+  "with|$good|/usr/lib/$good_triplet/sdl12-compat"
+  "with/|$good|/usr/lib/$good_triplet/sdl12-compat"
+  "with a space|$good|/usr/lib/$good_triplet/sdl12-compat"
+  "directory-only|$good|"
+  "dangling|$good|"
+  "nowhere|$good|"
+  "host-only|$good|"
+  "host-only||/usr/lib/$host_triplet/sdl12-compat"
+)
+[ "$good_triplet" = "$host_triplet" ] || sdl12_cases+=("with||")
+for case in "${sdl12_cases[@]}"; do
+  IFS='|' read -r root arch want <<<"$case"
+  args=(--sysroot "$roots/$root")
+  [ -z "$arch" ] || args+=(-- "$arch")
+  got=$("$sdl12_compat" "${args[@]}" 2>"$tmp/stderr") ||
+    fail "sdl12-compat.sh ${args[*]} exited $?: $(cat "$tmp/stderr")"
+  [ "$got" = "$want" ] && [ ! -s "$tmp/stderr" ] ||
+    fail "sdl12-compat.sh ${args[*]} printed '$got', not '$want': $(cat "$tmp/stderr")"
+done
+expect_refused "sdl12-compat.sh $good" "unexpected argument '$good'" "$sdl12_compat" "$good"
+expect_refused "sdl12-compat.sh -- $good $good" "unexpected argument '$good'" "$sdl12_compat" -- "$good" "$good"
+expect_refused "sdl12-compat.sh --" "-- needs an ARCH" "$sdl12_compat" --
+expect_refused "sdl12-compat.sh --sysroot" "--sysroot needs a DIR" "$sdl12_compat" --sysroot
+
 # A platform whose programs the emulator cannot run, in the sysroot just
 # made, is skipped by the compare script in one line that says why; the
 # rest go on (here, to this machine's report, which fails).
@@ -157,6 +204,6 @@ skipped=$(grep "^$good skipped: " "$tmp/stdout" || true)
 [ "$(grep -c . <<<"$skipped")" -eq 1 ] &&
   grep -qF "its programs cannot run here: $tmp/$good/blendgrid-report --version exited 255: qemu: could not open" <<<"$skipped" ||
   fail "compare.sh did not skip $good in one line:"$'\n'"$(cat "$tmp/stdout")"
-[ "$status" -eq 2 ] && grep -q "^compare.sh: $host-classic: the twins exited 2: blendgrid-report: no screen" "$tmp/stderr" ||
+[ "$status" -eq 2 ] && grep -q "^compare.sh: $host-classic: the twin report exited 2: blendgrid-report: no screen" "$tmp/stderr" ||
   fail "compare.sh did not go on to $host and fail there (exit status $status):"$'\n'"$(cat "$tmp/stderr")"
-echo "platform scripts ok: ${#bad[@]} bad ARCHs refused by make, install-deps.sh, platform.sh, sysroot.sh and run-on.sh"
+echo "platform scripts ok: ${#bad[@]} bad ARCHs refused by make, install-deps.sh, platform.sh, sysroot.sh, run-on.sh and sdl12-compat.sh"
