@@ -16,6 +16,11 @@
 # directory, since neither way of running applies the sysroot to it
 # (qemu 7.2 does not prefix the path it stats). The program replaces this
 # script: same process, same signals, same standard streams.
+#
+# The program is told how it ran, for its JSON to say (and the matrix of
+# stored runs to show): BLENDGRID_RAN is "through its loader" or "emulated",
+# and unset natively; when emulated, BLENDGRID_EMULATOR names the emulator
+# and BLENDGRID_EMULATOR_VERSION gives its version where it says a plain one.
 set -euo pipefail
 here=$(dirname "$0")
 usage="usage: run-on.sh [--preload LIBRARY] ARCH SYSROOT PROGRAM [ARGUMENT]..."
@@ -43,6 +48,20 @@ if [ -n "${LD_LIBRARY_PATH:-}" ]; then
   LD_LIBRARY_PATH=$(IFS=:; echo "${libraries[*]}")
   export LD_LIBRARY_PATH
 fi
+
+unset BLENDGRID_RAN BLENDGRID_EMULATOR BLENDGRID_EMULATOR_VERSION
+case "$runs" in
+  loader) export BLENDGRID_RAN="through its loader" ;;
+  qemu-*)
+    export BLENDGRID_RAN=emulated BLENDGRID_EMULATOR=$runs-static
+    # "qemu-s390x version 7.2.22 (Debian 1:7.2+dfsg-7+deb12u18+b3)": what
+    # follows "version", when it is printable and not too long for the
+    # program, which refuses anything else.
+    version=$(LC_ALL=C "$runs-static" --version 2>/dev/null | sed -n '1s/^[^ ]* version //p') || version=""
+    if (LC_ALL=C; [[ "$version" =~ ^[[:graph:]]([[:print:]]{0,126}[[:graph:]])?$ ]]); then
+      export BLENDGRID_EMULATOR_VERSION=$version
+    fi ;;
+esac
 
 case "$runs" in
   native)

@@ -4,43 +4,77 @@
 // exported functions (through the PLT), which a preloaded library stands in
 // for; where it asks otherwise, nothing here is called.
 //
-// So that a run can tell which it was, each function asked is named, once
-// per process, on a line of its own at the end of the file that
-// BLENDGRID_SIMD_OFF_LOG names (the sweep's worker processes each add theirs).
+// So that a run can tell which it was, it keeps which functions were asked,
+// and blendgrid-report reads them through blendgrid_simd_off_asked (found
+// with dlsym) into its JSON. SDL asks as it first blits, and the sweep
+// blits in worker processes forked from the report: the set lives in a page
+// shared with every process forked after this library was loaded, so that
+// the report sees its workers' questions as well as its own.
 #include <SDL_cpuinfo.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/mman.h>
 
+#include <array>
 #include <atomic>
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string_view>
 
 namespace {
 
-void noteAsked(const char* name, std::atomic<bool>& noted) {
-  if (noted.exchange(true)) return;
-  const char* log = std::getenv("BLENDGRID_SIMD_OFF_LOG");
-  if (log == nullptr || *log == '\0') return;
-  const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  char line[64];
-  const std::size_t length = std::strlen(name);
-  if (length + 1 <= sizeof line) {
-    std::memcpy(line, name, length);
-    line[length] = '\n';
-    // One write of the whole line: appends from several processes do not mix.
-    [[maybe_unused]] const ssize_t written = write(fd, line, length + 1);
-  }
-  close(fd);
+// Each function that answers, by its bit in the set.
+constexpr std::array<const char*, 8> kAnswered = {
+    "SDL_HasRDTSC",    "SDL_HasMMX", "SDL_HasMMXExt", "SDL_Has3DNow",
+    "SDL_Has3DNowExt", "SDL_HasSSE", "SDL_HasSSE2",   "SDL_HasAltiVec"};
+
+constexpr std::size_t bitOf(std::string_view function) {
+  std::size_t bit = 0;
+  while (bit < kAnswered.size() && function != kAnswered[bit]) ++bit;
+  return bit;
+}
+
+using AskedSet = std::atomic<std::uint32_t>;
+// An atomic that took a lock would take one of this process's own, which
+// the other processes do not see.
+static_assert(AskedSet::is_always_lock_free);
+
+// This process's set, until the shared page is made, or where it cannot be.
+AskedSet localSet{0};
+AskedSet* askedSet = &localSet;
+
+__attribute__((constructor)) void makeSharedSet() {
+  void* page =
+      mmap(nullptr, sizeof(AskedSet), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) return;
+  askedSet = new (page) AskedSet(localSet.load());
+}
+
+SDL_bool answerNo(std::size_t function) {
+  askedSet->fetch_or(std::uint32_t{1} << function);
+  return SDL_FALSE;
 }
 
 }  // namespace
 
-#define BLENDGRID_ANSWER_NO(function)      \
-  extern "C" SDL_bool function(void) {     \
-    static std::atomic<bool> noted{false}; \
-    noteAsked(#function, noted);           \
-    return SDL_FALSE;                      \
+// Puts up to most of the functions asked so far, in any process that shares
+// the set, into names (string constants of this library), and returns how
+// many were asked.
+extern "C" std::size_t blendgrid_simd_off_asked(const char** names, std::size_t most) {
+  const std::uint32_t asked = askedSet->load();
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < kAnswered.size(); ++i) {
+    if ((asked & std::uint32_t{1} << i) == 0) continue;
+    if (count < most) names[count] = kAnswered[i];
+    ++count;
+  }
+  return count;
+}
+
+#define BLENDGRID_ANSWER_NO(function)                          \
+  extern "C" SDL_bool function(void) {                         \
+    constexpr std::size_t bit = bitOf(#function);              \
+    static_assert(bit < kAnswered.size(), "not in kAnswered"); \
+    return answerNo(bit);                                      \
   }
 
 BLENDGRID_ANSWER_NO(SDL_HasRDTSC)

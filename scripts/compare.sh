@@ -1,21 +1,21 @@
 #!/usr/bin/env bash
 # Runs blendgrid-report, the twin report and the sweep, on every platform it
 # is given, each with both SDL 1.2 implementations where the platform has
-# them, and with the classic SDL's vector blitters turned off; then compares
-# the runs case by case with blendgrid-report --against and prints a matrix
-# of what it found.
+# them, and with the classic SDL's vector blitters turned off; keeps each
+# run's JSON, and has blendgrid-report --matrix compare them case by case
+# and print the matrix of what it found.
 #
 #   compare.sh [--out DIR] [--platform ARCH=REPORT]... BLENDGRID-REPORT
 #       BLENDGRID-REPORT is this machine's; each --platform names another
 #       platform of platforms/platforms.txt and its cross-built report,
 #       which runs as the platform's row says (platforms/run-on.sh) with the
 #       sysroot that platforms/sysroot.sh made. With --out, the matrix and
-#       every run and comparison behind it are kept in DIR (see below).
+#       every run behind it are kept in DIR (see below).
 #   compare.sh --samples DIR BLENDGRID-REPORT   (each output to a file in DIR:
-#                                                report-classic.txt,
+#                                                twin-pairs-classic.txt,
 #                                                sweep-sdl2-based.txt, ...)
 #   compare.sh --pictures DIR BLENDGRID-REPORT  (the pictures instead:
-#                                                diff-classic.png,
+#                                                twin-pairs-classic.png,
 #                                                sweep-sdl2-based.png, ...)
 #   compare.sh --check      whether what it needs is here (jq on PATH), so
 #                           that make compare knows before its cross builds
@@ -28,38 +28,40 @@
 #
 # The implementations: the classic SDL 1.2 that the program is linked
 # against, and Debian's SDL2-based one (libsdl1.2-compat, which lives in a
-# directory of its own and is chosen with LD_LIBRARY_PATH). "SIMD off": the
-# same run with blendgrid-simd-off.so (built beside each report) preloaded,
-# which answers "no" to SDL_HasMMX, SDL_HasSSE, SDL_HasAltiVec and the like
-# and notes which of them SDL asked; where none was asked in the twin report,
-# the sweep is not run again, since nothing was turned off.
+# directory of its own, found by platforms/sdl12-compat.sh, and is chosen
+# with LD_LIBRARY_PATH). "SIMD off": the same run with blendgrid-simd-off.so
+# (built beside each report) preloaded, which answers "no" to SDL_HasMMX,
+# SDL_HasSSE, SDL_HasAltiVec and the like; each run's JSON says which of them
+# SDL asked. Where none was asked in the twin report, the sweep is not run
+# again, since nothing was turned off.
 #
-# The matrix compares, for each platform: its SDL2-based run with its classic
-# run; each of its runs with this machine's run of the same implementation
-# (this machine's SIMD-off runs with its own runs). Each comparison is
-# blendgrid-report --run THIS --against STORED on the stored --json runs, so
-# that each run is measured once. What --out DIR holds, KIND being twins or
-# sweep, PLATFORM a Debian architecture, IMPL classic, sdl2-based or either
-# with -simd-off:
-#   matrix.txt                                    the matrix as shown
-#   KIND-PLATFORM-IMPL.json.gz                    each run (--json)
-#   KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL.json, .txt  each comparison
+# Each run's JSON says what it is: its kind, its platform, how it ran
+# (run-on.sh tells it), its implementation and whether its vector paths were
+# off. blendgrid-report --matrix reads the runs kept and makes the
+# comparisons (see there, or docs/platforms.md); so each run is measured
+# once. What --out DIR holds, KIND being twin-pairs or sweep, PLATFORM a
+# Debian architecture, IMPL classic, sdl2-based or either with -simd-off:
+#   matrix.txt                   the matrix as shown
+#   matrix.json                  the same as JSON (blendgrid-report --matrix --json)
+#   KIND-PLATFORM-IMPL.json.gz   each run (--json)
 # The new set is made beside DIR, in DIR.new.XXXXXX, and takes the place of
 # the old one only when complete: a run that fails leaves DIR as it was.
-# Then those names are removed from DIR, so that a platform not reached this
-# time leaves nothing behind, and the new files are renamed into it, the
-# matrix last; nothing else in DIR is touched.
+# Then those names (and those of the comparisons that earlier versions of
+# this script kept) are removed from DIR, so that a platform not reached
+# this time leaves nothing behind, and the new files are renamed into it,
+# the matrix last; nothing else in DIR is touched.
 #
 # Everything it reads out of a report comes from the report's JSON (with jq).
-# Every run is checked to have loaded the SDL 1.2 implementation it is meant
-# for; when one has not, it says so on standard error and exits 2 rather
-# than show a run under the wrong name. Exit status: 0 when every run ran
-# (cases that differ are the finding, not a failure, and a platform skipped
-# is said, not failed), 2 on any error.
+# Every run is checked to be of the platform, implementation and vector
+# paths it is meant for; when one is not, it says so on standard error and
+# exits 2 rather than show a run under the wrong name. Exit status: 0 when
+# every run ran (cases that differ are the finding, not a failure, and a
+# platform skipped is said, not failed), 2 on any error.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 platform_of=$here/platforms/platform.sh
 run_on=$here/platforms/run-on.sh
+sdl12_compat=$here/platforms/sdl12-compat.sh
 samples=""
 pictures=""
 out=""
@@ -136,31 +138,12 @@ for other in "${others[@]}"; do
   platforms+=("$arch|$runs|$sysroot|$program")
 done
 
-# How a platform's runs ran, for people.
-how() {
-  case "$1" in
-    native) echo "natively" ;;
-    loader) echo "natively, through its own dynamic loader" ;;
-    *) echo "emulated ($1-static)" ;;
-  esac
-}
-
-# The library directory of the SDL2-based SDL 1.2 on a platform, as the
-# platform sees it, or nothing where it is not there.
-compat_dir() {
-  local arch sysroot triplet
-  IFS='|' read -r arch _ sysroot _ <<<"$1"
-  triplet=$("$platform_of" "$arch" triplet)
-  [ -e "$sysroot/usr/lib/$triplet/sdl12-compat/libSDL-1.2.so.0" ] && echo "/usr/lib/$triplet/sdl12-compat"
-  return 0
-}
-
 # One line per run: NAME|PLATFORM INDEX|IMPLEMENTATION (as the JSON names
 # it)|LIBRARY DIRECTORY (empty: the classic SDL)|SIMD OFF (yes or empty)
 runs=()
 for i in "${!platforms[@]}"; do
-  IFS='|' read -r arch _ _ program <<<"${platforms[i]}"
-  compat=$(compat_dir "${platforms[i]}")
+  IFS='|' read -r arch _ sysroot program <<<"${platforms[i]}"
+  compat=$("$sdl12_compat" --sysroot "${sysroot:-/}" -- "$arch") || exit 2
   shim=""
   [ -n "$samples$pictures" ] || [ ! -e "$(dirname "$program")/blendgrid-simd-off.so" ] || shim=yes
   runs+=("$arch-classic|$i|classic||")
@@ -168,11 +151,10 @@ for i in "${!platforms[@]}"; do
   [ -z "$shim" ] || runs+=("$arch-classic-simd-off|$i|classic||yes")
   [ -z "$shim" ] || [ -z "$compat" ] || runs+=("$arch-sdl2-based-simd-off|$i|SDL2-based|$compat|yes")
 done
-[ -n "$(compat_dir "${platforms[0]}")" ] ||
+[[ " ${runs[*]}" == *" $host-sdl2-based|"* ]] ||
   echo "(libsdl1.2-compat is not installed: apt-get install libsdl1.2-compat to compare it too)"
 
-# on RUN ARGS...: the report of one run, its exit status in $status; with
-# SIMD off, the functions SDL asked of the shim are added to $work/RUN.asked.
+# on RUN ARGS...: the report of one run, its exit status in $status.
 on() {
   local name index libraries simd_off arch sysroot program
   IFS='|' read -r name index _ libraries simd_off <<<"$1"
@@ -180,23 +162,22 @@ on() {
   IFS='|' read -r arch _ sysroot program <<<"${platforms[index]}"
   local environment=(-u LD_LIBRARY_PATH -u LD_PRELOAD -u BLENDGRID_PRELOAD) preload=()
   [ -z "$libraries" ] || environment+=(LD_LIBRARY_PATH="$libraries")
-  if [ -n "$simd_off" ]; then
-    environment+=(BLENDGRID_SIMD_OFF_LOG="$work/$name.asked")
-    preload=(--preload "$(cd "$(dirname "$program")" && pwd)/blendgrid-simd-off.so")
-  fi
+  [ -z "$simd_off" ] || preload=(--preload "$(cd "$(dirname "$program")" && pwd)/blendgrid-simd-off.so")
   # This machine's platform runs natively, and needs no sysroot.
   status=0
   env "${environment[@]}" "$run_on" "${preload[@]}" "$arch" "${sysroot:-/}" "$program" "$@" || status=$?
 }
 
 # check RUN JSON WHAT: JSON, the output of WHAT in RUN, came from the
-# implementation the run is meant for; if not, the one line that says so, and
-# exit 2. LD_LIBRARY_PATH can be ignored without a word (an RPATH in the
-# program, a sysroot without the library, an emulator), and the run's name
-# would then be a lie.
+# platform, implementation and vector paths the run is meant for; if not,
+# the one line that says so, and exit 2. LD_LIBRARY_PATH can be ignored
+# without a word (an RPATH in the program, a sysroot without the library, an
+# emulator), a preloaded library can fail to load, and a --platform can name
+# another platform's report: the run's name would then be a lie.
 check() {
-  local name expected loaded library
-  IFS='|' read -r name _ expected _ <<<"$1"
+  local name index expected simd_off arch loaded library platform off
+  IFS='|' read -r name index expected _ simd_off <<<"$1"
+  arch=${platforms[index]%%|*}
   if ! loaded=$(jq -er '.sdl.implementation | strings' "$2" 2>/dev/null) || [ -z "$loaded" ]; then
     echo "compare.sh: $name: the $3 printed no JSON that names its SDL 1.2 implementation (exit status $status)" >&2
     exit 2
@@ -204,6 +185,21 @@ check() {
   if [ "$loaded" != "$expected" ]; then
     library=$(jq -r '.sdl.library // "a library it does not name"' "$2")
     echo "compare.sh: $name: the $3 meant for the $expected SDL 1.2 loaded the $loaded one instead ($library)" >&2
+    exit 2
+  fi
+  # --pictures keeps no run, and its JSON need say no more.
+  [ "$3" != pictures ] || return 0
+  platform=$(jq -r '.run.platform // empty | strings' "$2" 2>/dev/null || true)
+  if [ "$platform" != "$arch" ]; then
+    echo "compare.sh: $name: the $3 meant for $arch says it ran on ${platform:-no platform}" >&2
+    exit 2
+  fi
+  off=$(jq -r '.run.vector_paths.turned_off' "$2")
+  if [ -n "$simd_off" ] && [ "$off" != true ]; then
+    echo "compare.sh: $name: the $3 ran with its vector paths on: blendgrid-simd-off.so, preloaded, was not loaded" >&2
+    exit 2
+  elif [ -z "$simd_off" ] && [ "$off" != false ]; then
+    echo "compare.sh: $name: the $3 ran with its vector paths off, and was meant to run with them on" >&2
     exit 2
   fi
 }
@@ -214,17 +210,17 @@ if [ -n "$samples$pictures" ]; then
     short=${name#"$host"-}
     if [ -n "$pictures" ]; then
       # The twin report's JSON comes along, to check the implementation.
-      on "$run" --json --diff-image "$pictures/diff-$short.png" --sweep-image "$pictures/sweep-$short.png" \
+      on "$run" --json --diff-image "$pictures/twin-pairs-$short.png" --sweep-image "$pictures/sweep-$short.png" \
         >"$work/pictures-$name.json"
       check "$run" "$work/pictures-$name.json" pictures
-      echo "$pictures/diff-$short.png, $pictures/sweep-$short.png: $name, exit status $status"
+      echo "$pictures/twin-pairs-$short.png, $pictures/sweep-$short.png: $name, exit status $status"
       continue
     fi
-    for kind in report sweep; do
+    for kind in twin-pairs sweep; do
       args=(--json)
       [ "$kind" = sweep ] && args+=(--sweep)
       on "$run" "${args[@]}" >"$work/run.json"
-      check "$run" "$work/run.json" "$kind"
+      check "$run" "$work/run.json" "${kind/twin-pairs/twin report}"
       on "$run" "${args[@]:1}" >"$samples/$kind-$short.txt"
       echo "$samples/$kind-$short.txt: $name, exit status $status"
     done
@@ -232,9 +228,9 @@ if [ -n "$samples$pictures" ]; then
   exit 0
 fi
 
-# Where the runs and the comparisons go: scratch that goes at exit; with
-# --out, a directory beside DIR (on its file system, so that its files are
-# renamed into DIR), which takes the place of DIR's set once complete.
+# Where the runs go: scratch that goes at exit; with --out, a directory
+# beside DIR (on its file system, so that its files are renamed into DIR),
+# which takes the place of DIR's set once complete.
 store=$work/store
 mkdir "$store"
 if [ -n "$out" ]; then
@@ -244,13 +240,15 @@ if [ -n "$out" ]; then
 fi
 
 # measure RUN: the run's twin report and sweep, stored as --json; with SIMD
-# off, the sweep only where SDL asked the shim anything. Any error is said
-# on standard error, and the run's $work/NAME.failed made.
+# off, the sweep only where SDL asked the shim anything in the twin report.
+# Any error is said on standard error, and the run's $work/NAME.failed made.
 measure() {
-  local run=$1 name kind file
+  local run=$1 name kind what file
   name=${run%%|*}
-  for kind in twins sweep; do
-    if [ "$kind" = sweep ] && [[ "$name" == *-simd-off ]] && [ ! -s "$work/$name.asked" ]; then
+  for kind in twin-pairs sweep; do
+    what=${kind/twin-pairs/twin report}
+    if [ "$kind" = sweep ] && [[ "$name" == *-simd-off ]] &&
+      ! jq -e '.run.vector_paths.asked | length > 0' "$work/twin-pairs-$name.json" >/dev/null; then
       break
     fi
     args=(--json --jobs="$jobs")
@@ -258,13 +256,14 @@ measure() {
     file=$store/$kind-$name.json.gz
     on "$run" "${args[@]}" >"$work/$kind-$name.json" 2>"$work/$kind-$name.err" || true
     if [ "$status" -gt 1 ]; then
-      echo "compare.sh: $name: the $kind exited $status: $(tail -1 "$work/$kind-$name.err")" >&2
+      echo "compare.sh: $name: the $what exited $status: $(tail -1 "$work/$kind-$name.err")" >&2
       touch "$work/$name.failed"
       return
     fi
-    (check "$run" "$work/$kind-$name.json" "$kind") || { touch "$work/$name.failed"; return; }
+    (check "$run" "$work/$kind-$name.json" "$what") || { touch "$work/$name.failed"; return; }
     gzip -1n <"$work/$kind-$name.json" >"$file"
-    rm -f "$work/$kind-$name.json"
+    # The twin report stays, for the sweep with SIMD off to know whether to run.
+    [ "$kind" != sweep ] || rm -f "$work/$kind-$name.json"
   done
 }
 
@@ -283,208 +282,40 @@ for run in "${runs[@]}"; do
   [ ! -e "$work/${run%%|*}.failed" ] || exit 2
 done
 
-# The comparisons, "THIS STORED" by run name: for each platform, its
-# SDL2-based run against its classic one, each of its runs against this
-# machine's of the same implementation, and this machine's SIMD-off runs
-# against its own. A SIMD-off run that did not sweep is compared by its twin
-# report alone.
-comparisons=()
-for i in "${!platforms[@]}"; do
-  arch=${platforms[i]%%|*}
-  for run in "${runs[@]}"; do
-    IFS='|' read -r name index implementation _ simd_off <<<"$run"
-    [ "$index" -eq "$i" ] || continue
-    base=${name%-simd-off}
-    reference=$host-${base#"$arch"-}
-    if [ -n "$simd_off" ]; then
-      # Only where SDL asked the shim: elsewhere nothing was turned off.
-      [ ! -s "$work/$name.asked" ] || comparisons+=("$name $reference")
-    elif [ "$arch" != "$host" ] && [ -e "$store/twins-$reference.json.gz" ]; then
-      comparisons+=("$name $reference")
-    fi
-    if [ "$implementation" = SDL2-based ] && [ -z "$simd_off" ]; then
-      comparisons+=("$name $arch-classic")
-    fi
-  done
-done
-
-# compare KIND THIS STORED: the comparison of two stored runs, as JSON and
-# text, made by this machine's report.
-compare() {
-  local kind=$1 stem=$1-$2-vs-$3 args=()
-  [ "$1" = sweep ] && args+=(--sweep)
-  args+=(--run "$store/$1-$2.json.gz" --against "$store/$1-$3.json.gz")
+# matrix ARGS...: the matrix of the runs stored, as text or JSON; it exits 1
+# when any comparison differs, which is the finding.
+matrix() {
   status=0
-  "$report" "${args[@]}" --json >"$store/$stem.json" 2>"$work/$stem.err" || status=$?
+  "$report" --matrix "$store" "$@" 2>"$work/matrix.err" || status=$?
   if [ "$status" -gt 1 ]; then
-    echo "compare.sh: comparing $2 with $3 exited $status: $(tail -1 "$work/$stem.err")" >&2
-    touch "$work/compare.failed"
-    return
+    echo "compare.sh: blendgrid-report --matrix $* exited $status: $(tail -1 "$work/matrix.err")" >&2
+    exit 2
   fi
-  "$report" "${args[@]}" >"$store/$stem.txt" || [ $? -le 1 ]
 }
-for comparison in "${comparisons[@]}"; do
-  for kind in twins sweep; do
-    [ -e "$store/$kind-${comparison% *}.json.gz" ] || continue
-    while [ "$(jobs -rp | wc -l)" -ge "$cores" ]; do wait -n || true; done
-    compare "$kind" ${comparison} &
-  done
-done
-wait
-[ ! -e "$work/compare.failed" ] || exit 2
-
-# One cell of the matrix: the cases equal, then those that differ, by what
-# differs first; a comparison not made leaves the cell "-".
-cell() {
-  [ -e "$1" ] || { echo "-"; return; }
-  jq -r '.summary.cases | . as $c
-         | ["\($c.equal) equal"]
-           + [("cell", "stored", "read-back") | select($c[.] > 0) | "\($c[.]) \(.)"]
-           + [$c["only in this run"] + $c["only in stored run"] | select(. > 0) | "\(.) only in one run"]
-         | join(", ")' "$1"
-}
-# differing STEM: the cases that are not equal in the comparison's twin
-# report and sweep together.
-differing() {
-  local kind total=0 n
-  for kind in twins sweep; do
-    [ -e "$store/$kind-$1.json" ] || continue
-    n=$(jq '.summary.cases | to_entries | map(select(.key != "equal") | .value) | add' "$store/$kind-$1.json")
-    total=$((total + n))
-  done
-  echo "$total"
-}
-# label RUN: how a row names a run: "classic", "SDL2-based, SIMD off", ...
-label() {
-  local text=${1#*-}
-  text=${text/sdl2-based/SDL2-based}
-  echo "${text/-simd-off/, SIMD off}"
-}
-
-rows=()
-for i in "${!platforms[@]}"; do
-  IFS='|' read -r arch runs_how _ <<<"${platforms[i]}"
-  rows+=("$arch, $(how "$runs_how")||")
-  for comparison in "${comparisons[@]}"; do
-    this=${comparison% *}
-    stored=${comparison#* }
-    [[ "$this" == "$arch"-* ]] || continue
-    rows+=("  $(label "$this") vs ${stored%%-*} $(label "$stored")|$(cell "$store/twins-$this-vs-$stored.json")|$(cell "$store/sweep-$this-vs-$stored.json")")
-  done
-done
-
-# What turning the vector paths off did, for each run that had them off;
-# runs of which the same is said are said once, their platforms together.
-verdicts=()
-declare -A said_of
-for run in "${runs[@]}"; do
-  IFS='|' read -r name index implementation _ simd_off <<<"$run"
-  [ -n "$simd_off" ] || continue
-  arch=${platforms[index]%%|*}
-  base=${name%-simd-off}
-  reference=$host-${base#"$arch"-}
-  reference_label="$host $(label "$reference")"
-  if [ ! -s "$work/$name.asked" ]; then
-    if [ "$implementation" = SDL2-based ]; then
-      verdict="asked none of them, so there is no switch: the SDL2-based SDL 1.2 picks its blitters by SDL 2's own CPU checks, which a preloaded library does not reach"
-    else
-      verdict="asked none of them: it has no vector blitter to turn off there"
-    fi
-  else
-    asked=$(sort -u "$work/$name.asked" | sed 's/^SDL_Has//' | paste -sd/ -)
-    functions=$(sort -u "$work/$name.asked" | paste -sd, - | sed 's/,/, /g')
-    them=them
-    [ "$(sort -u "$work/$name.asked" | wc -l)" -gt 1 ] || them=it
-    paths=paths make=make
-    [ "$them" = them ] || paths=path make=makes
-    off=$(differing "$name-vs-$reference")
-    on_count=0
-    [ "$arch" = "$host" ] || on_count=$(differing "$base-vs-$reference")
-    if [ "$arch" = "$host" ] && [ "$off" -eq 0 ]; then
-      verdict="asked $functions; with $them off nothing changes: its $asked $paths give the plain C code's pixels"
-    elif [ "$arch" = "$host" ]; then
-      verdict="asked $functions; with $them off $off cases change: its $asked $paths differ from the plain C code"
-    elif [ "$on_count" -eq 0 ]; then
-      verdict="asked $functions; with or without $them it equals $reference_label"
-    elif [ "$off" -eq 0 ]; then
-      verdict="asked $functions; turning $them off removes all $on_count of its differences from $reference_label: $arch's $asked $paths $make them"
-    elif [ "$off" -lt "$on_count" ]; then
-      verdict="asked $functions; turning $them off removes $((on_count - off)) of its $on_count differences from $reference_label, and $off stay"
-    else
-      verdict="asked $functions; turning $them off removes none of its $on_count differences from $reference_label"
-    fi
-  fi
-  key="$(label "$base")|$verdict"
-  [ -n "${said_of[$key]:-}" ] || verdicts+=("$key")
-  said_of[$key]="${said_of[$key]:+${said_of[$key]}, }$arch"
-done
-
-emulators=()
-for platform in "${platforms[@]}"; do
-  IFS='|' read -r _ runs_how _ <<<"$platform"
-  [[ "$runs_how" != qemu-* ]] || emulators+=("$runs_how-static")
-done
-
-{
-  echo "=== the platforms compared, case by case ==="
-  if [ "${#comparisons[@]}" -eq 0 ]; then
-    echo "(one run only: nothing to compare it with)"
-  else
-    echo "Each row: a run compared case by case with another's stored run (blendgrid-report"
-    echo "--against): the cases equal, and those that differ by what differs first:"
-    echo "SDL_gfx's cell, the composite's stored pixels, or its read-back alone; or a case"
-    echo "only in one of the runs. \"SIMD off\": the same run with the SDL's SDL_HasMMX,"
-    echo "SDL_HasSSE, SDL_HasAltiVec and the like answering \"no\", so that it blits with"
-    echo "plain C, where SDL asks them."
-    echo
-    widths=(0 10)
-    for row in "${rows[@]}"; do
-      IFS='|' read -r first second _ <<<"$row"
-      [ -z "$second" ] && continue
-      [ "${#first}" -le "${widths[0]}" ] || widths[0]=${#first}
-      [ "${#second}" -le "${widths[1]}" ] || widths[1]=${#second}
-    done
-    printf '%-*s  %-*s  %s\n' "${widths[0]}" "" "${widths[1]}" "twin pairs" "sweep"
-    for row in "${rows[@]}"; do
-      IFS='|' read -r first second third <<<"$row"
-      if [ -z "$second" ]; then
-        echo "$first"
-      else
-        printf '%-*s  %-*s  %s\n' "${widths[0]}" "$first" "${widths[1]}" "$second" "$third"
-      fi
-    done
-  fi
-  if [ "${#verdicts[@]}" -gt 0 ]; then
-    echo
-    echo "The vector paths turned off (SDL_Has... answering \"no\"), run by run:"
-    for key in "${verdicts[@]}"; do
-      fold -s -w 78 <<<"- ${key%%|*} on ${said_of[$key]}: ${key#*|}" | sed -e 's/ *$//' -e '2,$s/^/  /'
-    done
-  fi
-  if [ "${#emulators[@]}" -gt 0 ]; then
-    version=$("${emulators[0]}" --version 2>/dev/null | head -1 | sed 's/^[^ ]* version //')
-    echo
-    fold -s -w 78 <<<"The emulated platforms ran under qemu's user emulation (${version:-of unknown version}): a difference found only there may come from qemu's emulation of the machine, its vector unit above all, as much as from the library's code. Only that machine itself can tell them apart." | sed 's/ *$//'
-  fi
-} >"$work/matrix.txt"
+matrix >"$work/matrix.txt"
+matrix --json >"$work/matrix.json"
 cat "$work/matrix.txt"
 if [ -n "$out" ]; then
-  cp "$work/matrix.txt" "$store/matrix.txt"
+  mv "$work/matrix.txt" "$work/matrix.json" "$store/"
   for arch in $("$platform_of" --list); do
     for implementation in classic sdl2-based classic-simd-off sdl2-based-simd-off; do
-      rm -f "$out"/{twins,sweep}-"$arch-$implementation".json.gz
+      rm -f "$out"/{twin-pairs,sweep}-"$arch-$implementation".json.gz
+      # What earlier versions kept: the twin report as "twins", and each
+      # comparison as JSON and text.
+      rm -f "$out/twins-$arch-$implementation.json.gz"
       rm -f "$out"/{twins,sweep}-"$arch-$implementation"-vs-*.{json,txt}
     done
   done
-  find "$store" -mindepth 1 -maxdepth 1 ! -name matrix.txt -exec mv -f -t "$out" {} +
+  find "$store" -mindepth 1 -maxdepth 1 ! -name 'matrix.*' -exec mv -f -t "$out" {} +
+  mv -f "$store/matrix.json" "$out/matrix.json"
   mv -f "$store/matrix.txt" "$out/matrix.txt"
   rmdir "$store"
   echo
-  echo "In $out/: this matrix, matrix.txt; each run as it printed it with --json,"
-  echo "KIND-PLATFORM-IMPL.json.gz; and each row's comparisons, as JSON and text,"
-  echo "KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL.json and .txt (KIND: twins or sweep)."
-elif [ "${#comparisons[@]}" -gt 0 ]; then
+  echo "In $out/: this matrix, matrix.txt, and as JSON, matrix.json;"
+  echo "and each run as it printed it with --json, KIND-PLATFORM-IMPL.json.gz"
+  echo "(KIND: twin-pairs or sweep)."
+elif jq -e '[.platforms[].comparisons[]] | length > 0' "$work/matrix.json" >/dev/null; then
   echo
-  echo "(compare.sh --out DIR keeps each comparison, JSON and text, and the runs compared)"
+  echo "(compare.sh --out DIR keeps the matrix, as text and JSON, and the runs behind it)"
 fi
 exit 0

@@ -56,6 +56,7 @@ LibraryVersions detectLibraryVersions() {
   utsname machine{};
   versions.architecture = uname(&machine) == 0 ? machine.machine : "";
   versions.bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
+  versions.run = findRunSetting();
   return versions;
 }
 

@@ -1,8 +1,12 @@
 // Which SDL 1.2 this process runs on, classic or SDL2-based, on which
-// machine and byte order, and which SDL_gfx it was built with.
+// machine and byte order, which SDL_gfx it was built with, and where and
+// how it ran (run_setting.h).
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "measure/run_setting.h"
 
 namespace blendgrid {
 
@@ -20,13 +24,16 @@ struct LibraryVersions {
   std::string sdlGfxBuilt;   // SDL_gfx headers this program was built with
   std::string architecture;  // the machine it runs on, as uname gives it: "x86_64", "s390x"
   bool bigEndian = false;    // SDL_BYTEORDER, the byte order of its pixels in memory
+  // Always known of this process; a run stored before runs said it lacks it.
+  std::optional<RunSetting> run;
 };
 
 constexpr const char* byteOrderName(bool bigEndian) {
   return bigEndian ? "big-endian" : "little-endian";
 }
 
-// Call with SDL initialised.
+// Call with SDL initialised. Throws Error for a run setting of the
+// environment that is not one run-on.sh writes (findRunSetting).
 LibraryVersions detectLibraryVersions();
 
 }  // namespace blendgrid

@@ -56,6 +56,11 @@ cases=(
   'duplicate-sdl.json|twin|has "sdl" twice|two "sdl" objects'
   'duplicate-key-in-unread-value.json|twin|pairs[0].cell_surfaces: has "differing_pixels" twice|a key twice in a value that nothing reads'
   'huge-alpha.json|twin|pairs[0].alpha: a whole number from 0 to 255|an alpha of 1e999'
+  'run-bad-platform.json|twin|run.platform: a Debian architecture|platform "AMD64", in capitals'
+  'run-unknown-way.json|twin|run.ran|ran "by hand"'
+  'run-emulated-without-emulator.json|twin|run.emulator|emulated, and no emulator named'
+  'run-asked-not-sdl.json|twin|run.vector_paths.asked[1]|"system" among the functions asked'
+  'run-asked-not-turned-off.json|twin|run.vector_paths.asked|functions asked, and the vector paths not turned off'
 )
 
 passed=0

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # make compare's script on this machine: each run measured once and kept as
-# its --json run, on the implementation its name says; each comparison kept
-# as JSON and text under its KIND-PLATFORM-IMPL-vs-PLATFORM-IMPL name; a
-# matrix whose figures are the comparisons'; the vector paths turned off
-# where SDL asks for them, and said so; files of a platform not reached this
-# time removed, and nobody else's; a platform whose emulator is not on PATH
-# skipped in one line, and the rest compared; a run that fails leaves the
-# previous DIR whole; jq missing said as it is missing; a run that loads
-# another implementation than its name says is an error; with --samples and
-# --pictures, each output in a file of its own.
+# its --json run, on the platform, implementation and vector paths its name
+# says; the matrix kept as text and JSON, its figures those of the runs
+# compared, its text the rows of its JSON; the vector paths turned off where
+# SDL asks for them, and said so; files of a platform not reached this time
+# removed (and those that earlier versions kept), and nobody else's; a
+# platform whose emulator is not on PATH skipped in one line, and the rest
+# compared; a run that fails leaves the previous DIR whole; jq missing said
+# as it is missing; a run that loads another implementation than its name
+# says is an error; with --samples and --pictures, each output in a file of
+# its own.
 #
 #   compare_test.sh COMPARE.SH BLENDGRID-REPORT IMPLEMENTATIONS
 # (blendgrid-simd-off.so must stand beside BLENDGRID-REPORT)
@@ -45,10 +46,16 @@ path_without "$tmp/no-emulator" "$emulator"
 
 dir=$tmp/out
 mkdir "$dir"
+# What an earlier run left of a platform not reached this time, in this
+# version's names and in those of earlier ones (the twin report as "twins",
+# and each comparison kept), all of which go.
+echo stale >"$dir/twin-pairs-s390x-classic.json.gz"
+echo stale >"$dir/twin-pairs-$host-classic.json.gz"
 echo stale >"$dir/sweep-s390x-classic-vs-$host-classic.json"
 echo stale >"$dir/twins-s390x-classic.json.gz"
-echo stale >"$dir/twins-$host-classic.json.gz"
+echo stale >"$dir/twins-$host-classic-vs-$host-classic.txt"
 echo stale >"$dir/matrix.txt"
+echo stale >"$dir/matrix.json"
 echo mine >"$dir/notes.txt"
 # Another platform, whose emulator is not on PATH: skipped in one line that
 # says so, before its sysroot is looked for, and this machine compared.
@@ -66,19 +73,34 @@ skipped=$(grep "^$other skipped: " <<<"$out" || true)
   fail "$other was not skipped in one line that names $emulator and PATH:"$'\n'"$out"
 [ ! -e "$tmp/no-sysroots" ] || fail "a sysroot was made for $other, which was skipped"
 [ -z "$(find "$tmp" -maxdepth 1 -name 'out.new.*')" ] || fail "compare.sh left $(find "$tmp" -maxdepth 1 -name 'out.new.*')"
-matrix=$(sed -n '/^=== the platforms compared, case by case ===$/,$p' <<<"$out")
-! grep -q "^$other, " <<<"$matrix" || fail "the matrix shows $other, which was skipped"$'\n'"$matrix"
-[[ "$matrix" == "$(cat "$dir/matrix.txt")"* ]] || fail "$dir/matrix.txt is not the matrix shown"$'\n'"$out"
-grep -qF "In $dir/: " <<<"$matrix" || fail "the matrix does not say where its files are"$'\n'"$matrix"
-grep -qx "$host, natively" <<<"$matrix" || fail "no heading for $host"$'\n'"$matrix"
+shown=$(sed -n '/^=== the platforms compared, case by case ===$/,$p' <<<"$out")
+[[ "$shown" == "$(cat "$dir/matrix.txt")"* ]] || fail "$dir/matrix.txt is not the matrix shown"$'\n'"$out"
+grep -qF "In $dir/: " <<<"$shown" || fail "the matrix does not say where its files are"$'\n'"$shown"
+matrix=$dir/matrix.json
+jq -e . "$matrix" >/dev/null || fail "$matrix is not JSON"
+# Both are the program's own, of the runs kept: DIR's matrix.json and
+# notes.txt are no runs, and are passed over.
+for format in txt json; do
+  args=(--matrix "$dir")
+  [ "$format" = txt ] || args+=(--json)
+  status=0
+  "$report" "${args[@]}" >"$tmp/again.$format" || status=$?
+  [ "$status" -le 1 ] && cmp -s "$tmp/again.$format" "$dir/matrix.$format" ||
+    fail "$dir/matrix.$format is not what blendgrid-report ${args[*]} makes of the runs kept (exit status $status)"
+done
+jq -e --arg host "$host" '.this_machine == $host and ([.platforms[].platform] == [$host])
+                          and .platforms[0].ran == "natively" and .emulation == null' "$matrix" >/dev/null ||
+  fail "the matrix is not of $host alone, natively:"$'\n'"$(jq -c '.platforms[] | del(.comparisons)' "$matrix")"
+grep -qx "$host, natively" "$dir/matrix.txt" || fail "no heading for $host"$'\n'"$shown"
 
-# Each run kept is the report of its kind on the implementation its name says.
+# Each run kept is the report of its kind on the platform, implementation
+# and vector paths its name says.
 implementations=(classic)
 [ "$expected" -gt 1 ] && implementations+=(sdl2-based)
-files=(matrix.txt notes.txt)
+files=(matrix.txt matrix.json notes.txt)
 for implementation in "${implementations[@]}"; do
   for name in "$implementation" "$implementation-simd-off"; do
-    for kind in twins sweep; do
+    for kind in twin-pairs sweep; do
       run=$dir/$kind-$host-$name.json.gz
       if [ ! -e "$run" ]; then
         # A run with SIMD off sweeps only where SDL asked for a vector unit.
@@ -88,59 +110,100 @@ for implementation in "${implementations[@]}"; do
       files+=("${run##*/}")
       want=classic
       [ "$implementation" = sdl2-based ] && want=SDL2-based
-      gzip -dc "$run" | jq -e --arg want "$want" --arg kind "$kind" \
-        '.sdl.implementation == $want and has(if $kind == "sweep" then "cases" else "pairs" end)' >/dev/null ||
-        fail "$run is not the $kind on the $want SDL 1.2"
+      off=false
+      [[ "$name" == *-simd-off ]] && off=true
+      gzip -dc "$run" | jq -e --arg want "$want" --arg kind "${kind/-/ }" --arg host "$host" --argjson off "$off" '
+        .sdl.implementation == $want and .report == $kind and .run.platform == $host
+        and .run.ran == "natively" and .run.vector_paths.turned_off == $off
+        and (if $off then true else .run.vector_paths.asked == [] end)' >/dev/null ||
+        fail "$run is not the ${kind/-/ } on the $want SDL 1.2 of $host, natively, with vector_paths.turned_off $off"
     done
   done
 done
 
-# Each row's figures are those of its comparison's JSON, and add up to the
-# cases of the runs compared.
-rows=$(grep -E '^  (classic|SDL2-based)(, SIMD off)? vs [^ ]+ (classic|SDL2-based)  ' <<<"$matrix" || true)
-expected_rows=$((expected - 1))
+# The comparisons: the SDL2-based run against the classic one, and each run
+# with SIMD off that swept (SDL asked for a vector unit) against its own run.
+expected_comparisons=$((expected - 1))
+[ ! -e "$dir/sweep-$host-classic-simd-off.json.gz" ] || expected_comparisons=$((expected_comparisons + 1))
+[ "$(jq '[.platforms[].comparisons[]] | length' "$matrix")" -eq "$expected_comparisons" ] ||
+  fail "not $expected_comparisons comparisons:"$'\n'"$(jq -c '.platforms[].comparisons[] | [.this, .stored]' "$matrix")"
 if [ -e "$dir/sweep-$host-classic-simd-off.json.gz" ]; then
-  expected_rows=$((expected_rows + 1))
-  grep -q "^  classic, SIMD off vs $host classic  " <<<"$rows" || fail "no SIMD-off row"$'\n'"$matrix"
+  jq -e --arg host "$host" 'any(.platforms[].comparisons[];
+          .this == {platform: $host, implementation: "classic", vector_paths_off: true}
+          and .stored == {platform: $host, implementation: "classic", vector_paths_off: false})' "$matrix" >/dev/null ||
+    fail "no SIMD-off comparison"$'\n'"$shown"
 fi
-[ "$(grep -c . <<<"$rows")" -eq "$expected_rows" ] || fail "not $expected_rows rows"$'\n'"$matrix"
-while IFS= read -r row; do
-  [[ "$row" =~ ^\ \ ([^ ]+)(,\ SIMD\ off)?\ vs\ ([^ ]+)\ ([^ ]+)\ \  ]] || fail "row: $row"
-  this=$host-${BASH_REMATCH[1],,}${BASH_REMATCH[2]:+-simd-off}
-  stored=${BASH_REMATCH[3]}-${BASH_REMATCH[4],,}
-  for column in 2 3; do
-    kind=twins
-    [ "$column" -eq 3 ] && kind=sweep
-    stem=$kind-$this-vs-$stored
-    files+=("$stem.json" "$stem.txt")
-    figures=$(awk -F '  +' -v column="$column" '{ print $(column + 1) }' <<<"$row")
-    cases=$(gzip -dc "$dir/$kind-$stored.json.gz" | jq '(.pairs // .cases) | length')
-    jq -e --arg figures "$figures" --argjson cases "$cases" --arg kind "${kind/twins/twin pairs}" '
-      ($figures | split(", ") | map(capture("^(?<n>[0-9]+) (?<kind>.+)$") | {(.kind): (.n | tonumber)}) | add) as $row
-      | .summary.cases as $c
-      | .comparison == $kind
-        and ({equal: $c.equal, cell: $c.cell, stored: $c.stored, "read-back": $c["read-back"],
-              "only in one run": ($c["only in this run"] + $c["only in stored run"])}
-             | with_entries(select(.value > 0 or .key == "equal"))) == $row
-        and ($row | add) == $cases' "$dir/$stem.json" >/dev/null ||
-      fail "the $kind cell \"$figures\" of \"$row\" is not $dir/$stem.json's $cases cases"
-    # The first sentence may wrap after a long path.
-    head -2 "$dir/$stem.txt" | tr '\n' ' ' | grep -q "^The ${kind/twins/twin pairs} stored in " ||
-      fail "$dir/$stem.txt is not the comparison's text"
+# file PLATFORM IMPLEMENTATION OFF KIND: the run of the matrix's names.
+file() {
+  local name=$2
+  [ "$2" = SDL2-based ] && name=sdl2-based
+  [ "$3" = false ] || name+=-simd-off
+  echo "$dir/$4-$1-$name.json.gz"
+}
+# Each comparison's figures are those that blendgrid-report --run --against
+# finds of the two runs, and add up to the cases of the runs compared; each
+# is a row of the text, with the same figures.
+rows=0
+while IFS=$'\t' read -r this_platform this_implementation this_off stored_platform stored_implementation stored_off label; do
+  rows=$((rows + 1))
+  row=$(grep -F -- "$label  " "$dir/matrix.txt" || true)
+  [ "$(grep -c . <<<"$row")" -eq 1 ] || fail "no one row \"$label\" in the text"$'\n'"$shown"
+  for kind in twin-pairs sweep; do
+    this_run=$(file "$this_platform" "$this_implementation" "$this_off" "$kind")
+    stored_run=$(file "$stored_platform" "$stored_implementation" "$stored_off" "$kind")
+    key=${kind/-/_}
+    cell=$(jq -c --arg key "$key" \
+             --argjson this "{\"platform\":\"$this_platform\",\"implementation\":\"$this_implementation\",\"vector_paths_off\":$this_off}" \
+             --argjson stored "{\"platform\":\"$stored_platform\",\"implementation\":\"$stored_implementation\",\"vector_paths_off\":$stored_off}" \
+             '.platforms[].comparisons[] | select(.this == $this and .stored == $stored) | .[$key]' "$matrix")
+    if [ ! -e "$this_run" ]; then
+      [ "$cell" = null ] || fail "$label: a $kind cell, and no $this_run"
+      grep -qE -- "  -( |$)" <<<"$row" || fail "the row \"$row\" shows a $kind that was not compared"
+      continue
+    fi
+    args=(--json --run "$this_run" --against "$stored_run")
+    status=0
+    "$report" "${args[@]}" >"$tmp/comparison.json" || status=$?
+    [ "$status" -le 1 ] || fail "blendgrid-report ${args[*]} exited $status"
+    cases=$(gzip -dc "$stored_run" | jq '(.pairs // .cases) | length')
+    jq -e --argjson cell "$cell" --argjson cases "$cases" --arg kind "${kind/-/ }" '
+      .comparison == $kind and $cell.cases == .summary.cases
+      and ($cell.cases | add) == $cases' "$tmp/comparison.json" >/dev/null ||
+      fail "the $kind of \"$label\" is $cell, and not what --run --against finds of $cases cases: $(jq -c .summary.cases "$tmp/comparison.json")"
+    # The text's figures: the cases equal, then those that differ, by kind.
+    figures=$(jq -r '.cases as $c
+      | ["\($c.equal) equal"]
+        + [("cell", "stored", "read-back") | select($c[.] > 0) | "\($c[.]) \(.)"]
+        + [$c["only in this run"] + $c["only in stored run"] | select(. > 0) | "\(.) only in one run"]
+      | join(", ")' <<<"$cell")
+    grep -qF -- "  $figures" <<<"$row" || fail "the row \"$row\" does not show the $kind's \"$figures\""
   done
-done <<<"$rows"
+done < <(jq -r '.platforms[].comparisons[]
+                | def named: .implementation + (if .vector_paths_off then ", SIMD off" else "" end);
+                  [.this.platform, .this.implementation, .this.vector_paths_off,
+                   .stored.platform, .stored.implementation, .stored.vector_paths_off,
+                   "  " + (.this | named) + " vs " + .stored.platform + " " + (.stored | named)]
+                | @tsv' "$matrix")
+[ "$rows" -eq "$expected_comparisons" ] || fail "$rows rows of the matrix's JSON checked, not $expected_comparisons"
 
 # What turning the vector paths off did: the SDL2-based SDL has no switch;
-# the classic one on x86 asks for MMX, and its blits do not change.
-verdicts=$(sed -n '/^The vector paths turned off/,/^$/p' <<<"$matrix")
+# the classic one on x86 asks for MMX, and its blits do not change. Each
+# verdict is in the text as the JSON words it.
 if [ "$expected" -gt 1 ]; then
-  grep -q "^- SDL2-based on $host: asked none of them, so there is no switch" <<<"$verdicts" ||
-    fail "no verdict on the SDL2-based SDL"$'\n'"$matrix"
+  jq -e --arg host "$host" 'any(.vector_paths[]; .implementation == "SDL2-based" and .platforms == [$host]
+          and .asked == [] and (.verdict | startswith("asked none of them, so there is no switch")))' "$matrix" >/dev/null ||
+    fail "no verdict on the SDL2-based SDL:"$'\n'"$(jq -c .vector_paths "$matrix")"
 fi
 if [ "$host" = amd64 ] || [ "$host" = i386 ]; then
-  grep -q "^- classic on $host: asked SDL_HasMMX.*; with them off nothing" <<<"$verdicts" ||
-    fail "no verdict on the classic SDL's MMX"$'\n'"$matrix"
+  jq -e --arg host "$host" 'any(.vector_paths[]; .implementation == "classic" and .platforms == [$host]
+          and (.asked | index("SDL_HasMMX")) and .runs == [{platform: $host, differing_with_them: null, differing_without_them: 0}]
+          and (.verdict | test("^asked SDL_HasMMX.*; with them off nothing changes")))' "$matrix" >/dev/null ||
+    fail "no verdict on the classic SDL's MMX:"$'\n'"$(jq -c .vector_paths "$matrix")"
 fi
+verdicts=$(sed -n '/^The vector paths turned off/,/^$/p' "$dir/matrix.txt" | tr '\n' ' ' | sed 's/  */ /g')
+while IFS= read -r said; do
+  [[ "$verdicts" == *"$said"* ]] || fail "the text does not say \"$said\""$'\n'"$shown"
+done < <(jq -r '.vector_paths[] | "- \(.implementation) on \(.platforms | join(", ")): \(.verdict)"' "$matrix")
 
 # expect_files DIR NAME...: DIR holds exactly these files, none of them empty.
 expect_files() {
@@ -164,7 +227,7 @@ printf '#!/bin/sh\necho "blendgrid-report: cannot open the screen" >&2\nexit 2\n
 chmod +x "$broken"
 status=0
 bash "$script" --out "$dir" "$broken" >"$tmp/broken.out" 2>"$tmp/stderr" || status=$?
-[ "$status" -eq 2 ] && grep -q "^compare.sh: $host-classic: the twins exited 2: blendgrid-report: cannot open the screen" "$tmp/stderr" ||
+[ "$status" -eq 2 ] && grep -q "^compare.sh: $host-classic: the twin report exited 2: blendgrid-report: cannot open the screen" "$tmp/stderr" ||
   fail "compare.sh on a report that fails exited $status: $(cat "$tmp/stderr")"
 [ "$(contents "$dir")" = "$before" ] || fail "a run that failed changed $dir:"$'\n'"$(diff <(echo "$before") <(contents "$dir"))"
 [ -z "$(find "$tmp" -maxdepth 1 -name 'out.new.*')" ] || fail "a run that failed left $(find "$tmp" -maxdepth 1 -name 'out.new.*')"
@@ -201,23 +264,25 @@ bash "$script" --platform vax=/bin/true "$report" >"$tmp/vax.out" 2>"$tmp/stderr
 
 mkdir "$tmp/samples" "$tmp/pictures"
 bash "$script" --samples "$tmp/samples" "$report" >/dev/null || fail "compare.sh --samples exited $?"
-names=(report-classic.txt sweep-classic.txt)
-[ "$expected" -gt 1 ] && names+=(report-sdl2-based.txt sweep-sdl2-based.txt)
+names=(twin-pairs-classic.txt sweep-classic.txt)
+[ "$expected" -gt 1 ] && names+=(twin-pairs-sdl2-based.txt sweep-sdl2-based.txt)
 expect_files "$tmp/samples" "${names[@]}"
 bash "$script" --pictures "$tmp/pictures" "$report" >/dev/null || fail "compare.sh --pictures exited $?"
-names=(diff-classic.png sweep-classic.png)
-[ "$expected" -gt 1 ] && names+=(diff-sdl2-based.png sweep-sdl2-based.png)
+names=(twin-pairs-classic.png sweep-classic.png)
+[ "$expected" -gt 1 ] && names+=(twin-pairs-sdl2-based.png sweep-sdl2-based.png)
 expect_files "$tmp/pictures" "${names[@]}"
 
 # The guard: a report program that loads the classic SDL 1.2 whatever
-# LD_LIBRARY_PATH says (as one with an RPATH would). For the SDL2-based run
-# that is an error, said in one line that names the run and what was loaded,
-# and nothing is shown under the SDL2-based name.
+# LD_LIBRARY_PATH says (as one with an RPATH would), and is right in all
+# else. For the SDL2-based run that is an error, said in one line that names
+# the run and what was loaded, and nothing is shown under the SDL2-based
+# name.
 if [ "$expected" -gt 1 ]; then
   fake=$tmp/blendgrid-report
-  cat >"$fake" <<'EOF'
+  cat >"$fake" <<EOF
 #!/bin/sh
-echo '{"sdl": {"implementation": "classic", "library": "/lib/libSDL-1.2.so.0"}}'
+echo '{"sdl": {"implementation": "classic", "library": "/lib/libSDL-1.2.so.0"},
+       "run": {"platform": "$host", "ran": "natively", "vector_paths": {"turned_off": false, "asked": []}}}'
 EOF
   chmod +x "$fake"
   mkdir "$tmp/fake"
@@ -233,4 +298,19 @@ EOF
     ! grep -q SDL2-based <<<"$out" || fail "compare.sh $mode showed an SDL2-based run:"$'\n'"$out"
   done
 fi
+
+# A report built for another platform than the one it is given for says so
+# in its JSON, and is refused: its runs would stand in the matrix under
+# another platform's name.
+liar=$tmp/liar/blendgrid-report
+mkdir "$tmp/liar"
+cat >"$liar" <<'EOF'
+#!/bin/sh
+echo '{"sdl": {"implementation": "classic"}, "run": {"platform": "vax", "vector_paths": {"turned_off": false}}}'
+EOF
+chmod +x "$liar"
+status=0
+bash "$script" --out "$tmp/liar-out" "$liar" >/dev/null 2>"$tmp/stderr" || status=$?
+[ "$status" -eq 2 ] && grep -q "^compare.sh: $host-classic: the twin report meant for $host says it ran on vax$" "$tmp/stderr" ||
+  fail "compare.sh on a report of another platform exited $status: $(cat "$tmp/stderr")"
 echo "compare ok: $expected implementations"
