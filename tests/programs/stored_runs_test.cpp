@@ -161,9 +161,10 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
 
 // A destination is matched by what it stands for, the screen of a depth or
 // an off-screen surface, and not by the format that SDL gave it: a stored
-// run whose 24-bit screen SDL gave as BGR888 (as the SDL2-based SDL does on
-// a big-endian machine) differs from this run's RGB888 screen, though every
-// case on it is equal, and the difference is told before the cases.
+// run whose 24-bit screen SDL gave with red and blue the other way round
+// (as the SDL2-based SDL gives BGR888 on a big-endian machine, where the
+// classic one gives RGB888) differs from this run, though every case on it
+// is equal, and the difference is told before the cases.
 TEST(StoredRunTest, ADestinationGivenOtherwiseIsADifferenceOfItsOwn) {
   const std::vector<std::string> sweep = {"--sweep", "--destination=RGB888", "--jobs=4"};
   std::vector<std::string> args = sweep;
@@ -172,15 +173,18 @@ TEST(StoredRunTest, ADestinationGivenOtherwiseIsADifferenceOfItsOwn) {
   ASSERT_LE(stored.exitStatus, 1) << stored.err;
   json run = json::parse(stored.out);
   json& screen = run.at("destinations")[0];
-  ASSERT_EQ(screen.at("name"), "RGB888");
   ASSERT_EQ(screen.at("source"), "screen");
-  screen["name"] = "BGR888";
+  const std::string given = screen.at("name");
+  ASSERT_TRUE(given == "RGB888" || given == "BGR888") << given;
+  const std::string other = given == "RGB888" ? "BGR888" : "RGB888";
+  const json givenRed = screen.at("masks").at("r");
+  screen["name"] = other;
   std::swap(screen.at("masks").at("r"), screen.at("masks").at("b"));
-  for (json& c : run.at("cases")) c["destination"] = "BGR888";
+  for (json& c : run.at("cases")) c["destination"] = other;
 
   ScratchDirectory dir;
-  writeFile(dir / "bgr-screen.json", run.dump());
-  args.insert(args.end(), {"--against", dir / "bgr-screen.json"});
+  writeFile(dir / "swapped-screen.json", run.dump());
+  args.insert(args.end(), {"--against", dir / "swapped-screen.json"});
   const json comparison = comparisonOf(args, 1);
   EXPECT_EQ(comparison.at("summary").at("differing_destinations"), 1);
   EXPECT_EQ(comparison.at("summary").at("cases").at("equal"), run.at("cases").size());
@@ -189,16 +193,17 @@ TEST(StoredRunTest, ADestinationGivenOtherwiseIsADifferenceOfItsOwn) {
   ASSERT_EQ(destinations.size(), 1u) << destinations.dump(1);
   EXPECT_EQ(destinations[0].at("source"), "screen");
   EXPECT_EQ(destinations[0].at("requested_bits_per_pixel"), 24);
-  EXPECT_EQ(destinations[0].at("this").at("name"), "RGB888");
-  EXPECT_EQ(destinations[0].at("stored").at("name"), "BGR888");
-  EXPECT_EQ(destinations[0].at("stored").at("masks").at("r"), "0x000000ff");
+  EXPECT_EQ(destinations[0].at("this").at("name"), given);
+  EXPECT_EQ(destinations[0].at("this").at("masks").at("r"), givenRed);
+  EXPECT_EQ(destinations[0].at("stored").at("name"), other);
+  EXPECT_EQ(destinations[0].at("stored").at("masks").at("b"), givenRed);
 
   args.erase(std::find(args.begin(), args.end(), "--json"));
   const ProgramResult text = runReport(args);
   EXPECT_EQ(text.exitStatus, 1) << text.err;
   const std::size_t told = text.out.find("the screen of 24 bits");
   EXPECT_NE(told, std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("stored run: BGR888", told), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("stored run: " + other, told), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("Every case is equal in both runs.", told), std::string::npos)
       << text.out;
 }
