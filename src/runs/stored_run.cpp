@@ -158,6 +158,22 @@ bool isSyntaxError(simdjson::error_code e) {
   }
 }
 
+// The number that text writes in exactly eight hexadecimal digits, in lower
+// case or, where upperToo, in either; none if it is not that.
+std::optional<Uint32> eightHexDigits(std::string_view text, bool upperToo) {
+  if (text.size() != 8) return std::nullopt;
+  Uint32 n = 0;
+  for (const char c : text) {
+    int digit = -1;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    if (upperToo && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (digit < 0) return std::nullopt;
+    n = n << 4 | static_cast<Uint32>(digit);
+  }
+  return n;
+}
+
 // Where a value stands in the document, "cases[17].points[0].value", made
 // into text only for a message: the reader passes one for every value.
 struct Path {
@@ -260,11 +276,16 @@ class Walker {
   template <typename Value, typename Take>
   void readObject(Value&& v, const Path& path, std::initializer_list<std::string_view> required,
                   const Take& take) const {
-    readObject(std::forward<Value>(v), path, std::vector<std::string_view>(required), take);
+    readObjectOf(std::forward<Value>(v), path, required, take);
   }
   template <typename Value, typename Take>
   void readObject(Value&& v, const Path& path, const std::vector<std::string_view>& required,
                   const Take& take) const {
+    readObjectOf(std::forward<Value>(v), path, required, take);
+  }
+  // The same, of any list of names.
+  template <typename Value, typename Names, typename Take>
+  void readObjectOf(Value&& v, const Path& path, const Names& required, const Take& take) const {
     json::object o;
     check(std::forward<Value>(v).get_object().get(o), path, "an object is wanted");
     std::uint32_t seen = 0;
@@ -421,19 +442,9 @@ class Walker {
   }
 
   Uint32 checksum(json::value v, const Path& path) const {
-    const char* wanted = "a CRC-32 of eight hexadecimal digits is wanted";
-    const std::string_view s = text(v, path);
-    if (s.size() != 8) fail(path, wanted);
-    Uint32 crc = 0;
-    for (const char c : s) {
-      int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      if (digit < 0) fail(path, wanted);
-      crc = crc << 4 | static_cast<Uint32>(digit);
-    }
-    return crc;
+    const std::optional<Uint32> crc = eightHexDigits(text(v, path), true);
+    if (!crc) fail(path, "a CRC-32 of eight hexadecimal digits is wanted");
+    return *crc;
   }
 
   Checksums checksums(json::value v, const Path& path) const {
@@ -615,15 +626,10 @@ ChannelMasks masksOf(const Walker& walk, json::value v, const Path& path) {
   ChannelMasks masks;
   const auto mask = [&](json::value value, const Path& at) {
     const std::string_view text = walk.text(value, at);
-    const char* wanted = "a mask such as \"0x00ff0000\" is wanted";
-    if (text.size() != 10 || text.substr(0, 2) != "0x") walk.fail(at, wanted);
-    Uint32 m = 0;
-    for (const char c : text.substr(2)) {
-      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-      if (digit < 0) walk.fail(at, wanted);
-      m = m << 4 | static_cast<Uint32>(digit);
-    }
-    return m;
+    const std::optional<Uint32> m =
+        text.substr(0, 2) == "0x" ? eightHexDigits(text.substr(2), false) : std::nullopt;
+    if (!m) walk.fail(at, "a mask such as \"0x00ff0000\" is wanted");
+    return *m;
   };
   walk.readObject(
       v, path, {"r", "g", "b", "a"}, [&](std::string_view key, json::value value, const Path& at) {
@@ -784,12 +790,7 @@ class CaseReader {
     for (std::size_t a = 0; a < space_.axisCount; ++a) index += values[a] * space_.stride(a);
     digested.index = index;
     run.cases.push_back(digested);
-    paths_.push_back(path.index);
   }
-
-  // The place in the document's list of the case that run.cases[i] was read
-  // from.
-  std::size_t listed(std::size_t i) const { return paths_.at(i); }
 
  private:
   std::size_t axisValue(const Axis& axis, json::value v, const Path& path) const {
@@ -851,7 +852,6 @@ class CaseReader {
   const Walker& walk_;
   const CaseSpace& space_;
   std::vector<std::string_view> required_;
-  std::vector<std::size_t> paths_;
 };
 
 RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
@@ -996,8 +996,9 @@ RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std:
   for (std::size_t i = 1; i < order.size(); ++i) {
     const DigestedCase& c = run.cases[order[i]];
     if (c.index != run.cases[order[i - 1]].index) continue;
-    // The later of the two in the document is the one that repeats.
-    const std::size_t repeat = std::max(cases.listed(order[i]), cases.listed(order[i - 1]));
+    // The later of the two in the document is the one that repeats: the
+    // cases were read in the list's order.
+    const std::size_t repeat = std::max(order[i], order[i - 1]);
     const std::string name = kind == RunKind::Sweep ? sweepCaseName(c.index, run)
                                                     : "pair " + std::to_string(c.index + 1);
     walk.fail(list[repeat], "repeats " + name);
