@@ -162,7 +162,7 @@ void BM_WholeReport(benchmark::State& state) {
   if (!video) return;
   for (auto _ : state) {
     blendgrid::TwinReport report;
-    report.libraries = blendgrid::detectLibraryVersions();
+    report.libraries = blendgrid::detectLibraryVersions(blendgrid::findRunSetting());
     blendgrid::SurfacePtr backdrop = blendgrid::drawnBackdrop();
     report.pairs = blendgrid::measureTwinPairs(backdrop.get());
     blendgrid::drawComparisonPattern();
@@ -223,8 +223,8 @@ BENCHMARK(BM_Sweep)->Unit(benchmark::kMillisecond);
 void BM_SweepReport(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
-  const blendgrid::SweepReport report{blendgrid::detectLibraryVersions(), destinations(),
-                                      blendgrid::measureSweep(destinations())};
+  const blendgrid::SweepReport report{blendgrid::detectLibraryVersions(blendgrid::findRunSetting()),
+                                      destinations(), blendgrid::measureSweep(destinations())};
   for (auto _ : state) {
     benchmark::DoNotOptimize(blendgrid::toText(report));
     benchmark::DoNotOptimize(blendgrid::jsonText(report));
@@ -251,7 +251,7 @@ void BM_CompareWithStoredSweep(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
   const blendgrid::SweepReport report{
-      blendgrid::detectLibraryVersions(), destinations(),
+      blendgrid::detectLibraryVersions(blendgrid::findRunSetting()), destinations(),
       blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs())};
   const std::string text = blendgrid::jsonText(report);
   const bool gzipped = state.range(0) == 1;
@@ -307,7 +307,7 @@ void BM_SweepInWorkersAgainstStoredSweep(benchmark::State& state) {
     const auto video = startVideo(state);
     if (!video) return;
     const blendgrid::SweepReport report{
-        blendgrid::detectLibraryVersions(), destinations(),
+        blendgrid::detectLibraryVersions(blendgrid::findRunSetting()), destinations(),
         blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs())};
     bytes = gzipped(blendgrid::jsonText(report));
   }

@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
+#include <utility>
+
 namespace blendgrid {
 namespace {
 
@@ -37,7 +39,7 @@ std::string loadedSdl2Version() {
 
 }  // namespace
 
-LibraryVersions detectLibraryVersions() {
+LibraryVersions detectLibraryVersions(RunSetting run) {
   LibraryVersions versions;
   const SDL_version* linked = SDL_Linked_Version();
   versions.sdlLinked = versionString(linked->major, linked->minor, linked->patch);
@@ -56,7 +58,7 @@ LibraryVersions detectLibraryVersions() {
   utsname machine{};
   versions.architecture = uname(&machine) == 0 ? machine.machine : "";
   versions.bigEndian = SDL_BYTEORDER == SDL_BIG_ENDIAN;
-  versions.run = findRunSetting();
+  versions.run = std::move(run);
   return versions;
 }
 

@@ -32,8 +32,7 @@ constexpr const char* byteOrderName(bool bigEndian) {
   return bigEndian ? "big-endian" : "little-endian";
 }
 
-// Call with SDL initialised. Throws Error for a run setting of the
-// environment that is not one run-on.sh writes (findRunSetting).
-LibraryVersions detectLibraryVersions();
+// Call with SDL initialised; run is how this run runs (findRunSetting).
+LibraryVersions detectLibraryVersions(RunSetting run);
 
 }  // namespace blendgrid

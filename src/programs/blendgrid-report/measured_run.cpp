@@ -28,7 +28,7 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
   const RunKind kind = options.sweep ? RunKind::Sweep : RunKind::TwinPairs;
   // How the run ran comes from the environment: refused before anything
   // is measured, when it is not what run-on.sh writes.
-  findRunSetting();
+  RunSetting setting = findRunSetting();
 
   // A stored run's file is read first, so that one that cannot be read
   // costs nothing; what it holds is checked whole while the sweep's workers
@@ -53,7 +53,8 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
   HeadlessVideo video;  // first made, last gone: every surface is freed before it
 
   doing = "measuring";
-  MeasuredRun run{options, detectLibraryVersions(), std::move(storedRun), doing, {}, {}, {}};
+  MeasuredRun run{
+      options, detectLibraryVersions(std::move(setting)), std::move(storedRun), doing, {}, {}, {}};
   const SurfacePtr backdrop = drawnBackdrop();
   if (sweep) reportSweep(run, std::move(*sweep));
   if (!options.sweep || options.diffImagePath) reportTwinPairs(run, backdrop.get());
