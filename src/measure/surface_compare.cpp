@@ -1,7 +1,6 @@
 #include "measure/surface_compare.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/error.h"
@@ -23,37 +22,59 @@ bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
          p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
 }
 
+// The largest difference in any channel, in size.
+int largestDistance(const Rgba& c, const Rgba& d) {
+  const auto distance = [](int p, int q) { return p > q ? p - q : q - p; };
+  return std::max(std::max(distance(c.r, d.r), distance(c.g, d.g)),
+                  std::max(distance(c.b, d.b), distance(c.a, d.a)));
+}
+
 template <int kFirstBytes, int kSecondBytes>
 SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL_Rect& region) {
   const bool sameStorage = sameEncoding(first->format, second->format);
   Decoder decodeFirst(first->format);
   Decoder decodeSecond(second->format);
   SurfaceDifference difference;
+  difference.storedAlike = sameStorage;
+  // Counted here rather than in difference, which the pixels' bytes might
+  // alias for all the compiler knows.
+  long differing = 0;
+  int largest = 0;
+  // The last pair of values decoded, and whether they differ: composites
+  // hold long runs of one pair, which need decoding once.
+  bool decodedAny = false;
+  Uint32 lastFirst = 0;
+  Uint32 lastSecond = 0;
+  bool lastDiffers = false;
   for (int y = region.y; y < region.y + region.h; ++y) {
     const Uint8* p = pixelAddress(first, region.x, y);
     const Uint8* q = pixelAddress(second, region.x, y);
     // A row stored alike holds alike colours.
     if (sameStorage && std::memcmp(p, q, std::size_t{region.w} * kFirstBytes) == 0) continue;
-    for (int x = region.x; x < region.x + region.w; ++x, p += kFirstBytes, q += kSecondBytes) {
-      const Uint32 v = loadValue<kFirstBytes>(p);
-      const Uint32 w = loadValue<kSecondBytes>(q);
-      if (sameStorage && v == w) {
-        continue;
+    difference.storedAlike = false;
+    for (int x = 0; x < region.w; ++x) {
+      const Uint32 v = loadValue<kFirstBytes>(p + x * kFirstBytes);
+      const Uint32 w = loadValue<kSecondBytes>(q + x * kSecondBytes);
+      if (sameStorage && v == w) continue;
+      if (v != lastFirst || w != lastSecond || !decodedAny) {
+        decodedAny = true;
+        lastFirst = v;
+        lastSecond = w;
+        const Rgba& c = decodeFirst(v);
+        const Rgba& d = decodeSecond(w);
+        lastDiffers = c != d;
+        if (lastDiffers) {
+          largest = std::max(largest, largestDistance(c, d));
+          if (!difference.firstDifference) {
+            difference.firstDifference = PixelPair{region.x + x, y, c, d};
+          }
+        }
       }
-      const Rgba c = decodeFirst(v);
-      const Rgba d = decodeSecond(w);
-      if (c == d) {
-        continue;
-      }
-      ++difference.differingPixels;
-      difference.maxChannelDifference =
-          std::max(difference.maxChannelDifference,
-                   std::abs(largestDifference(c, d, Channels::ColourAndAlpha)));
-      if (!difference.firstDifference) {
-        difference.firstDifference = PixelPair{x, y, c, d};
-      }
+      differing += lastDiffers ? 1 : 0;
     }
   }
+  difference.differingPixels = differing;
+  difference.maxChannelDifference = largest;
   return difference;
 }
 

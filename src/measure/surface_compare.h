@@ -21,6 +21,9 @@ struct SurfaceDifference {
   long differingPixels = 0;
   int maxChannelDifference = 0;              // over r, g, b and a, 0 to 255
   std::optional<PixelPair> firstDifference;  // in row order, top row first
+  // Every pixel stored byte for byte alike, in formats alike: whatever is
+  // made of the one surface's pixels is made of the other's too.
+  bool storedAlike = false;
 
   bool identical() const { return differingPixels == 0; }
 };

@@ -18,13 +18,14 @@ struct Target {
   const DestinationRecord* record;
   SurfacePtr backdrop;
   std::vector<SurfacePtr> composites;  // by order
+  Checksums reference;                 // of the reference composite held
 };
 
 std::vector<Target> targetsFor(const std::vector<DestinationRecord>& destinations) {
   std::vector<Target> targets;
   for (const DestinationRecord& d : destinations) {
     if (!d.measured()) continue;
-    Target t{&d, makeDestination(d), {}};
+    Target t{&d, makeDestination(d), {}, {}};
     for (std::size_t i = 0; i < kChannelOrders.size(); ++i) {
       t.composites.push_back(copyDestination(d, t.backdrop.get()));
     }
@@ -96,9 +97,14 @@ std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destin
   return cases;
 }
 
-void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
-                      std::size_t parts, const std::function<void(const SweepCase&)>& record) {
-  std::vector<Target> targets = targetsFor(destinations);
+namespace {
+
+// The sweep's draws and blits for one part of it, in their order: each cell
+// drawn and handed to onCell, then its corner composited onto every target
+// and handed to onComposite with what onCell made of the cell.
+template <typename OnCell, typename OnComposite>
+void blitPart(std::vector<Target>& targets, std::size_t part, std::size_t parts,
+              const OnCell& onCell, const OnComposite& onComposite) {
   std::size_t unit = 0;
   for (const ColourInfo& colour : kColours) {
     for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
@@ -106,39 +112,76 @@ void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::s
       for (const ChannelOrderInfo& order : kChannelOrders) {
         const Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha), 0, 0};
         SurfacePtr cellSurface = drawCellSurface(cell);
-        const Uint32 cellChecksum = storedChecksum(cellSurface.get(), kCorner);
-        std::array<Rgba, kSamplePoints.size()> sources{};
-        for (std::size_t i = 0; i < sources.size(); ++i) {
-          sources[i] = pixelAt(cellSurface.get(), kSamplePoints[i].dx, kSamplePoints[i].dy);
-        }
+        const auto measuredCell = onCell(cellSurface.get());
         for (Target& target : targets) {
           SDL_Surface* composite = target.composites[static_cast<std::size_t>(order.order)].get();
           compositeCorner(composite, cellSurface.get(), target.backdrop.get());
-
-          SweepCase result;
-          result.key = CaseKey{target.record->index, order.order, colour.colour, alpha};
-          result.cellPixel = sources[0];
-          const auto points = idealPointsOf(cell, 0, 0, target.backdrop.get());
-          for (std::size_t i = 0; i < points.size(); ++i) {
-            result.points[i] =
-                PointCheck{points[i], pixelAt(composite, points[i].x, points[i].y), sources[i],
-                           blendingIdeal(sources[i], points[i].backdrop, composite->format)};
-          }
-          if (order.order != kReferenceOrder) {
-            result.versusRgba =
-                compareSurfaces(target.composites[static_cast<std::size_t>(kReferenceOrder)].get(),
-                                composite, kCorner);
-          }
-          if (target.record->hasAlpha()) {
-            result.destinationAlpha = compareAlpha(target.backdrop.get(), composite, kCorner);
-          }
-          result.checksums = Checksums{cellChecksum, storedChecksum(composite, kCorner),
-                                       readBackChecksum(composite, kCorner)};
-          record(result);
+          onComposite(cell, measuredCell, target, composite);
         }
       }
     }
   }
+}
+
+// What a case takes of its cell surface: the checksum of its corner and its
+// pixels at the sample points.
+struct MeasuredCell {
+  Uint32 checksum;
+  std::array<Rgba, kSamplePoints.size()> sources;
+};
+
+}  // namespace
+
+void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
+                      std::size_t parts, const std::function<void(const SweepCase&)>& record) {
+  std::vector<Target> targets = targetsFor(destinations);
+  const auto measureCell = [](SDL_Surface* cellSurface) {
+    MeasuredCell measured{storedChecksum(cellSurface, kCorner), {}};
+    for (std::size_t i = 0; i < measured.sources.size(); ++i) {
+      measured.sources[i] = pixelAt(cellSurface, kSamplePoints[i].dx, kSamplePoints[i].dy);
+    }
+    return measured;
+  };
+  const auto measureComposite = [&record](const Cell& cell, const MeasuredCell& measuredCell,
+                                          Target& target, SDL_Surface* composite) {
+    const std::array<Rgba, kSamplePoints.size()>& sources = measuredCell.sources;
+    SweepCase result;
+    result.key = CaseKey{target.record->index, cell.order, cell.colour, cell.alpha};
+    result.cellPixel = sources[0];
+    const auto points = idealPointsOf(cell, 0, 0, target.backdrop.get());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      result.points[i] =
+          PointCheck{points[i], pixelAt(composite, points[i].x, points[i].y), sources[i],
+                     blendingIdeal(sources[i], points[i].backdrop, composite->format)};
+    }
+    if (cell.order != kReferenceOrder) {
+      result.versusRgba = compareSurfaces(
+          target.composites[static_cast<std::size_t>(kReferenceOrder)].get(), composite, kCorner);
+    }
+    if (target.record->hasAlpha()) {
+      result.destinationAlpha = compareAlpha(target.backdrop.get(), composite, kCorner);
+    }
+    // A composite stored byte for byte as the reference is hashes as it
+    // does, and most of them are.
+    if (result.versusRgba && result.versusRgba->storedAlike) {
+      result.checksums = target.reference;
+    } else {
+      result.checksums.stored = storedChecksum(composite, kCorner);
+      result.checksums.readBack = readBackChecksum(composite, kCorner);
+    }
+    result.checksums.cell = measuredCell.checksum;
+    if (cell.order == kReferenceOrder) target.reference = result.checksums;
+    record(result);
+  };
+  blitPart(targets, part, parts, measureCell, measureComposite);
+}
+
+void blitSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
+                   std::size_t parts) {
+  std::vector<Target> targets = targetsFor(destinations);
+  blitPart(
+      targets, part, parts, [](SDL_Surface*) { return 0; },
+      [](const Cell&, int, Target&, SDL_Surface*) {});
 }
 
 std::vector<AlphaRange> alphaRanges(const std::array<bool, kAlphaLevels>& marked) {

@@ -89,6 +89,12 @@ std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destin
 void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
                       std::size_t parts, const std::function<void(const SweepCase&)>& record);
 
+// The same part's draws and blits alone, in the same order, with nothing
+// measured: what the sweep costs the libraries, against which the
+// benchmarks hold the cost of measuring.
+void blitSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
+                   std::size_t parts);
+
 struct AlphaRange {
   int first, last;  // both included
   bool operator==(const AlphaRange& o) const { return first == o.first && last == o.last; }
