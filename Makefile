@@ -135,8 +135,12 @@ clean-sysroots:
 	platforms/sysroot.sh --remove
 
 # Every benchmark on each SDL 1.2 implementation installed: the mean, median
-# and spread of 5 runs of each.
+# and spread of 5 runs of each. Then the whole sweep against its floor, the
+# same draws and blits with nothing measured (bench/floor_ratio.sh), in
+# instructions: onto one destination, or onto every one with
+# BENCH_FLOOR_DESTINATION= (about ten minutes under callgrind).
 BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
+BENCH_FLOOR_DESTINATION ?= XRGB8888
 bench:
 	scripts/install-deps.sh bench
 	$(call build_tree,$(BUILD)/bench,-DCMAKE_BUILD_TYPE=Release -DBLENDGRID_TESTS=OFF)
@@ -147,6 +151,7 @@ bench:
 	  echo "=== SDL2-based SDL 1.2 ($$dir)"; \
 	  LD_LIBRARY_PATH="$$dir" $(BUILD)/bench/bench/blendgrid_bench $(BENCH_FLAGS); \
 	fi
+	bench/floor_ratio.sh $(BUILD)/bench $(BENCH_FLOOR_DESTINATION)
 
 # The stored run reader under libFuzzer, ASan and UBSan for FUZZ_SECONDS in
 # FUZZ_JOBS processes; what it finds stays in $(BUILD)/fuzz/artifacts. A

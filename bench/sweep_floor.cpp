@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
   try {
     const std::vector<DestinationRecord> destinations = probeDestinations(chosen);
     const HeadlessVideo video;
-    blitSweepPart(destinations, 0, 1);
+    blitSweep(destinations);
     drawComparisonPattern();
   } catch (const Error& e) {
     std::fprintf(stderr, "blendgrid_sweep_floor: %s\n", e.what());

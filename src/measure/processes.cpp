@@ -15,6 +15,7 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "core/error.h"
 
@@ -164,8 +165,8 @@ void receiveAll(Children& children) {
   _exit(sendAll(to, process, out) ? status : 1);
 }
 
-// What the child made; throws if it failed.
-std::string resultOf(const Child& child, const std::string& name) {
+// What the child made, taken from it; throws if it failed.
+std::string resultOf(Child& child, const std::string& name) {
   if (WIFSIGNALED(child.status)) {
     const int signal = WTERMSIG(child.status);
     throw Error(name + " was killed by signal " + std::to_string(signal) + " (" +
@@ -177,7 +178,10 @@ std::string resultOf(const Child& child, const std::string& name) {
       WEXITSTATUS(child.status) != 0) {
     throw Error(name + " ended before its work was done");
   }
-  return sent.substr(1);
+  // Taken, not copied: it can be a whole sweep.
+  std::string result = std::move(child.sent);
+  result.erase(0, 1);
+  return result;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/error.h"
+
 namespace blendgrid {
 namespace {
 
@@ -99,28 +101,39 @@ std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destin
 
 namespace {
 
-// The sweep's draws and blits for one part of it, in their order: each cell
-// drawn and handed to onCell, then its corner composited onto every target
-// and handed to onComposite with what onCell made of the cell.
+// The sweep's draws and blits for the units that nextUnit hands out, in
+// their order: each cell drawn and handed to onCell, then its corner
+// composited onto every target and handed to onComposite with what onCell
+// made of the cell.
 template <typename OnCell, typename OnComposite>
-void blitPart(std::vector<Target>& targets, std::size_t part, std::size_t parts,
-              const OnCell& onCell, const OnComposite& onComposite) {
-  std::size_t unit = 0;
-  for (const ColourInfo& colour : kColours) {
-    for (int alpha = 0; alpha < kAlphaLevels; ++alpha) {
-      if (unit++ % parts != part) continue;
-      for (const ChannelOrderInfo& order : kChannelOrders) {
-        const Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha), 0, 0};
-        SurfacePtr cellSurface = drawCellSurface(cell);
-        const auto measuredCell = onCell(cellSurface.get());
-        for (Target& target : targets) {
-          SDL_Surface* composite = target.composites[static_cast<std::size_t>(order.order)].get();
-          compositeCorner(composite, cellSurface.get(), target.backdrop.get());
-          onComposite(cell, measuredCell, target, composite);
-        }
+void blitUnits(std::vector<Target>& targets,
+               const std::function<std::optional<std::size_t>()>& nextUnit, const OnCell& onCell,
+               const OnComposite& onComposite) {
+  for (std::optional<std::size_t> unit = nextUnit(); unit; unit = nextUnit()) {
+    if (*unit >= kSweepUnits) throw Error("no unit " + std::to_string(*unit) + " of the sweep");
+    const ColourInfo& colour = kColours[*unit / kAlphaLevels];
+    const auto alpha = static_cast<std::uint8_t>(*unit % kAlphaLevels);
+    for (const ChannelOrderInfo& order : kChannelOrders) {
+      const Cell cell{order.order, colour.colour, alpha, 0, 0};
+      SurfacePtr cellSurface = drawCellSurface(cell);
+      const auto measuredCell = onCell(cellSurface.get());
+      for (Target& target : targets) {
+        SDL_Surface* composite = target.composites[static_cast<std::size_t>(order.order)].get();
+        compositeCorner(composite, cellSurface.get(), target.backdrop.get());
+        onComposite(cell, measuredCell, target, composite);
       }
     }
   }
+}
+
+// Every parts-th unit, from the part-th on.
+std::function<std::optional<std::size_t>()> everyPartsThUnit(std::size_t part, std::size_t parts) {
+  return [unit = part, parts]() mutable -> std::optional<std::size_t> {
+    if (unit >= kSweepUnits) return std::nullopt;
+    const std::size_t next = unit;
+    unit += parts;
+    return next;
+  };
 }
 
 // What a case takes of its cell surface: the checksum of its corner and its
@@ -134,6 +147,12 @@ struct MeasuredCell {
 
 void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
                       std::size_t parts, const std::function<void(const SweepCase&)>& record) {
+  measureSweepUnits(destinations, everyPartsThUnit(part, parts), record);
+}
+
+void measureSweepUnits(const std::vector<DestinationRecord>& destinations,
+                       const std::function<std::optional<std::size_t>()>& nextUnit,
+                       const std::function<void(const SweepCase&)>& record) {
   std::vector<Target> targets = targetsFor(destinations);
   const auto measureCell = [](SDL_Surface* cellSurface) {
     MeasuredCell measured{storedChecksum(cellSurface, kCorner), {}};
@@ -173,14 +192,13 @@ void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::s
     if (cell.order == kReferenceOrder) target.reference = result.checksums;
     record(result);
   };
-  blitPart(targets, part, parts, measureCell, measureComposite);
+  blitUnits(targets, nextUnit, measureCell, measureComposite);
 }
 
-void blitSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
-                   std::size_t parts) {
+void blitSweep(const std::vector<DestinationRecord>& destinations) {
   std::vector<Target> targets = targetsFor(destinations);
-  blitPart(
-      targets, part, parts, [](SDL_Surface*) { return 0; },
+  blitUnits(
+      targets, everyPartsThUnit(0, 1), [](SDL_Surface*) { return 0; },
       [](const Cell&, int, Target&, SDL_Surface*) {});
 }
 

@@ -83,17 +83,26 @@ struct SweepReport {
 // SDL video is running. Throws Error if a surface cannot be made or drawn.
 std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations);
 
-// Measures one of parts shares of the cases: every parts-th colour and
-// alpha, from the part-th on, in every order onto every measured
-// destination. Hands each case to record as it is measured.
+// The sweep's units of work: a colour and an alpha, measured in every order
+// onto every measured destination. Numbered colour by colour, alpha by
+// alpha.
+constexpr std::size_t kSweepUnits = kColours.size() * kAlphaLevels;
+
+// Measures the units that nextUnit hands out, until it hands out none, and
+// hands each case to record as it is measured. Throws Error for a unit
+// that there is not.
+void measureSweepUnits(const std::vector<DestinationRecord>& destinations,
+                       const std::function<std::optional<std::size_t>()>& nextUnit,
+                       const std::function<void(const SweepCase&)>& record);
+
+// One of parts shares of the units: every parts-th, from the part-th on.
 void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
                       std::size_t parts, const std::function<void(const SweepCase&)>& record);
 
-// The same part's draws and blits alone, in the same order, with nothing
+// Every unit's draws and blits alone, in the same order, with nothing
 // measured: what the sweep costs the libraries, against which the
 // benchmarks hold the cost of measuring.
-void blitSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
-                   std::size_t parts);
+void blitSweep(const std::vector<DestinationRecord>& destinations);
 
 struct AlphaRange {
   int first, last;  // both included

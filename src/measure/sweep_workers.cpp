@@ -1,59 +1,118 @@
 #include "measure/sweep_workers.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <string>
 #include <type_traits>
+#include <utility>
 
 #include "core/error.h"
 #include "core/video.h"
+#include "measure/work_queue.h"
 
 namespace blendgrid {
 namespace {
 
 // A case crosses the pipe as its bytes: the worker is a copy of this very
-// process, so even its pointers to constant names hold.
+// process, so even its pointers to constant names hold. A worker sends the
+// texts, where the cases are written, one after another; then each case's
+// bytes, each followed by the length of its text where there is one; then
+// the size of what holds the cases. This process then reads the cases
+// straight through.
 static_assert(std::is_trivially_copyable_v<SweepCase>, "a case must cross a pipe as bytes");
+using Length = std::size_t;
 
 std::string workerName(std::size_t i, std::size_t count) {
   return "the sweep's worker " + std::to_string(i + 1) + " of " + std::to_string(count);
 }
 
-}  // namespace
+// What one worker sends: the cases of the units it took from units, and
+// their texts if there is a writer.
+std::string measureShare(const std::vector<DestinationRecord>& destinations, WorkQueue& units,
+                         const CaseWriter* writeCase) {
+  const HeadlessVideo video;
+  std::array<const DestinationRecord*, kDestinationCount> records{};
+  for (const DestinationRecord& d : destinations) records.at(d.index) = &d;
+  std::string out;  // the texts, then the cases
+  std::string cases;
+  measureSweepUnits(
+      destinations, [&units] { return units.take(); },
+      [&](const SweepCase& measured) {
+        cases.append(reinterpret_cast<const char*>(&measured), sizeof measured);
+        if (!writeCase) return;
+        const std::size_t start = out.size();
+        (*writeCase)(measured, *records.at(measured.key.destination), out);
+        const Length length = out.size() - start;
+        cases.append(reinterpret_cast<const char*>(&length), sizeof length);
+      });
+  const Length casesSize = cases.size();
+  cases.append(reinterpret_cast<const char*>(&casesSize), sizeof casesSize);
+  out += cases;
+  return out;
+}
 
-std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
-                                             std::size_t jobs,
-                                             const std::function<void()>& meanwhile) {
-  const std::size_t parts = std::clamp<std::size_t>(jobs, 1, kCasesPerOrder);
-  const std::vector<std::string> sent = runInProcesses(
+WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations, std::size_t jobs,
+                              const CaseWriter* writeCase, const std::function<void()>& meanwhile) {
+  const std::size_t parts = std::clamp<std::size_t>(jobs, 1, kSweepUnits);
+  // Each unit to whichever worker is free first: the workers run at
+  // different speeds on a busy machine, and a share fixed beforehand would
+  // leave the slowest to finish alone.
+  WorkQueue units(kSweepUnits);
+  WrittenSweep written;
+  std::vector<bool> measured;
+  std::vector<CaseTexts::Place> places;
+  // The room for what the workers send is made while they measure, when
+  // this process only waits for them: the thousands of pages it takes are
+  // not first touched once the last worker has ended.
+  const auto whileMeasuring = [&] {
+    written.cases.resize(kCaseCount);
+    measured.assign(kCaseCount, false);
+    if (writeCase) places.resize(kCaseCount);
+    if (meanwhile) meanwhile();
+  };
+  std::vector<std::string> sent = runInProcesses(
       parts,
-      [&destinations, parts](std::size_t part) {
-        const HeadlessVideo video;
-        std::string out;
-        measureSweepPart(destinations, part, parts, [&out](const SweepCase& measured) {
-          out.append(reinterpret_cast<const char*>(&measured), sizeof measured);
-        });
-        return out;
+      [&destinations, &units, writeCase](std::size_t) {
+        return measureShare(destinations, units, writeCase);
       },
-      [parts](std::size_t i) { return workerName(i, parts); }, meanwhile);
+      [parts](std::size_t i) { return workerName(i, parts); }, whileMeasuring);
 
-  std::vector<SweepCase> cases(kCaseCount);
-  std::vector<bool> measured(kCaseCount, false);
+  const std::size_t leading = sizeof(SweepCase) + (writeCase ? sizeof(Length) : 0);
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& bytes = sent[i];
-    if (bytes.size() % sizeof(SweepCase) != 0) {
-      throw Error(workerName(i, parts) + " sent part of a case");
+    const auto sentPartOfACase = [&] {
+      return Error(workerName(i, parts) + " sent part of a case");
+    };
+    Length casesSize = 0;
+    if (bytes.size() >= sizeof casesSize) {
+      std::memcpy(&casesSize, bytes.data() + bytes.size() - sizeof casesSize, sizeof casesSize);
     }
-    for (std::size_t at = 0; at < bytes.size(); at += sizeof(SweepCase)) {
+    if (bytes.size() < sizeof casesSize || bytes.size() - sizeof casesSize < casesSize) {
+      throw sentPartOfACase();
+    }
+    const std::size_t casesEnd = bytes.size() - sizeof casesSize;
+    const std::size_t textsEnd = casesEnd - casesSize;
+    std::size_t textAt = 0;
+    for (std::size_t at = textsEnd; at < casesEnd;) {
+      if (casesEnd - at < leading) throw sentPartOfACase();
       SweepCase c;
       std::memcpy(&c, bytes.data() + at, sizeof c);
+      at += sizeof c;
       const std::size_t index = caseIndex(c.key);
-      if (index >= cases.size() || measured[index]) {
+      if (index >= written.cases.size() || measured[index]) {
         throw Error(workerName(i, parts) + " sent a case twice");
       }
-      cases[index] = c;
+      written.cases[index] = c;
       measured[index] = true;
+      if (!writeCase) continue;
+      Length length;
+      std::memcpy(&length, bytes.data() + at, sizeof length);
+      at += sizeof length;
+      if (textsEnd - textAt < length) throw sentPartOfACase();
+      places[index] = {i, textAt, length};
+      textAt += length;
     }
+    if (textAt != textsEnd) throw sentPartOfACase();
   }
   for (const DestinationRecord& d : destinations) {
     if (!d.measured()) continue;
@@ -63,7 +122,22 @@ std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord
       throw Error("the sweep's workers left cases of " + d.name + " unmeasured");
     }
   }
-  return cases;
+  if (writeCase) written.texts = CaseTexts(std::move(sent), std::move(places));
+  return written;
+}
+
+}  // namespace
+
+std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
+                                             std::size_t jobs,
+                                             const std::function<void()>& meanwhile) {
+  return measureInWorkers(destinations, jobs, nullptr, meanwhile).cases;
+}
+
+WrittenSweep measureAndWriteSweepInWorkers(const std::vector<DestinationRecord>& destinations,
+                                           std::size_t jobs, const CaseWriter& writeCase,
+                                           const std::function<void()>& meanwhile) {
+  return measureInWorkers(destinations, jobs, writeCase ? &writeCase : nullptr, meanwhile);
 }
 
 }  // namespace blendgrid

@@ -5,10 +5,17 @@
 // Any number that --jobs allows starts under the usual limit of 1024 open
 // files, since the workers share one pipe; a worker that cannot start (over
 // the limit of processes) fails the sweep at once.
+//
+// A report that prints every case can have each worker write its cases as
+// text too, as it measures them, so that this process, once the workers
+// are done, only puts the texts in their places.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "measure/processes.h"
@@ -23,5 +30,49 @@ namespace blendgrid {
 std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
                                              std::size_t jobs,
                                              const std::function<void()>& meanwhile = {});
+
+// Appends a case, measured on the destination of the given record, as text.
+using CaseWriter =
+    std::function<void(const SweepCase& measured, const DestinationRecord& on, std::string& out)>;
+
+// What a CaseWriter wrote of each case, in the worker that measured it:
+// the text lies where the worker sent it, and is not copied again here.
+class CaseTexts {
+ public:
+  // Where the text of a case lies in what a worker sent.
+  struct Place {
+    std::size_t worker = 0;
+    std::size_t offset = 0;
+    std::size_t length = 0;  // 0 for a case not measured
+  };
+
+  CaseTexts() = default;
+  // places holds one Place a case, at its caseIndex, into sent.
+  CaseTexts(std::vector<std::string> sent, std::vector<Place> places)
+      : sent_(std::move(sent)), places_(std::move(places)) {}
+
+  // The text of the case at index: empty for a case not measured, or for
+  // any where no writer wrote.
+  std::string_view at(std::size_t index) const {
+    if (index >= places_.size()) return {};
+    const Place& p = places_[index];
+    return std::string_view(sent_[p.worker]).substr(p.offset, p.length);
+  }
+
+ private:
+  std::vector<std::string> sent_;
+  std::vector<Place> places_;
+};
+
+struct WrittenSweep {
+  std::vector<SweepCase> cases;  // kCaseCount, at caseIndex
+  CaseTexts texts;               // of every case measured
+};
+
+// The same measurement, and each case written by writeCase in the worker
+// that measured it, as soon as it is measured.
+WrittenSweep measureAndWriteSweepInWorkers(const std::vector<DestinationRecord>& destinations,
+                                           std::size_t jobs, const CaseWriter& writeCase,
+                                           const std::function<void()>& meanwhile = {});
 
 }  // namespace blendgrid

@@ -131,7 +131,7 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
     document["differences"] = Json::array();
   }
   return documentText(document, "differences",
-                      [&](fmt::memory_buffer& out) { appendLines(out, differences); });
+                      [&](std::string& out) { appendLines(out, differences); });
 }
 
 }  // namespace blendgrid

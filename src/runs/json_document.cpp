@@ -1,6 +1,5 @@
 #include "runs/json_document.h"
 
-#include <iterator>
 #include <string_view>
 
 #include "runs/run_format.h"
@@ -37,44 +36,99 @@ Json runJson(const LibraryVersions& lib) {
            {{keys::kTurnedOff, run.vectorPaths.turnedOff}, {keys::kAsked, run.vectorPaths.asked}}}};
 }
 
-std::string documentText(const Json& document, const std::string& listKey,
-                         const std::function<void(fmt::memory_buffer&)>& writeList) {
-  // Each value is dumped indented and shifted one level in; dump escapes
-  // every newline inside a string, so the only newlines are its own.
-  auto shifted = [](const Json& value) {
-    std::string text = value.dump(2, ' ', false, kReplaceBadUtf8);
-    std::string out;
-    for (char c : text) {
-      out += c;
-      if (c == '\n') out += "  ";
-    }
-    return out;
-  };
-  fmt::memory_buffer out;
-  out.push_back('{');
-  bool firstKey = true;
-  for (const auto& [key, value] : document.items()) {
-    fmt::format_to(std::back_inserter(out), "{}{}: ", firstKey ? "\n  " : ",\n  ",
-                   Json(key).dump());
-    firstKey = false;
-    if (key == listKey) {
-      writeList(out);
-    } else {
-      fmt::format_to(std::back_inserter(out), "{}", shifted(value));
-    }
+namespace {
+
+// How a list of lines is laid out: each line indented one level inside the
+// list, which is itself one level in.
+constexpr std::string_view kFirstLineStart = "[\n    ";
+constexpr std::string_view kLineStart = ",\n    ";
+constexpr std::string_view kListEnd = "\n  ]";
+constexpr std::string_view kEmptyList = "[]";
+
+// value dumped indented and shifted one level in; dump escapes every
+// newline inside a string, so the only newlines are its own.
+void appendShifted(std::string& out, const Json& value) {
+  const std::string text = value.dump(2, ' ', false, kReplaceBadUtf8);
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += "  ";
   }
-  fmt::format_to(std::back_inserter(out), "\n}}");
-  return fmt::to_string(out);
 }
 
-void appendLines(fmt::memory_buffer& out, const Json& entries) {
+// The document's text before the value under listKey and after it, or
+// all of it before, if it has none.
+struct TextAround {
+  std::string before = "{";
+  std::string after;
+  bool listed = false;
+};
+
+TextAround textAround(const Json& document, const std::string& listKey) {
+  TextAround around;
+  bool firstKey = true;
+  for (const auto& [key, value] : document.items()) {
+    std::string& out = around.listed ? around.after : around.before;
+    out += firstKey ? "\n  " : ",\n  ";
+    firstKey = false;
+    out += Json(key).dump();
+    out += ": ";
+    if (key == listKey) {
+      around.listed = true;
+    } else {
+      appendShifted(out, value);
+    }
+  }
+  (around.listed ? around.after : around.before) += "\n}";
+  return around;
+}
+
+}  // namespace
+
+std::string documentText(const Json& document, const std::string& listKey,
+                         const std::function<void(std::string&)>& writeList) {
+  TextAround around = textAround(document, listKey);
+  std::string text = std::move(around.before);
+  if (around.listed) writeList(text);
+  text += around.after;
+  return text;
+}
+
+void TextPieces::add(std::string text) {
+  own_.push_back(std::move(text));
+  pieces_.push_back(own_.back());
+}
+
+std::string TextPieces::joined() const {
+  std::size_t size = 0;
+  for (std::string_view piece : pieces_) size += piece.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view piece : pieces_) text += piece;
+  return text;
+}
+
+TextPieces documentPieces(const Json& document, const std::string& listKey,
+                          const std::function<void(TextPieces&)>& writeList) {
+  TextAround around = textAround(document, listKey);
+  TextPieces pieces;
+  pieces.add(std::move(around.before));
+  if (around.listed) writeList(pieces);
+  pieces.add(std::move(around.after));
+  return pieces;
+}
+
+void appendLines(std::string& out, const Json& entries) {
   bool first = true;
   for (const Json& entry : entries) {
-    out.append(std::string_view(first ? "[\n    " : ",\n    "));
-    out.append(entry.dump(-1, ' ', false, kReplaceBadUtf8));
+    out += lineStart(first);
+    out += entry.dump(-1, ' ', false, kReplaceBadUtf8);
     first = false;
   }
-  out.append(std::string_view(first ? "[]" : "\n  ]"));
+  out += listEnd(first);
 }
+
+std::string_view lineStart(bool first) { return first ? kFirstLineStart : kLineStart; }
+
+std::string_view listEnd(bool empty) { return empty ? kEmptyList : kListEnd; }
 
 }  // namespace blendgrid

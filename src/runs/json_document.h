@@ -4,11 +4,16 @@
 // stay readable with grep and a pager.
 #pragma once
 
-#include <fmt/format.h>
-
+#include <charconv>
+#include <cstddef>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "measure/library_versions.h"
 
@@ -25,10 +30,55 @@ nlohmann::ordered_json textOrNull(const std::string& text);
 // document as text, indented, except its value under listKey, which
 // writeList writes in its place.
 std::string documentText(const nlohmann::ordered_json& document, const std::string& listKey,
-                         const std::function<void(fmt::memory_buffer&)>& writeList);
+                         const std::function<void(std::string&)>& writeList);
+
+// A text in pieces, to be written out one after another rather than first
+// copied together: a document whose long list is of lines that lie where
+// they were written. It keeps what its pieces lie in.
+class TextPieces {
+ public:
+  TextPieces() = default;
+  // A copy's views would lie in the original's own texts.
+  TextPieces(const TextPieces&) = delete;
+  TextPieces& operator=(const TextPieces&) = delete;
+  TextPieces(TextPieces&&) = default;
+  TextPieces& operator=(TextPieces&&) = default;
+
+  // Text of its own.
+  void add(std::string text);
+  // Text that lies in what it keeps, or in a constant.
+  void addView(std::string_view text) { pieces_.push_back(text); }
+  // Keeps what views lie in for as long as it lives.
+  void keep(std::shared_ptr<const void> owner) { kept_.push_back(std::move(owner)); }
+
+  const std::vector<std::string_view>& pieces() const { return pieces_; }
+  // The whole, copied together.
+  std::string joined() const;
+
+ private:
+  std::deque<std::string> own_;  // where adding moves none of them
+  std::vector<std::shared_ptr<const void>> kept_;
+  std::vector<std::string_view> pieces_;
+};
+
+// The same as documentText, in pieces; writeList adds the list's.
+TextPieces documentPieces(const nlohmann::ordered_json& document, const std::string& listKey,
+                          const std::function<void(TextPieces&)>& writeList);
 
 // A list of entries, one compact line each, as documentText's writeList
 // writes them.
-void appendLines(fmt::memory_buffer& out, const nlohmann::ordered_json& entries);
+void appendLines(std::string& out, const nlohmann::ordered_json& entries);
+
+// How such a list is laid out: what stands before each of its lines, and
+// after the last one, or for the whole list if it has none.
+std::string_view lineStart(bool first);
+std::string_view listEnd(bool empty);
+
+// n in decimal, for a compact line written straight to text.
+inline void appendNumber(std::string& out, long n) {
+  char digits[24];
+  const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, static_cast<std::size_t>(end - digits));
+}
 
 }  // namespace blendgrid

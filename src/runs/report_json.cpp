@@ -2,11 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
-#include <iterator>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "runs/json_document.h"
 
@@ -110,78 +113,123 @@ class CasePlaces {
 // has tens of thousands of them, and a document of values for each would
 // cost more than measuring it. Every string in it is a name of this
 // program's, with nothing to escape.
-void appendRgb(fmt::memory_buffer& out, const Rgba& c) {
-  fmt::format_to(std::back_inserter(out), "[{},{},{}]", c.r, c.g, c.b);
+void appendList(std::string& out, const int* values, std::size_t count) {
+  out += '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) out += ',';
+    appendNumber(out, values[i]);
+  }
+  out += ']';
 }
 
-void appendDifferences(fmt::memory_buffer& out, const std::array<int, 4>& d, std::size_t channels) {
-  out.push_back('[');
-  for (std::size_t i = 0; i < channels; ++i) {
-    fmt::format_to(std::back_inserter(out), "{}{}", i == 0 ? "" : ",", d[i]);
-  }
-  out.push_back(']');
+void appendRgb(std::string& out, const Rgba& c) {
+  const int values[] = {c.r, c.g, c.b};
+  appendList(out, values, 3);
 }
 
-void appendCase(fmt::memory_buffer& out, const SweepCase& c, const CasePlaces& places) {
-  const auto put = [&out](auto&&... parts) {
-    fmt::format_to(std::back_inserter(out), std::forward<decltype(parts)>(parts)...);
-  };
-  out.push_back('{');
-  appendCaseKey(out, kSweepSpace, caseIndex(c.key),
-                [&places](std::size_t row) -> const std::string& { return places.name(row); });
-  put(R"(,"cell":[{},{},{},{}],)", c.cellPixel.r, c.cellPixel.g, c.cellPixel.b, c.cellPixel.a);
-  put(R"("drawing_error":)");
-  appendDifferences(out, drawingErrors(c), 4);
-  put(R"(,"points":[)");
-  for (std::size_t i = 0; i < c.points.size(); ++i) {
-    const PointCheck& p = c.points[i];
-    put(R"({}{{"backdrop":"{}","x":{},"y":{},"ideal":)", i == 0 ? "" : ",", p.backdropName, p.x,
-        p.y);
-    appendRgb(out, p.ideal);
-    put(R"(,"value":)");
-    appendRgb(out, p.value);
-    put(R"(,"deviation":)");
-    appendDifferences(out, channelDifferences(p.ideal, p.value), 3);
-    put(R"(,"blending_ideal":)");
-    appendRgb(out, p.blendingIdeal);
-    put(R"(,"blending_error":)");
-    appendDifferences(out, channelDifferences(p.blendingIdeal, p.value), 3);
-    out.push_back('}');
-  }
-  put(R"(],"versus_rgba":)");
-  if (!c.versusRgba) {
-    put("null");
-  } else {
-    const SurfaceDifference& d = *c.versusRgba;
-    put(R"({{"differing_pixels":{},"max_channel_difference":{},"first_difference":)",
-        d.differingPixels, d.maxChannelDifference);
-    if (!d.firstDifference) {
-      put("null");
-    } else {
-      const PixelPair& f = *d.firstDifference;
-      put(R"({{"x":{},"y":{},"rgba":[{},{},{},{}],"{}":[{},{},{},{}]}})", f.x, f.y, f.first.r,
-          f.first.g, f.first.b, f.first.a, lowercase(orderName(c.key.order)), f.second.r,
-          f.second.g, f.second.b, f.second.a);
+void appendRgba(std::string& out, const Rgba& c) {
+  const int values[] = {c.r, c.g, c.b, c.a};
+  appendList(out, values, 4);
+}
+
+void appendDifferences(std::string& out, const std::array<int, 4>& d, std::size_t channels) {
+  appendList(out, d.data(), channels);
+}
+
+// As "{:08x}" writes it.
+void appendChecksum(std::string& out, Uint32 crc) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  char text[8];
+  for (std::size_t i = sizeof text; i-- > 0; crc >>= 4) text[i] = kDigits[crc & 0xfu];
+  out += '"';
+  out.append(text, sizeof text);
+  out += '"';
+}
+
+// The name of an order as the key of its pixel in a first difference.
+const std::string& lowercaseOrderName(ChannelOrder order) {
+  static const std::array<std::string, kChannelOrders.size()> kNames = [] {
+    std::array<std::string, kChannelOrders.size()> names;
+    for (const ChannelOrderInfo& o : kChannelOrders) {
+      names[static_cast<std::size_t>(o.order)] = lowercase(o.name);
     }
-    out.push_back('}');
+    return names;
+  }();
+  return kNames[static_cast<std::size_t>(order)];
+}
+
+void appendPoint(std::string& out, const PointCheck& p) {
+  out += R"({"backdrop":")";
+  out += p.backdropName;
+  out += R"(","x":)";
+  appendNumber(out, p.x);
+  out += R"(,"y":)";
+  appendNumber(out, p.y);
+  out += R"(,"ideal":)";
+  appendRgb(out, p.ideal);
+  out += R"(,"value":)";
+  appendRgb(out, p.value);
+  out += R"(,"deviation":)";
+  appendDifferences(out, channelDifferences(p.ideal, p.value), 3);
+  out += R"(,"blending_ideal":)";
+  appendRgb(out, p.blendingIdeal);
+  out += R"(,"blending_error":)";
+  appendDifferences(out, channelDifferences(p.blendingIdeal, p.value), 3);
+  out += '}';
+}
+
+void appendVersusRgba(std::string& out, const std::optional<SurfaceDifference>& versus,
+                      ChannelOrder order) {
+  if (!versus) {
+    out += "null";
+    return;
   }
-  put(R"(,"destination_alpha":)");
-  if (!c.destinationAlpha) {
-    put("null");
-  } else {
-    const AlphaChange& a = *c.destinationAlpha;
-    put(R"({{"kept":{},"changed_pixels":{},"first_change":)", a.kept() ? "true" : "false",
-        a.changedPixels);
-    if (a.first) {
-      put(R"({{"x":{},"y":{},"before":{},"after":{}}})", a.first->x, a.first->y, a.first->before,
-          a.first->after);
-    } else {
-      put("null");
-    }
-    out.push_back('}');
+  out += R"({"differing_pixels":)";
+  appendNumber(out, versus->differingPixels);
+  out += R"(,"max_channel_difference":)";
+  appendNumber(out, versus->maxChannelDifference);
+  out += R"(,"first_difference":)";
+  if (!versus->firstDifference) {
+    out += "null}";
+    return;
   }
-  put(R"(,"checksums":{{"cell":"{:08x}","stored":"{:08x}","read_back":"{:08x}"}}}})",
-      c.checksums.cell, c.checksums.stored, c.checksums.readBack);
+  const PixelPair& f = *versus->firstDifference;
+  out += R"({"x":)";
+  appendNumber(out, f.x);
+  out += R"(,"y":)";
+  appendNumber(out, f.y);
+  out += R"(,"rgba":)";
+  appendRgba(out, f.first);
+  out += R"(,")";
+  out += lowercaseOrderName(order);
+  out += R"(":)";
+  appendRgba(out, f.second);
+  out += "}}";
+}
+
+void appendDestinationAlpha(std::string& out, const std::optional<AlphaChange>& alpha) {
+  if (!alpha) {
+    out += "null";
+    return;
+  }
+  out += R"({"kept":)";
+  out += alpha->kept() ? "true" : "false";
+  out += R"(,"changed_pixels":)";
+  appendNumber(out, alpha->changedPixels);
+  out += R"(,"first_change":)";
+  if (!alpha->first) {
+    out += "null}";
+    return;
+  }
+  out += R"({"x":)";
+  appendNumber(out, alpha->first->x);
+  out += R"(,"y":)";
+  appendNumber(out, alpha->first->y);
+  out += R"(,"before":)";
+  appendNumber(out, alpha->first->before);
+  out += R"(,"after":)";
+  appendNumber(out, alpha->first->after);
+  out += "}}";
 }
 
 // A case that a summary points to, by its place in the list and its key.
@@ -264,8 +312,7 @@ namespace {
 
 // Everything of the sweep's document but its cases, which jsonText writes
 // in the place of its empty "cases".
-Json sweepDocumentWithoutCases(const SweepReport& report) {
-  const SweepSummary summary = summarize(report);
+Json sweepDocumentWithoutCases(const SweepReport& report, const SweepSummary& summary) {
   const CasePlaces places(report);
   Json orders = Json::array();
   for (const ChannelOrderInfo& order : kChannelOrders) {
@@ -321,26 +368,77 @@ Json sweepDocumentWithoutCases(const SweepReport& report) {
             {"destinations", perDestination}}}};
 }
 
+// Calls visit for each case that the sweep's document lists, in its order:
+// the measured destinations' cases, each destination's in the order of
+// their indices.
+void forEachListedCase(
+    const SweepReport& report,
+    const std::function<void(std::size_t index, const DestinationRecord&)>& visit) {
+  for (const DestinationRecord& d : report.destinations) {
+    if (!d.measured()) continue;
+    for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) visit(i, d);
+  }
+}
+
 }  // namespace
+
+void appendCaseLine(std::string& out, const SweepCase& c, const std::string& destinationName) {
+  out += '{';
+  appendCaseKey(out, kSweepSpace, caseIndex(c.key),
+                [&destinationName](std::size_t) -> const std::string& { return destinationName; });
+  out += R"(,"cell":)";
+  appendRgba(out, c.cellPixel);
+  out += R"(,"drawing_error":)";
+  appendDifferences(out, drawingErrors(c), 4);
+  out += R"(,"points":[)";
+  for (std::size_t i = 0; i < c.points.size(); ++i) {
+    if (i != 0) out += ',';
+    appendPoint(out, c.points[i]);
+  }
+  out += R"(],"versus_rgba":)";
+  appendVersusRgba(out, c.versusRgba, c.key.order);
+  out += R"(,"destination_alpha":)";
+  appendDestinationAlpha(out, c.destinationAlpha);
+  out += R"(,"checksums":{"cell":)";
+  appendChecksum(out, c.checksums.cell);
+  out += R"(,"stored":)";
+  appendChecksum(out, c.checksums.stored);
+  out += R"(,"read_back":)";
+  appendChecksum(out, c.checksums.readBack);
+  out += "}}";
+}
 
 std::string jsonText(const TwinReport& report) {
   return toJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 std::string jsonText(const SweepReport& report) {
-  const CasePlaces places(report);
-  return documentText(sweepDocumentWithoutCases(report), "cases", [&](fmt::memory_buffer& out) {
-    bool first = true;
-    for (const DestinationRecord& d : report.destinations) {
-      if (!d.measured()) continue;
-      for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) {
-        out.append(std::string_view(first ? "[\n    " : ",\n    "));
-        appendCase(out, report.cases[i], places);
-        first = false;
-      }
-    }
-    out.append(std::string_view(first ? "[]" : "\n  ]"));
-  });
+  return documentText(
+      sweepDocumentWithoutCases(report, summarize(report)), "cases", [&report](std::string& out) {
+        bool first = true;
+        forEachListedCase(report, [&](std::size_t index, const DestinationRecord& d) {
+          out += lineStart(first);
+          appendCaseLine(out, report.cases[index], d.name);
+          first = false;
+        });
+        out += listEnd(first);
+      });
+}
+
+TextPieces jsonTextInPieces(const SweepReport& report, const SweepSummary& summary,
+                            CaseTexts lines) {
+  const auto kept = std::make_shared<const CaseTexts>(std::move(lines));
+  return documentPieces(
+      sweepDocumentWithoutCases(report, summary), "cases", [&](TextPieces& pieces) {
+        pieces.keep(kept);
+        bool first = true;
+        forEachListedCase(report, [&](std::size_t index, const DestinationRecord&) {
+          pieces.addView(lineStart(first));
+          pieces.addView(kept->at(index));
+          first = false;
+        });
+        pieces.addView(listEnd(first));
+      });
 }
 
 }  // namespace blendgrid

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "measure/sweep.h"
+#include "measure/sweep_workers.h"
 #include "measure/twin_pairs.h"
+#include "runs/json_document.h"
 #include "runs/run_format.h"
 
 namespace blendgrid {
@@ -18,5 +20,16 @@ nlohmann::ordered_json toJson(const TwinReport& report);
 // and a pager.
 std::string jsonText(const TwinReport& report);
 std::string jsonText(const SweepReport& report);
+
+// A case of the sweep as its line of the document, without the indent and
+// the comma that place it in the list; destinationName is what the run
+// calls its destination. A CaseWriter of it has the sweep's workers write
+// the lines as they measure.
+void appendCaseLine(std::string& out, const SweepCase& c, const std::string& destinationName);
+// The same document as jsonText(report), of the report's summary, in
+// pieces: each measured case's line as lines holds it, written already by
+// appendCaseLine, and kept by the pieces.
+TextPieces jsonTextInPieces(const SweepReport& report, const SweepSummary& summary,
+                            CaseTexts lines);
 
 }  // namespace blendgrid

@@ -1,8 +1,7 @@
 #include "runs/run_format.h"
 
-#include <iterator>
-
 #include "measure/twin_pairs.h"
+#include "runs/json_document.h"
 
 namespace blendgrid {
 
@@ -43,25 +42,35 @@ Json caseKeyJson(const CaseSpace& space, std::size_t index, const DestinationNam
   return key;
 }
 
-void appendCaseKey(fmt::memory_buffer& out, const CaseSpace& space, std::size_t index,
+void appendCaseKey(std::string& out, const CaseSpace& space, std::size_t index,
                    const DestinationNames& names) {
-  const auto put = [&out](auto&&... parts) {
-    fmt::format_to(std::back_inserter(out), std::forward<decltype(parts)>(parts)...);
-  };
   for (std::size_t a = 0; a < space.axisCount; ++a) {
     const Axis& axis = space.axis(a);
     const std::size_t value = space.valueOf(index, a);
-    put(R"({}"{}":)", a == 0 ? "" : ",", axis.key);
+    if (a != 0) out += ',';
+    out += '"';
+    out += axis.key;
+    out += "\":";
     // Every name is one of this program's, or a format's: nothing to escape.
     if (axis.values == AxisValues::RunNamed) {
-      put(R"("{}")", names(value));
+      out += '"';
+      out += names(value);
+      out += '"';
     } else if (axis.values == AxisValues::Named) {
-      put(R"("{}")", valueName(axis, value));
+      out += '"';
+      out += valueName(axis, value);
+      out += '"';
     } else if (axis.values == AxisValues::Colour) {
       const ColourInfo& c = kColours.at(value);
-      put("[{},{},{}]", c.r, c.g, c.b);
+      out += '[';
+      appendNumber(out, c.r);
+      out += ',';
+      appendNumber(out, c.g);
+      out += ',';
+      appendNumber(out, c.b);
+      out += ']';
     } else {
-      put("{}", axis.firstNumber + static_cast<int>(value));
+      appendNumber(out, axis.firstNumber + static_cast<long>(value));
     }
   }
 }

@@ -4,8 +4,6 @@
 // that both sides know.
 #pragma once
 
-#include <fmt/format.h>
-
 #include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -99,7 +97,7 @@ nlohmann::ordered_json caseKeyJson(const CaseSpace& space, std::size_t index,
                                    const DestinationNames& names);
 // The same, as the members of a compact JSON object, without the braces:
 // "destination":"RGB565","order":"ARGB","colour":[255,0,0],"alpha":185
-void appendCaseKey(fmt::memory_buffer& out, const CaseSpace& space, std::size_t index,
+void appendCaseKey(std::string& out, const CaseSpace& space, std::size_t index,
                    const DestinationNames& names);
 
 }  // namespace blendgrid

@@ -6,15 +6,18 @@
 // each destination, backdrops that read back as their stripes, alpha 0 that
 // changes nothing, blending ideals worked out by hand, copies of the screens
 // that blit as the screens do, and the sweep's corner that holds everything a
-// whole cell's blit changes and agrees with the twin report.
+// whole cell's blit changes and agrees with the twin report; and the JSON's
+// lines, written by the workers, that make the document of the cases.
 #include "measure/sweep.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/error.h"
@@ -28,6 +31,7 @@
 #include "measure/twin_pairs.h"
 #include "present/names.h"
 #include "probed_destinations.h"
+#include "runs/report_json.h"
 #include "synthetic_sweep.h"
 
 namespace blendgrid {
@@ -193,16 +197,24 @@ TEST(AlphaRangesTest, RunsAreRightAtTheirEdges) {
 }
 
 // The real sweep, probed and measured in worker processes as the program
-// does it, once for all the tests below.
+// does it, each case's line of the JSON written by the worker that measured
+// it, once for all the tests below. At least three workers, so that their
+// cases interleave in the document.
 class RealSweepTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     destinations_ = testing::probedDestinations();
-    cases_ = measureSweepInWorkers(destinations_, defaultJobs());
+    WrittenSweep written =
+        measureAndWriteSweepInWorkers(destinations_, std::max<std::size_t>(defaultJobs(), 3),
+                                      [](const SweepCase& c, const DestinationRecord& on,
+                                         std::string& out) { appendCaseLine(out, c, on.name); });
+    cases_ = std::move(written.cases);
+    lines_ = std::move(written.texts);
     video_ = std::make_unique<HeadlessVideo>();
   }
   static void TearDownTestSuite() {
     cases_.clear();
+    lines_ = {};
     video_.reset();  // SDL_Quit, after every surface is freed
   }
   static const SweepCase& at(const CaseKey& key) { return cases_.at(caseIndex(key)); }
@@ -212,6 +224,7 @@ class RealSweepTest : public ::testing::Test {
 
   static inline std::vector<DestinationRecord> destinations_;
   static inline std::vector<SweepCase> cases_;
+  static inline CaseTexts lines_;
   static inline std::unique_ptr<HeadlessVideo> video_;
 };
 
@@ -247,6 +260,14 @@ TEST_F(RealSweepTest, EachDestinationIsAsSdlGivesItAndEachFormatIsMeasuredOnce) 
     EXPECT_EQ(fifteen.pitch, 400);
     EXPECT_EQ(fifteen.reason, "its pitch is 400 bytes, but a row of 400 pixels takes 800");
   }
+}
+
+// The document of the workers' lines, each placed by its case, is the one
+// that this process writes of the cases alone, byte for byte.
+TEST_F(RealSweepTest, TheWorkersLinesMakeTheDocumentThatThisProcessWrites) {
+  const SweepReport report{LibraryVersions{}, destinations_, cases_};
+  EXPECT_TRUE(jsonTextInPieces(report, summarize(report), lines_).joined() == jsonText(report))
+      << "the workers' lines make another document";
 }
 
 TEST_F(RealSweepTest, EveryBackdropReadsBackAsItsStripes) {

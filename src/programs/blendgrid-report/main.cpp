@@ -3,6 +3,10 @@
 // twin cells, or with --sweep what every order makes of every colour and
 // alpha; compares a run with a stored one; or tabulates the stored runs of
 // several platforms. Exit status: 0 all identical, 1 some differ, 2 error.
+#include <limits.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +14,8 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/error.h"
 #include "core/standard_streams.h"
@@ -47,15 +53,38 @@ blendgrid::cli::Outcome run(const blendgrid::cli::Options& options) {
 // alone can report success.
 bool flushedStandardOutput() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
-// Writes text whole, NULs and all, to standard output; throws Error with
-// the system's reason if it cannot.
-void writeReport(const std::string& text) {
+// Writes the pieces whole, one after another, NULs and all, to standard
+// output, in as few writes as the system takes; throws Error with the
+// system's reason if it cannot.
+void writeReport(const std::vector<std::string_view>& pieces) {
+  const auto fail = [](int error) {
+    throw blendgrid::Error(std::string("cannot write the report: ") + std::strerror(error));
+  };
+  // Whatever the C library holds for standard output goes first.
   errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && flushedStandardOutput()) {
-    return;
+  if (!flushedStandardOutput()) fail(errno != 0 ? errno : EIO);
+  std::vector<iovec> batch;
+  std::size_t next = 0;     // the first piece not yet written whole
+  std::size_t written = 0;  // of it, what has been
+  while (next < pieces.size()) {
+    batch.clear();
+    for (std::size_t i = next; i < pieces.size() && batch.size() < IOV_MAX; ++i) {
+      const std::string_view rest = i == next ? pieces[i].substr(written) : pieces[i];
+      if (!rest.empty()) batch.push_back({const_cast<char*>(rest.data()), rest.size()});
+    }
+    if (batch.empty()) return;
+    const ssize_t n = writev(STDOUT_FILENO, batch.data(), static_cast<int>(batch.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : EIO);
+    // Past the pieces written whole, into the one written in part.
+    auto left = static_cast<std::size_t>(n);
+    while (next < pieces.size() && left >= pieces[next].size() - written) {
+      left -= pieces[next].size() - written;
+      written = 0;
+      ++next;
+    }
+    written += left;
   }
-  const int error = errno != 0 ? errno : EIO;
-  throw blendgrid::Error(std::string("cannot write the report: ") + std::strerror(error));
 }
 
 // A failure, once, on standard error, on one line of printable text.
@@ -105,7 +134,8 @@ int main(int argc, char* argv[]) {
   // target as it was.
   try {
     blendgrid::cli::Outcome outcome = run(line.options);
-    writeReport(outcome.printed);
+    writeReport(outcome.printedInPieces ? outcome.printedInPieces->pieces()
+                                        : std::vector<std::string_view>{outcome.printed});
     blendgrid::putInPlace(outcome.images);
     return outcome.status;
   } catch (const std::bad_alloc&) {

@@ -12,10 +12,15 @@ namespace blendgrid::cli {
 
 void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
                           const std::function<std::string()>& json,
-                          const std::function<std::string()>& text) {
+                          const std::function<std::string()>& text,
+                          const std::function<TextPieces()>& jsonInPieces) {
   if (!storedRun) {
     outcome.status = status;
-    outcome.printed = options.json ? json() : text();
+    if (options.json && jsonInPieces) {
+      outcome.printedInPieces = jsonInPieces();
+    } else {
+      outcome.printed = options.json ? json() : text();
+    }
     return;
   }
   presentComparison(compareRuns(digest(), *storedRun), options, outcome);
@@ -68,7 +73,13 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
   for (const auto& [surface, path] : run.files) {
     run.outcome.images.push_back(writePendingImage(surface, path));
   }
-  if (options.json) run.outcome.printed += '\n';
+  if (options.json) {
+    if (run.outcome.printedInPieces) {
+      run.outcome.printedInPieces->addView("\n");
+    } else {
+      run.outcome.printed += '\n';
+    }
+  }
   return std::move(run.outcome);
 }
 

@@ -16,13 +16,18 @@
 #include "files/image_file.h"
 #include "measure/library_versions.h"
 #include "measure/sweep.h"
+#include "measure/sweep_workers.h"
 #include "options.h"
+#include "runs/json_document.h"
 #include "runs/run_comparison.h"
 
 namespace blendgrid::cli {
 
 struct Outcome {
   std::string printed;  // the report, for standard output
+  // Or, for a report mostly of text written elsewhere (the sweep's JSON,
+  // of its workers' lines), the report in pieces, in place of printed.
+  std::optional<TextPieces> printedInPieces;
   int status = 0;
   std::vector<PendingImage> images;  // written, not yet in place
 };
@@ -44,19 +49,23 @@ struct MeasuredRun {
   std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
 
   // The report of the run, of the given exit status, as JSON or text; or,
-  // where there is a stored run, its comparison with the run's digest.
+  // where there is a stored run, its comparison with the run's digest. The
+  // JSON in pieces, where jsonInPieces is given.
   void present(int status, const std::function<RunDigest()>& digest,
-               const std::function<std::string()>& json, const std::function<std::string()>& text);
+               const std::function<std::string()>& json, const std::function<std::string()>& text,
+               const std::function<TextPieces()>& jsonInPieces = {});
 };
 
 // The twin report, its picture, or both, as the options ask.
 void reportTwinPairs(MeasuredRun& run, SDL_Surface* backdrop);
 
 // The sweep's destinations and cases, measured before this process starts
-// SDL; whileMeasuring, if any, runs while the workers measure.
+// SDL; whileMeasuring, if any, runs while the workers measure. Where the run
+// prints the sweep's JSON, the workers write each case's line of it too.
 struct SweepMeasurement {
   std::vector<DestinationRecord> destinations;
   std::vector<SweepCase> cases;
+  std::optional<CaseTexts> caseLines;
 };
 SweepMeasurement measureSweepBeforeVideo(const Options& options,
                                          const std::function<void()>& whileMeasuring);

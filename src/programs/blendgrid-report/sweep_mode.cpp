@@ -12,7 +12,22 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
                                          const std::function<void()>& whileMeasuring) {
   SweepMeasurement measured;
   measured.destinations = probeDestinations(options.destinations);
-  measured.cases = measureSweepInWorkers(measured.destinations, options.jobs, whileMeasuring);
+  // The sweep's JSON is mostly its cases' lines, which each worker writes
+  // of its own cases as it measures them, side by side, rather than this
+  // process of every case once they are done.
+  const bool printsSweepJson = options.sweep && options.json && !options.againstPath;
+  if (!printsSweepJson) {
+    measured.cases = measureSweepInWorkers(measured.destinations, options.jobs, whileMeasuring);
+    return measured;
+  }
+  WrittenSweep written = measureAndWriteSweepInWorkers(
+      measured.destinations, options.jobs,
+      [](const SweepCase& c, const DestinationRecord& on, std::string& out) {
+        appendCaseLine(out, c, on.name);
+      },
+      whileMeasuring);
+  measured.cases = std::move(written.cases);
+  measured.caseLines = std::move(written.texts);
   return measured;
 }
 
@@ -23,10 +38,17 @@ void reportSweep(MeasuredRun& run, SweepMeasurement&& measured) {
                            std::move(measured.cases)};
   if (run.options.sweep) {
     run.doing = "writing the report";
+    const SweepSummary summary = summarize(report);
+    // The workers' lines are printed where they lie, not copied together.
+    std::function<TextPieces()> jsonInPieces;
+    if (measured.caseLines) {
+      jsonInPieces = [&] {
+        return jsonTextInPieces(report, summary, std::move(*measured.caseLines));
+      };
+    }
     run.present(
-        exitStatusFor(summarize(report)), [&] { return digestOf(report); },
-        [&] { return jsonText(report); },
-        [&] { return toText(report, run.options.destinationsChosen); });
+        exitStatusFor(summary), [&] { return digestOf(report); }, [&] { return jsonText(report); },
+        [&] { return toText(report, run.options.destinationsChosen); }, jsonInPieces);
   }
   if (run.options.sweepImagePath) {
     run.doing = "drawing the sweep's picture";

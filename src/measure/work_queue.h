@@ -1,0 +1,33 @@
+// Work items handed out to forked processes one at a time, each to
+// whichever process asks first, so that a process that happens to run
+// slower takes fewer rather than holding the rest up. The next item is a
+// counter in a page that the processes share, made before they start: it
+// costs no descriptor, so that any number of them still starts under a
+// small limit of open files.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace blendgrid {
+
+class WorkQueue {
+ public:
+  // Items 0 to count - 1, in rising order. Throws Error if the page cannot
+  // be made.
+  explicit WorkQueue(std::size_t count);
+  ~WorkQueue();
+  WorkQueue(const WorkQueue&) = delete;
+  WorkQueue& operator=(const WorkQueue&) = delete;
+
+  // The next item, or none when every one has been taken.
+  std::optional<std::size_t> take();
+
+ private:
+  std::atomic<std::uint32_t>* next_;
+  std::uint32_t count_;
+};
+
+}  // namespace blendgrid
