@@ -22,8 +22,9 @@
 namespace blendgrid {
 namespace {
 
-// What a process sends: a tag, then what its task made or the message of
-// the error that stopped it.
+// What a process sends: what its task made or the message of the error
+// that stopped it, then a tag that says which. Last rather than first, so
+// that taking it off moves nothing.
 constexpr char kResultTag = 'R';
 constexpr char kErrorTag = 'E';
 
@@ -154,12 +155,13 @@ void receiveAll(Children& children) {
   std::string out;
   int status = 0;
   try {
-    out = kResultTag + task();
+    out = task();
+    out += kResultTag;
   } catch (const std::bad_alloc&) {
-    out = std::string(1, kErrorTag) + "memory ran out";
+    out = std::string("memory ran out") + kErrorTag;
     status = 1;
   } catch (const std::exception& e) {
-    out = kErrorTag + std::string(e.what());
+    out = std::string(e.what()) + kErrorTag;
     status = 1;
   }
   _exit(sendAll(to, process, out) ? status : 1);
@@ -173,14 +175,16 @@ std::string resultOf(Child& child, const std::string& name) {
                 strsignal(signal) + ")");
   }
   const std::string& sent = child.sent;
-  if (!sent.empty() && sent[0] == kErrorTag) throw Error(name + " failed: " + sent.substr(1));
-  if (sent.empty() || sent[0] != kResultTag || !WIFEXITED(child.status) ||
+  if (!sent.empty() && sent.back() == kErrorTag) {
+    throw Error(name + " failed: " + sent.substr(0, sent.size() - 1));
+  }
+  if (sent.empty() || sent.back() != kResultTag || !WIFEXITED(child.status) ||
       WEXITSTATUS(child.status) != 0) {
     throw Error(name + " ended before its work was done");
   }
   // Taken, not copied: it can be a whole sweep.
   std::string result = std::move(child.sent);
-  result.erase(0, 1);
+  result.pop_back();
   return result;
 }
 
