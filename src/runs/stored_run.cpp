@@ -1,7 +1,9 @@
 #include "runs/stored_run.h"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <simdjson.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -12,9 +14,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <future>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -60,6 +67,23 @@ class FileDescriptor {
   int fd_;
 };
 
+// Asks for the room of a large buffer, before it is written, in the
+// system's huge pages where it has them: a stored run fills thousands of
+// small ones, each zeroed and mapped when first touched, and that takes
+// longer than reading the file into them.
+void preferHugePages(const std::string& buffer) {
+#ifdef MADV_HUGEPAGE
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t begin = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + buffer.capacity()) / page * page;
+  // Only advice: where it is not taken, the pages are small.
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  static_cast<void>(buffer);
+#endif
+}
+
 // The whole of a regular file, at most kLargestStoredRun bytes. Opened
 // without blocking, so that a FIFO is refused rather than waited on.
 std::string readWhole(const std::string& path) {
@@ -80,6 +104,7 @@ std::string readWhole(const std::string& path) {
   // Room for the parser's padding, so that the bytes are parsed where they
   // are and not copied.
   bytes.reserve(static_cast<std::size_t>(status.st_size) + simdjson::SIMDJSON_PADDING);
+  preferHugePages(bytes);
   std::array<char, 1 << 16> buffer{};
   for (;;) {
     const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
@@ -100,8 +125,22 @@ bool isGzip(const std::string& bytes) {
          static_cast<unsigned char>(bytes[1]) == 0x8b;
 }
 
-// The one gzip stream that bytes hold, unpacked, at most kLargestStoredRun.
-std::string gunzipped(const std::string& bytes, const std::string& name) {
+// The unpacked size, as a gzip stream's last four bytes say it: modulo 4
+// GiB, and only a hint.
+std::size_t statedSize(const std::string& bytes) {
+  const auto byte = [&](std::size_t i) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[bytes.size() - 4 + i]));
+  };
+  return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+// Unpacks the one gzip stream that bytes hold by zlib, into out if one is
+// given, and throws where it holds more than kLargestStoredRun or cannot
+// be unpacked, saying what is wrong in zlib's words. Without out, the
+// stream is checked beside libdeflate's unpacking of it (parse()), and the
+// CRC and length of the unpacked text are left to libdeflate, which checks
+// them; a CRC of the header, which libdeflate passes over, zlib checks.
+void unpackByZlib(const std::string& bytes, const std::string& name, std::string* out) {
   z_stream stream{};
   if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {
     throw Error(name + ": cannot unpack it: zlib cannot start");
@@ -110,20 +149,20 @@ std::string gunzipped(const std::string& bytes, const std::string& name) {
     z_stream* s;
     ~End() { inflateEnd(s); }
   } end{&stream};
+  constexpr unsigned char kHeaderCrc = 0x02;
+  if (out == nullptr && bytes.size() > 3 &&
+      (static_cast<unsigned char>(bytes[3]) & kHeaderCrc) == 0) {
+    inflateValidate(&stream, 0);
+  }
   stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
   stream.avail_in = static_cast<uInt>(bytes.size());
-  std::string out;
-  // The unpacked size, as the stream's last four bytes say it (modulo 4
-  // GiB, and only a hint): reserved with the parser's padding, so that the
-  // text is neither grown by doubling nor copied to be parsed.
-  if (bytes.size() >= 18) {
-    const auto byte = [&](std::size_t i) {
-      return static_cast<std::size_t>(static_cast<unsigned char>(bytes[bytes.size() - 4 + i]));
-    };
-    const std::size_t size = byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-    out.reserve(std::min(size, kLargestStoredRun) + simdjson::SIMDJSON_PADDING);
+  // Reserved with the parser's padding, so that the text is neither grown
+  // by doubling nor copied to be parsed.
+  if (out != nullptr && bytes.size() >= 18) {
+    out->reserve(std::min(statedSize(bytes), kLargestStoredRun) + simdjson::SIMDJSON_PADDING);
   }
   std::array<char, 1 << 16> buffer{};
+  std::size_t total = 0;
   int status = Z_OK;
   while (status != Z_STREAM_END) {
     stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
@@ -137,13 +176,52 @@ std::string gunzipped(const std::string& bytes, const std::string& name) {
                   (stream.msg != nullptr ? stream.msg : "zlib says no more"));
     }
     const std::size_t made = buffer.size() - stream.avail_out;
-    if (out.size() + made > kLargestStoredRun) {
+    if (total + made > kLargestStoredRun) {
       throw Error(name + ": unpacks to more than the " + boundText() + " that a stored run may be");
     }
-    out.append(buffer.data(), made);
+    total += made;
+    if (out != nullptr) out->append(buffer.data(), made);
   }
   if (stream.avail_in != 0) throw Error(name + ": holds more after its gzip stream");
+}
+
+std::string gunzippedByZlib(const std::string& bytes, const std::string& name) {
+  std::string out;
+  unpackByZlib(bytes, name, &out);
   return out;
+}
+
+struct FreeDecompressor {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+// The same at once, by libdeflate, into room of the size that the stream
+// states; none where libdeflate cannot unpack it so. libdeflate takes some
+// streams that zlib refuses (one whose Huffman codes count more symbols
+// than there are, or whose header's CRC is wrong): what it unpacks is the
+// text only where zlib unpacks the stream too.
+std::optional<std::string> gunzippedAtOnce(const std::string& bytes) {
+  if (bytes.size() < 18) return std::nullopt;
+  const std::size_t size = statedSize(bytes);
+  if (size > kLargestStoredRun) return std::nullopt;
+  const std::unique_ptr<libdeflate_decompressor, FreeDecompressor> decompressor(
+      libdeflate_alloc_decompressor());
+  if (!decompressor) return std::nullopt;
+  try {
+    std::string out;
+    out.reserve(size + simdjson::SIMDJSON_PADDING);
+    preferHugePages(out);
+    out.resize(size);
+    std::size_t read = 0;
+    std::size_t made = 0;
+    const libdeflate_result result = libdeflate_gzip_decompress_ex(
+        decompressor.get(), bytes.data(), bytes.size(), out.data(), out.size(), &read, &made);
+    if (result != LIBDEFLATE_SUCCESS || read != bytes.size() || made != size) return std::nullopt;
+    return out;
+  } catch (const std::bad_alloc&) {
+    // zlib grows its text as it goes, and may yet find the room.
+    return std::nullopt;
+  }
 }
 
 bool isSyntaxError(simdjson::error_code e) {
@@ -193,14 +271,17 @@ struct Path {
 
 // The keys of one object met so far, to refuse one that comes twice: a
 // reader that let the last one win would read another run than a reader
-// that let the first.
+// that let the first. An object of a stored run has a few keys, kept in
+// place; a set takes over where one has more.
 class KeysSeen {
  public:
   // False if key was seen before.
   bool add(std::string_view key) {
-    if (many_.empty() && few_.size() < kFew) {
-      if (std::find(few_.begin(), few_.end(), key) != few_.end()) return false;
-      few_.push_back(key);
+    if (count_ < kFew) {
+      for (std::size_t i = 0; i < count_; ++i) {
+        if (few_[i] == key) return false;
+      }
+      few_[count_++] = key;
       return true;
     }
     if (many_.empty()) many_.insert(few_.begin(), few_.end());
@@ -209,7 +290,8 @@ class KeysSeen {
 
  private:
   static constexpr std::size_t kFew = 16;
-  std::vector<std::string_view> few_;
+  std::array<std::string_view, kFew> few_;
+  std::size_t count_ = 0;
   std::unordered_set<std::string_view> many_;
 };
 
@@ -244,13 +326,26 @@ bool isJsonNumber(std::string_view token) {
 // What is said of a value that is not well-formed JSON.
 constexpr const char* kNotJson = "not JSON";
 
+// simdjson's On Demand reader: it reads any JSON, and says what is wrong
+// with the text where anything is.
+struct OnDemandJson {
+  using value = json::value;
+  using object = json::object;
+  using array = json::array;
+  using field = json::field;
+};
+
 // Walks a document forward, once, checking every value that it takes, and
 // throws Error with the document's name, the path of the value and what is
 // wrong. Every object is read field by field in its own order: a lookup
 // that wraps round an object (simdjson's find_field_unordered) takes the
-// part already passed for well-formed, which a file need not be.
+// part already passed for well-formed, which a file need not be. Json is
+// the reader under it (OnDemandJson).
+template <typename Json>
 class Walker {
  public:
+  using Value = typename Json::value;
+
   explicit Walker(const std::string& name) : name_(name) {}
 
   [[noreturn]] void fail(const Path& path, const std::string& what) const {
@@ -260,46 +355,41 @@ class Walker {
 
   // A failure of simdjson's: the text's own, or the value's type.
   void check(simdjson::error_code e, const Path& path, const char* wanted) const {
-    if (e == simdjson::SUCCESS) return;
-    if (e == simdjson::MEMALLOC) throw outOfMemory(name_);
-    if (e == simdjson::DEPTH_ERROR) failDeep();
-    if (isSyntaxError(e)) {
-      throw Error(name_ + ": is not JSON as a whole (" + simdjson::error_message(e) + ")");
-    }
-    fail(path, wanted);
+    if (e != simdjson::SUCCESS) failed(e, path, wanted);
   }
 
   // Hands take(key, value, path of the value) every field of an object in
   // its order that required names, and then fails for the first of them
   // that was not there. Every other field's value is only checked to be
   // JSON.
-  template <typename Value, typename Take>
-  void readObject(Value&& v, const Path& path, std::initializer_list<std::string_view> required,
+  template <typename V, typename Take>
+  void readObject(V&& v, const Path& path, std::initializer_list<std::string_view> required,
                   const Take& take) const {
-    readObjectOf(std::forward<Value>(v), path, required, take);
+    readObjectOf(std::forward<V>(v), path, required, take);
   }
-  template <typename Value, typename Take>
-  void readObject(Value&& v, const Path& path, const std::vector<std::string_view>& required,
+  template <typename V, typename Take>
+  void readObject(V&& v, const Path& path, const std::vector<std::string_view>& required,
                   const Take& take) const {
-    readObjectOf(std::forward<Value>(v), path, required, take);
+    readObjectOf(std::forward<V>(v), path, required, take);
   }
   // The same, of any list of names.
-  template <typename Value, typename Names, typename Take>
-  void readObjectOf(Value&& v, const Path& path, const Names& required, const Take& take) const {
-    json::object o;
-    check(std::forward<Value>(v).get_object().get(o), path, "an object is wanted");
+  template <typename V, typename Names, typename Take>
+  void readObjectOf(V&& v, const Path& path, const Names& required, const Take& take) const {
+    typename Json::object o;
+    check(std::forward<V>(v).get_object().get(o), path, "an object is wanted");
+    // A required key met again is told by seen; only the others are kept.
     std::uint32_t seen = 0;
-    KeysSeen keys;
+    KeysSeen others;
     for (auto element : o) {
-      json::field field;
+      typename Json::field field;
       check(std::move(element).get(field), path, "an object is wanted");
       std::string_view key;
       check(field.unescaped_key().get(key), path, "an object is wanted");
-      if (!keys.add(key)) failRepeated(path, key);
       std::size_t i = 0;
       bool wanted = false;
       for (const std::string_view r : required) {
         if (r == key) {
+          if ((seen & 1u << i) != 0) failRepeated(path, key);
           seen |= 1u << i;
           wanted = true;
         }
@@ -308,6 +398,7 @@ class Walker {
       if (wanted) {
         take(key, field.value(), path / key);
       } else {
+        if (!others.add(key)) failRepeated(path, key);
         checkJson(field.value(), path / key);
       }
     }
@@ -328,7 +419,7 @@ class Walker {
 
   // A value that nothing reads, checked to be JSON all the same: skipping
   // it would only match its brackets.
-  void checkJson(json::value v, const Path& path) const {
+  void checkJson(Value v, const Path& path) const {
     json::json_type type = json::json_type::null;
     check(v.type().get(type), path, kNotJson);
     if ((type == json::json_type::object || type == json::json_type::array) &&
@@ -337,11 +428,11 @@ class Walker {
     }
     switch (type) {
       case json::json_type::object: {
-        json::object o;
+        typename Json::object o;
         check(v.get_object().get(o), path, kNotJson);
         KeysSeen keys;
         for (auto element : o) {
-          json::field field;
+          typename Json::field field;
           check(std::move(element).get(field), path, kNotJson);
           std::string_view key;
           check(field.unescaped_key().get(key), path, kNotJson);
@@ -351,11 +442,11 @@ class Walker {
         return;
       }
       case json::json_type::array: {
-        json::array a;
+        typename Json::array a;
         check(v.get_array().get(a), path, kNotJson);
         std::size_t i = 0;
         for (auto element : a) {
-          json::value value;
+          Value value;
           check(std::move(element).get(value), path[i], kNotJson);
           checkJson(value, path[i++]);
         }
@@ -385,12 +476,12 @@ class Walker {
   // Hands take(element, path of it) every element of an array, in order;
   // returns how many there were.
   template <typename Take>
-  std::size_t readArray(json::value v, const Path& path, const Take& take) const {
-    json::array a;
+  std::size_t readArray(Value v, const Path& path, const Take& take) const {
+    typename Json::array a;
     check(v.get_array().get(a), path, "an array is wanted");
     std::size_t count = 0;
     for (auto element : a) {
-      json::value value;
+      Value value;
       const Path here = path[count];
       check(std::move(element).get(value), here, "a value is wanted");
       take(value, here);
@@ -399,13 +490,13 @@ class Walker {
     return count;
   }
 
-  std::string_view text(json::value v, const Path& path) const {
+  std::string_view text(Value v, const Path& path) const {
     std::string_view s;
     check(v.get_string().get(s), path, "a string is wanted");
     return s;
   }
 
-  std::optional<std::string> textOrNull(json::value v, const Path& path,
+  std::optional<std::string> textOrNull(Value v, const Path& path,
                                         std::size_t longest = kLongestName) const {
     bool null = false;
     check(v.is_null().get(null), path, "a string or null is wanted");
@@ -415,8 +506,7 @@ class Walker {
     return std::string(s);
   }
 
-  std::int64_t integer(json::value v, const Path& path, std::int64_t least,
-                       std::int64_t most) const {
+  std::int64_t integer(Value v, const Path& path, std::int64_t least, std::int64_t most) const {
     std::int64_t n = 0;
     const std::string_view token = v.raw_json_token();
     const simdjson::error_code e = v.get_int64().get(n);
@@ -429,10 +519,10 @@ class Walker {
     return n;
   }
 
-  Rgba rgb(json::value v, const Path& path) const {
+  Rgba rgb(Value v, const Path& path) const {
     const char* wanted = "three channels, 0 to 255, are wanted";
     std::array<std::uint8_t, 3> c{};
-    const std::size_t count = readArray(v, path, [&](json::value channel, const Path& here) {
+    const std::size_t count = readArray(v, path, [&](Value channel, const Path& here) {
       const std::size_t i = here.index;
       if (i == c.size()) fail(path, wanted);
       c[i] = static_cast<std::uint8_t>(integer(channel, here, 0, 255));
@@ -441,16 +531,16 @@ class Walker {
     return Rgba{c[0], c[1], c[2], 255};
   }
 
-  Uint32 checksum(json::value v, const Path& path) const {
+  Uint32 checksum(Value v, const Path& path) const {
     const std::optional<Uint32> crc = eightHexDigits(text(v, path), true);
     if (!crc) fail(path, "a CRC-32 of eight hexadecimal digits is wanted");
     return *crc;
   }
 
-  Checksums checksums(json::value v, const Path& path) const {
+  Checksums checksums(Value v, const Path& path) const {
     Checksums c;
     readObject(v, path, {keys::kCell, keys::kStored, keys::kReadBack},
-               [&](std::string_view key, json::value value, const Path& at) {
+               [&](std::string_view key, Value value, const Path& at) {
                  if (key == keys::kCell) c.cell = checksum(value, at);
                  if (key == keys::kStored) c.stored = checksum(value, at);
                  if (key == keys::kReadBack) c.readBack = checksum(value, at);
@@ -459,38 +549,51 @@ class Walker {
   }
 
  private:
+  // Apart from check(), so that the check of every value that succeeds
+  // stays small.
+  [[noreturn]] void failed(simdjson::error_code e, const Path& path, const char* wanted) const {
+    if (e == simdjson::MEMALLOC) throw outOfMemory(name_);
+    if (e == simdjson::DEPTH_ERROR) failDeep();
+    if (isSyntaxError(e)) {
+      throw Error(name_ + ": is not JSON as a whole (" + simdjson::error_message(e) + ")");
+    }
+    fail(path, wanted);
+  }
+
   const std::string& name_;
 };
 
 // The sample points of a case, in kSamplePoints' order, each named by its
 // backdrop; readPoint(key, value, path, point) takes every other field of
-// each, of which it requires those in values.
-template <typename ReadPoint>
-void readPoints(const Walker& walk, json::value v, const Path& path,
-                std::initializer_list<std::string_view> values, const ReadPoint& readPoint) {
-  const std::string wanted = std::to_string(kSamplePoints.size()) + " points are wanted";
-  std::vector<std::string_view> required{keys::kBackdrop};
-  required.insert(required.end(), values.begin(), values.end());
-  const std::size_t count = walk.readArray(v, path, [&](json::value point, const Path& here) {
-    const std::size_t i = here.index;
-    if (i == kSamplePoints.size()) walk.fail(path, wanted);
-    const auto take = [&](std::string_view key, json::value value, const Path& at) {
-      if (key != keys::kBackdrop) {
-        readPoint(key, value, at, i);
-      } else if (walk.text(value, at) != kSamplePoints[i].backdropName) {
-        walk.fail(at, std::string("\"") + kSamplePoints[i].backdropName + "\" is wanted");
-      }
-    };
-    walk.readObject(point, here, required, take);
-  });
-  if (count != kSamplePoints.size()) walk.fail(path, wanted);
+// each. Each point must have the fields that required names, the first of
+// which is the backdrop.
+template <typename Json, typename ReadPoint>
+void readPoints(const Walker<Json>& walk, typename Json::value v, const Path& path,
+                std::initializer_list<std::string_view> required, const ReadPoint& readPoint) {
+  const auto wanted = [] { return std::to_string(kSamplePoints.size()) + " points are wanted"; };
+  const std::size_t count =
+      walk.readArray(v, path, [&](typename Json::value point, const Path& here) {
+        const std::size_t i = here.index;
+        if (i == kSamplePoints.size()) walk.fail(path, wanted());
+        const auto take = [&](std::string_view key, typename Json::value value, const Path& at) {
+          if (key != keys::kBackdrop) {
+            readPoint(key, value, at, i);
+          } else if (walk.text(value, at) != kSamplePoints[i].backdropName) {
+            walk.fail(at, std::string("\"") + kSamplePoints[i].backdropName + "\" is wanted");
+          }
+        };
+        walk.readObject(point, here, required, take);
+      });
+  if (count != kSamplePoints.size()) walk.fail(path, wanted());
 }
 
-void readSdl(const Walker& walk, json::value v, const Path& path, LibraryVersions& lib) {
+template <typename Json>
+void readSdl(const Walker<Json>& walk, typename Json::value v, const Path& path,
+             LibraryVersions& lib) {
   walk.readObject(
       v, path,
       {"linked_version", "implementation", "library", "sdl2_version", "architecture", "byte_order"},
-      [&](std::string_view key, json::value value, const Path& at) {
+      [&](std::string_view key, typename Json::value value, const Path& at) {
         if (key == "linked_version") {
           lib.sdlLinked = std::string(walk.text(value, at));
           if (lib.sdlLinked.empty() || lib.sdlLinked.size() > kLongestName) {
@@ -521,9 +624,11 @@ void readSdl(const Walker& walk, json::value v, const Path& path, LibraryVersion
       });
 }
 
-void readSdlGfx(const Walker& walk, json::value v, const Path& path, LibraryVersions& lib) {
+template <typename Json>
+void readSdlGfx(const Walker<Json>& walk, typename Json::value v, const Path& path,
+                LibraryVersions& lib) {
   walk.readObject(v, path, {"built_with"},
-                  [&](std::string_view key, json::value value, const Path& at) {
+                  [&](std::string_view key, typename Json::value value, const Path& at) {
                     if (key != "built_with") return;
                     lib.sdlGfxBuilt = std::string(walk.text(value, at));
                     if (lib.sdlGfxBuilt.size() > kLongestName) walk.fail(at, "a version is wanted");
@@ -532,7 +637,10 @@ void readSdlGfx(const Walker& walk, json::value v, const Path& path, LibraryVers
 
 // Where and how the run ran, for the matrix of stored runs; null or absent
 // in a run that does not say (stored before runs said it).
-void readRun(const Walker& walk, json::value v, const Path& path, LibraryVersions& lib) {
+template <typename Json>
+void readRun(const Walker<Json>& walk, typename Json::value v, const Path& path,
+             LibraryVersions& lib) {
+  using Value = typename Json::value;
   bool null = false;
   walk.check(v.is_null().get(null), path, "an object or null is wanted");
   if (null) return;
@@ -541,7 +649,7 @@ void readRun(const Walker& walk, json::value v, const Path& path, LibraryVersion
   walk.readObject(
       v, path,
       {keys::kPlatform, keys::kRan, keys::kEmulator, keys::kEmulatorVersion, keys::kVectorPaths},
-      [&](std::string_view key, json::value value, const Path& at) {
+      [&](std::string_view key, Value value, const Path& at) {
         if (key == keys::kPlatform) {
           const std::string_view name = walk.text(value, at);
           if (!isPlatformName(name)) {
@@ -574,14 +682,14 @@ void readRun(const Walker& walk, json::value v, const Path& path, LibraryVersion
         } else if (key == keys::kVectorPaths) {
           walk.readObject(
               value, at, {keys::kTurnedOff, keys::kAsked},
-              [&](std::string_view field, json::value paths, const Path& here) {
+              [&](std::string_view field, Value paths, const Path& here) {
                 if (field == keys::kTurnedOff) {
                   walk.check(paths.get_bool().get(run.vectorPaths.turnedOff), here,
                              "true or false is wanted");
                 }
                 if (field != keys::kAsked) return;
                 std::vector<std::string>& asked = run.vectorPaths.asked;
-                walk.readArray(paths, here, [&](json::value name, const Path& there) {
+                walk.readArray(paths, here, [&](Value name, const Path& there) {
                   if (asked.size() == kMostAsked) {
                     walk.fail(here, "names more than " + std::to_string(kMostAsked) + " functions");
                   }
@@ -613,18 +721,22 @@ void readRun(const Walker& walk, json::value v, const Path& path, LibraryVersion
 }
 
 // The whole of v as a destination's format: capitals and digits.
-std::string destinationNameOf(const Walker& walk, json::value v, const Path& path) {
+template <typename Json>
+std::string destinationNameOf(const Walker<Json>& walk, typename Json::value v, const Path& path) {
   const std::string_view name = walk.text(v, path);
-  const bool plain =
-      !name.empty() && name.size() <= kLongestName &&
-      name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") == std::string_view::npos;
+  const bool plain = !name.empty() && name.size() <= kLongestName &&
+                     std::all_of(name.begin(), name.end(), [](char c) {
+                       return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                     });
   if (!plain) walk.fail(path, "the name of a format, such as \"XRGB8888\", is wanted");
   return std::string(name);
 }
 
-ChannelMasks masksOf(const Walker& walk, json::value v, const Path& path) {
+template <typename Json>
+ChannelMasks masksOf(const Walker<Json>& walk, typename Json::value v, const Path& path) {
+  using Value = typename Json::value;
   ChannelMasks masks;
-  const auto mask = [&](json::value value, const Path& at) {
+  const auto mask = [&](Value value, const Path& at) {
     const std::string_view text = walk.text(value, at);
     const std::optional<Uint32> m =
         text.substr(0, 2) == "0x" ? eightHexDigits(text.substr(2), false) : std::nullopt;
@@ -632,7 +744,7 @@ ChannelMasks masksOf(const Walker& walk, json::value v, const Path& path) {
     return *m;
   };
   walk.readObject(
-      v, path, {"r", "g", "b", "a"}, [&](std::string_view key, json::value value, const Path& at) {
+      v, path, {"r", "g", "b", "a"}, [&](std::string_view key, Value value, const Path& at) {
         Uint32& m = key == "r" ? masks.r : key == "g" ? masks.g : key == "b" ? masks.b : masks.a;
         m = mask(value, at);
       });
@@ -640,8 +752,9 @@ ChannelMasks masksOf(const Walker& walk, json::value v, const Path& path) {
 }
 
 // A whole number, or null for what SDL did not give.
-template <typename Number>
-Number integerOrNull(const Walker& walk, json::value v, const Path& path, std::int64_t most) {
+template <typename Number, typename Json>
+Number integerOrNull(const Walker<Json>& walk, typename Json::value v, const Path& path,
+                     std::int64_t most) {
   bool null = false;
   walk.check(v.is_null().get(null), path, "a number or null is wanted");
   return null ? Number{} : static_cast<Number>(walk.integer(v, path, 0, most));
@@ -655,7 +768,9 @@ struct ListedDestination {
   bool named = false;  // by a case
 };
 
-ListedDestination readDestination(const Walker& walk, json::value v, const Path& path) {
+template <typename Json>
+ListedDestination readDestination(const Walker<Json>& walk, typename Json::value v,
+                                  const Path& path) {
   DestinationDigest d;
   std::string source;
   int requested = 0;
@@ -664,7 +779,7 @@ ListedDestination readDestination(const Walker& walk, json::value v, const Path&
       v, path,
       {keys::kName, keys::kSource, keys::kRequestedBitsPerPixel, keys::kBitsPerPixel,
        keys::kBytesPerPixel, keys::kMasks, keys::kPaletteColours, keys::kStatus},
-      [&](std::string_view key, json::value value, const Path& at) {
+      [&](std::string_view key, typename Json::value value, const Path& at) {
         if (key == keys::kName) d.name = destinationNameOf(walk, value, at);
         if (key == keys::kSource) source = std::string(walk.text(value, at));
         if (key == keys::kRequestedBitsPerPixel)
@@ -714,10 +829,21 @@ std::string sweepCaseName(std::size_t index, const RunDigest& run) {
 
 // Reads the cases of a kind of run: each case's key by the axes of its
 // kind's space, then what the kind holds of it.
+template <typename Json>
 class CaseReader {
  public:
-  CaseReader(const Walker& walk, const CaseSpace& space) : walk_(walk), space_(space) {
-    for (std::size_t a = 0; a < space.axisCount; ++a) required_.push_back(space.axis(a).key);
+  using Value = typename Json::value;
+
+  CaseReader(const Walker<Json>& walk, const CaseSpace& space) : walk_(walk), space_(space) {
+    for (std::size_t a = 0; a < space.axisCount; ++a) {
+      const Axis& axis = space.axis(a);
+      required_.push_back(axis.key);
+      std::vector<std::string>& names = valueNames_.emplace_back();
+      if (axis.values != AxisValues::Named) continue;
+      for (std::size_t value = 0; value < axis.size; ++value) {
+        names.push_back(valueName(axis, value));
+      }
+    }
     if (space.kind == RunKind::Sweep) {
       required_.insert(required_.end(), {keys::kPoints, keys::kChecksums});
     } else {
@@ -729,49 +855,46 @@ class CaseReader {
   // The case of v. A destination is named as the run names it, and found
   // in the run's list once the document has been read: its name is kept by
   // destinationNames.
-  void read(json::value v, const Path& path, RunDigest& run, std::vector<std::string>& names) {
+  void read(Value v, const Path& path, RunDigest& run, std::vector<std::string>& names) const {
     std::array<std::size_t, 8> values{};
     std::string destination;  // of the axis that the run names
     std::optional<std::size_t> runNamed;
     DigestedCase digested;
     Rgba colour{};
     std::int64_t alpha = 0;
-    walk_.readObject(
-        v, path, required_, [&](std::string_view key, json::value value, const Path& at) {
-          const std::size_t a = space_.axisNamed(key);
-          if (a < space_.axisCount) {
-            if (space_.axis(a).values == AxisValues::RunNamed) {
-              runNamed = a;
-              destination = destinationNameOf(walk_, value, at);
-            } else {
-              values[a] = axisValue(space_.axis(a), value, at);
-            }
-          } else if (key == keys::kChecksums) {
-            readChecksums(value, at, digested.digest);
-          } else if (key == keys::kPoints) {
-            readPoints(walk_, value, at, {keys::kValue},
-                       [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
-                         if (k == keys::kValue)
-                           digested.digest.values[i][0] = walk_.rgb(point, here);
-                       });
-          } else if (key == keys::kIdeal) {
-            readPoints(walk_, value, at, {keys::kRgba, keys::kAbgr},
-                       [&](std::string_view k, json::value point, const Path& here, std::size_t i) {
-                         const std::size_t twin = k == keys::kRgba ? 0 : 1;
-                         walk_.readObject(
-                             point, here, {keys::kValue},
-                             [&](std::string_view f, json::value c, const Path& there) {
-                               if (f == keys::kValue) {
-                                 digested.digest.values[i][twin] = walk_.rgb(c, there);
-                               }
-                             });
-                       });
-          } else if (key == keys::kColour) {
-            colour = walk_.rgb(value, at);
-          } else if (key == keys::kAlpha) {
-            alpha = walk_.integer(value, at, 0, kAlphaLevels - 1);
-          }
-        });
+    walk_.readObject(v, path, required_, [&](std::string_view key, Value value, const Path& at) {
+      const std::size_t a = space_.axisNamed(key);
+      if (a < space_.axisCount) {
+        if (space_.axis(a).values == AxisValues::RunNamed) {
+          runNamed = a;
+          destination = destinationNameOf(walk_, value, at);
+        } else {
+          values[a] = axisValue(a, value, at);
+        }
+      } else if (key == keys::kChecksums) {
+        readChecksums(value, at, digested.digest);
+      } else if (key == keys::kPoints) {
+        readPoints(walk_, value, at, {keys::kBackdrop, keys::kValue},
+                   [&](std::string_view k, Value point, const Path& here, std::size_t i) {
+                     if (k == keys::kValue) digested.digest.values[i][0] = walk_.rgb(point, here);
+                   });
+      } else if (key == keys::kIdeal) {
+        readPoints(walk_, value, at, {keys::kBackdrop, keys::kRgba, keys::kAbgr},
+                   [&](std::string_view k, Value point, const Path& here, std::size_t i) {
+                     const std::size_t twin = k == keys::kRgba ? 0 : 1;
+                     walk_.readObject(point, here, {keys::kValue},
+                                      [&](std::string_view f, Value c, const Path& there) {
+                                        if (f == keys::kValue) {
+                                          digested.digest.values[i][twin] = walk_.rgb(c, there);
+                                        }
+                                      });
+                   });
+      } else if (key == keys::kColour) {
+        colour = walk_.rgb(value, at);
+      } else if (key == keys::kAlpha) {
+        alpha = walk_.integer(value, at, 0, kAlphaLevels - 1);
+      }
+    });
     if (runNamed) {
       auto name = std::find(names.begin(), names.end(), destination);
       if (name == names.end()) {
@@ -793,7 +916,8 @@ class CaseReader {
   }
 
  private:
-  std::size_t axisValue(const Axis& axis, json::value v, const Path& path) const {
+  std::size_t axisValue(std::size_t a, Value v, const Path& path) const {
+    const Axis& axis = space_.axis(a);
     switch (axis.values) {
       case AxisValues::Number: {
         const std::int64_t first = axis.firstNumber;
@@ -814,8 +938,9 @@ class CaseReader {
         return 0;
       case AxisValues::Named: {
         const std::string_view name = walk_.text(v, path);
-        for (std::size_t value = 0; value < axis.size; ++value) {
-          if (name == valueName(axis, value)) return value;
+        const std::vector<std::string>& names = valueNames_[a];
+        for (std::size_t value = 0; value < names.size(); ++value) {
+          if (name == names[value]) return value;
         }
         walk_.fail(path, "one of this program's " + std::string(axis.plural) + " is wanted");
       }
@@ -823,13 +948,13 @@ class CaseReader {
     return 0;
   }
 
-  void readChecksums(json::value v, const Path& path, CaseDigest& digest) const {
+  void readChecksums(Value v, const Path& path, CaseDigest& digest) const {
     if (space_.composites == 1) {
       digest.checksums[0] = walk_.checksums(v, path);
       return;
     }
     walk_.readObject(v, path, {keys::kRgba, keys::kAbgr},
-                     [&](std::string_view k, json::value c, const Path& here) {
+                     [&](std::string_view k, Value c, const Path& here) {
                        digest.checksums[k == keys::kRgba ? 0 : 1] = walk_.checksums(c, here);
                      });
   }
@@ -849,16 +974,430 @@ class CaseReader {
     }
   }
 
-  const Walker& walk_;
+  const Walker<Json>& walk_;
   const CaseSpace& space_;
   std::vector<std::string_view> required_;
+  // Of each axis whose values are named, the names, made once.
+  std::vector<std::vector<std::string>> valueNames_;
 };
 
-RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
-  if (isGzip(bytes)) {
-    bytes = gunzipped(bytes, name);
-    if (isGzip(bytes)) throw Error(name + ": unpacks to another gzip stream, not to JSON");
+// Thrown where a list of cases read in parts is to be read whole instead.
+struct ReadWhole {};
+
+// Reads what a run of a kind holds beside its schema and kind: take() each
+// of the document's fields that the kind requires (the libraries, where it
+// ran, the sweep's destinations, the list of cases), and finish() once the
+// document has been read.
+template <typename Json>
+class RunReader {
+ public:
+  using Value = typename Json::value;
+
+  // Where wholeText, the document's, is given, a long list of cases is
+  // read in parts (readCasesInParts).
+  RunReader(const Walker<Json>& walk, RunKind kind,
+            const simdjson::padded_string_view* wholeText = nullptr)
+      : walk_(walk), space_(caseSpaceOf(kind)), cases_(walk, space_), wholeText_(wholeText) {
+    run_.kind = kind;
   }
+
+  // The fields that take() is given: where it ran only if the run says.
+  std::vector<std::string_view> required(bool saysWhereItRan) const {
+    std::vector<std::string_view> names{keys::kSdl, keys::kSdlGfx, space_.listKey};
+    if (run_.kind == RunKind::Sweep) names.push_back(keys::kDestinations);
+    // A run stored before runs said where they ran is read all the same.
+    if (saysWhereItRan) names.push_back(keys::kRun);
+    return names;
+  }
+
+  void take(std::string_view key, Value value, const Path& at) {
+    if (key == keys::kSdl) readSdl(walk_, value, at, run_.libraries);
+    if (key == keys::kSdlGfx) readSdlGfx(walk_, value, at, run_.libraries);
+    if (key == keys::kRun) readRun(walk_, value, at, run_.libraries);
+    if (key == keys::kDestinations) {
+      walk_.readArray(value, at, [&](Value d, const Path& here) {
+        if (listed_.size() == kMostDestinations) {
+          walk_.fail(at,
+                     "more than " + std::to_string(kMostDestinations) + " destinations are listed");
+        }
+        listed_.push_back(readDestination(walk_, d, here));
+        for (std::size_t i = 0; i + 1 < listed_.size(); ++i) {
+          if (listed_[i].digest.row == listed_.back().digest.row) {
+            walk_.fail(here, "lists the destination of " + listed_[i].digest.name + " again");
+          }
+        }
+      });
+    }
+    if (key != space_.listKey) return;
+    if (wholeText_ != nullptr && readCasesInParts(value, at)) return;
+    walk_.readArray(value, at, [&](Value c, const Path& here) {
+      cases_.read(c, here, run_, destinationNames_);
+    });
+  }
+
+  // The list of cases, read in parts at the same time where it is long,
+  // each part by a thread of its own with a parser of its own: the reader
+  // here passes over the list's elements, which only matches their
+  // brackets, and takes the text of each, which a part's parser reads as
+  // a document of its own by the same calls that read the list whole. A
+  // part is handed to its thread as soon as it has its share of the text,
+  // and the last is read here. A part's cases are what reading the list
+  // whole makes of them: each is read alike wherever it stands, and the
+  // destinations that they name are numbered by the parts' names in their
+  // order. False, with nothing read, where the list is too short to be
+  // worth it. Where anything goes other than so, ReadWhole is thrown, and
+  // the document is read again with its list read whole, which says what
+  // is wrong with it, if anything.
+  bool readCasesInParts(Value list, const Path& at) {
+    constexpr std::size_t kLeastPart = std::size_t{1} << 20;
+    // The other run is read at the same time.
+    const std::size_t threads =
+        std::max(std::size_t{1}, std::size_t{std::thread::hardware_concurrency()} / 2);
+    const char* here = list.raw_json_token().data();
+    const char* textEnd = wholeText_->data() + wholeText_->length();
+    if (here < wholeText_->data() || here >= textEnd) return false;
+    // What follows the list bounds its size before it is passed over, and
+    // in a run that this program wrote, the list is most of it.
+    const auto rest = static_cast<std::size_t>(textEnd - here);
+    const std::size_t parts = std::min({threads, rest / kLeastPart, kMostParts});
+    if (parts < 2) return false;
+    const std::size_t share = rest / parts;
+
+    // Before the threads, which read them, so as to outlive them.
+    std::array<CasePart, kMostParts> read;
+    std::size_t count = 1;  // of the parts begun
+    std::size_t elements = 0;
+    std::vector<std::future<void>> others;
+    std::vector<std::size_t> readHere;  // the parts that no thread could be had for
+    try {
+      json::array array;
+      if (list.get_array().get(array) != simdjson::SUCCESS) throw ReadWhole{};
+      for (auto element : array) {
+        json::value value;
+        json::object object;
+        std::string_view text;
+        if (std::move(element).get(value) != simdjson::SUCCESS ||
+            value.get_object().get(object) != simdjson::SUCCESS ||
+            object.raw_json().get(text) != simdjson::SUCCESS) {
+          throw ReadWhole{};
+        }
+        CasePart& part = read[count - 1];
+        if (part.elements.empty()) part.first = elements;
+        part.elements.push_back(text);
+        ++elements;
+        const auto length =
+            static_cast<std::size_t>(text.data() + text.size() - part.elements.front().data());
+        if (length < share || count == parts) continue;
+        const std::size_t p = count++;
+        try {
+          others.push_back(std::async(std::launch::async, [&, p] { readPart(read[p - 1], at); }));
+        } catch (const std::system_error&) {
+          readHere.push_back(p - 1);
+        }
+      }
+    } catch (const std::bad_alloc&) {
+      throw ReadWhole{};
+    }
+    readPart(read[count - 1], at);
+    for (const std::size_t p : readHere) readPart(read[p], at);
+    for (std::future<void>& part : others) part.wait();
+    if (!std::all_of(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(count),
+                     [](const CasePart& p) { return p.read; })) {
+      throw ReadWhole{};
+    }
+    // Numbered as one reading of the whole list numbers them: a
+    // destination by its place among the names as they first come.
+    std::optional<std::size_t> named;
+    for (std::size_t a = 0; a < space_.axisCount; ++a) {
+      if (space_.axis(a).values == AxisValues::RunNamed) named = a;
+    }
+    std::vector<std::string> names;
+    std::vector<DigestedCase> cases;
+    cases.reserve(elements);
+    for (std::size_t p = 0; p < count; ++p) {
+      CasePart& part = read[p];
+      std::vector<std::size_t> places;
+      for (const std::string& name : part.names) {
+        auto place = std::find(names.begin(), names.end(), name);
+        if (place == names.end()) place = names.insert(names.end(), name);
+        places.push_back(static_cast<std::size_t>(place - names.begin()));
+      }
+      // As many names as the axis has values keep a place within the
+      // index; more, which the list's whole reading takes up otherwise,
+      // leave it to that.
+      if (named && names.size() > space_.axis(*named).size) throw ReadWhole{};
+      for (DigestedCase& c : part.run.cases) {
+        if (named) {
+          c.index = space_.withValue(c.index, *named, places.at(space_.valueOf(c.index, *named)));
+        }
+        cases.push_back(c);
+      }
+    }
+    run_.cases = std::move(cases);
+    destinationNames_ = std::move(names);
+    return true;
+  }
+
+  RunDigest finish() {
+    const Path root;
+    if (run_.kind == RunKind::Sweep) {
+      // Each destination that a case names is one measured of the list.
+      std::vector<std::size_t> rows;
+      for (const std::string& name : destinationNames_) {
+        const auto d =
+            std::find_if(listed_.begin(), listed_.end(), [&](const ListedDestination& l) {
+              return l.digest.status == DestinationStatus::Measured && l.digest.name == name;
+            });
+        if (d == listed_.end()) {
+          walk_.fail(root / keys::kDestinations,
+                     "has no measured destination " + name + ", of which the cases are");
+        }
+        rows.push_back(d->digest.row);
+      }
+      for (DigestedCase& c : run_.cases) {
+        const std::size_t place = space_.valueOf(c.index, axisOf(SweepAxis::Destination));
+        c.index = space_.withValue(c.index, axisOf(SweepAxis::Destination), rows.at(place));
+      }
+      for (ListedDestination& d : listed_) run_.destinations.push_back(std::move(d.digest));
+      std::sort(
+          run_.destinations.begin(), run_.destinations.end(),
+          [](const DestinationDigest& a, const DestinationDigest& b) { return a.row < b.row; });
+    }
+    // The cases by their index, each once: a run's are in that order
+    // already, unless it was stored otherwise.
+    const auto byIndex = [](const DigestedCase& a, const DigestedCase& b) {
+      return a.index < b.index;
+    };
+    if (std::is_sorted(run_.cases.begin(), run_.cases.end(), byIndex)) {
+      for (std::size_t i = 1; i < run_.cases.size(); ++i) {
+        if (run_.cases[i].index == run_.cases[i - 1].index) failRepeat(run_.cases[i].index, i);
+      }
+      return std::move(run_);
+    }
+    std::vector<std::size_t> order(run_.cases.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return run_.cases[a].index < run_.cases[b].index;
+    });
+    for (std::size_t i = 1; i < order.size(); ++i) {
+      const DigestedCase& c = run_.cases[order[i]];
+      if (c.index != run_.cases[order[i - 1]].index) continue;
+      // The later of the two in the document is the one that repeats: the
+      // cases were read in the list's order.
+      failRepeat(c.index, std::max(order[i], order[i - 1]));
+    }
+    std::vector<DigestedCase> sorted;
+    sorted.reserve(order.size());
+    for (const std::size_t i : order) sorted.push_back(run_.cases[i]);
+    run_.cases = std::move(sorted);
+    return std::move(run_);
+  }
+
+ private:
+  // The case at index, the place-th of the list, is one that came before.
+  [[noreturn]] void failRepeat(std::size_t index, std::size_t place) const {
+    const Path root;
+    const Path list = root / space_.listKey;
+    const std::string name = run_.kind == RunKind::Sweep ? sweepCaseName(index, run_)
+                                                         : "pair " + std::to_string(index + 1);
+    walk_.fail(list[place], "repeats " + name);
+  }
+
+  // The most parts that a list of cases is read in.
+  static constexpr std::size_t kMostParts = 8;
+
+  // The texts of elements of the list, the first of which is the first-th,
+  // and what was read of them.
+  struct CasePart {
+    std::size_t first = 0;
+    std::vector<std::string_view> elements;
+    RunDigest run;  // its cases alone
+    std::vector<std::string> names;
+    bool read = false;  // all of them, and without fault
+  };
+
+  // Each element's text lies in the whole document's, whose padding, at
+  // its very end, is past the element's too.
+  void readPart(CasePart& part, const Path& list) const noexcept {
+    try {
+      const char* paddedEnd = wholeText_->data() + wholeText_->capacity();
+      part.run.cases.reserve(part.elements.size());
+      json::parser parser;
+      std::size_t i = part.first;
+      for (const std::string_view element : part.elements) {
+        const simdjson::padded_string_view text(
+            element.data(), element.size(), static_cast<std::size_t>(paddedEnd - element.data()));
+        json::document document;
+        json::value value;
+        if (parser.iterate(text).get(document) != simdjson::SUCCESS ||
+            document.get_value().get(value) != simdjson::SUCCESS) {
+          return;
+        }
+        cases_.read(value, list[i++], part.run, part.names);
+        const char* after = nullptr;
+        if (document.current_location().get(after) == simdjson::SUCCESS) return;
+      }
+      part.read = !part.elements.empty();
+    } catch (...) {
+      // Read whole, the list says what is wrong, if anything is.
+    }
+  }
+
+  const Walker<Json>& walk_;
+  const CaseSpace& space_;
+  CaseReader<Json> cases_;
+  // The document's text, where its list of cases may be read in parts.
+  const simdjson::padded_string_view* wholeText_;
+  RunDigest run_;
+  std::vector<std::string> destinationNames_;  // of the cases, as they come
+  std::vector<ListedDestination> listed_;
+};
+
+// What is wrong with a document of another schema or kind than wanted, and
+// the kind it is of.
+RunKind kindOf(const Walker<OnDemandJson>& walk, std::optional<std::int64_t> schema,
+               const std::string& report, std::optional<RunKind> wantedKind) {
+  const Path root;
+  if (!schema) walk.fail(root, "has no \"schema\": it is not the JSON of blendgrid-report --json");
+  if (*schema != kReportSchema) {
+    walk.fail(root, "is of schema " + std::to_string(*schema) +
+                        ", and this blendgrid-report reads schema " +
+                        std::to_string(kReportSchema) + "; store the run again with this program");
+  }
+  if (report != kTwinSpace.name && report != kSweepSpace.name) {
+    walk.fail(root / keys::kReport, "\"twin pairs\" or \"sweep\" is wanted");
+  }
+  const RunKind kind = report == kSweepSpace.name ? RunKind::Sweep : RunKind::TwinPairs;
+  if (wantedKind && kind != *wantedKind) {
+    walk.fail(root,
+              "is a run of the " + report + ", and this run is of the " +
+                  std::string(caseSpaceOf(*wantedKind).name) +
+                  (*wantedKind == RunKind::Sweep ? " (a stored sweep is wanted)"
+                                                 : " (give --sweep to compare a stored sweep)"));
+  }
+  return kind;
+}
+
+// The run that text holds, by On Demand, which says what is wrong with it
+// where anything is. Which document it is comes before anything else of
+// it: a first pass reads its schema and kind alone.
+RunDigest readOnDemand(const simdjson::padded_string_view& text, std::optional<RunKind> wantedKind,
+                       const std::string& name) {
+  json::parser parser;
+  json::document document;
+  const Walker<OnDemandJson> walk(name);
+  const Path root;
+  walk.check(parser.iterate(text).get(document), root, "");
+  const char* notAnObject = "is not a JSON object, and a stored run of blendgrid-report is one";
+
+  std::optional<std::int64_t> schema;
+  std::string report;
+  bool saysWhereItRan = false;
+  {
+    json::object top;
+    walk.check(document.get_object().get(top), root, notAnObject);
+    KeysSeen keys;
+    for (auto element : top) {
+      json::field field;
+      walk.check(std::move(element).get(field), root, notAnObject);
+      std::string_view key;
+      walk.check(field.unescaped_key().get(key), root, notAnObject);
+      if (!keys.add(key)) walk.failRepeated(root, key);
+      if (key == "schema") schema = walk.integer(field.value(), root / "schema", 0, INT32_MAX);
+      if (key == "report") report = std::string(walk.text(field.value(), root / "report"));
+      if (key == keys::kRun) saysWhereItRan = true;
+    }
+  }
+  RunReader<OnDemandJson> reader(walk, kindOf(walk, schema, report, wantedKind));
+  document.rewind();
+  walk.readObject(document, root, reader.required(saysWhereItRan),
+                  [&](std::string_view key, json::value value, const Path& at) {
+                    reader.take(key, value, at);
+                  });
+  // The document ends with its object: past it there is no location left.
+  const char* after = nullptr;
+  if (document.current_location().get(after) == simdjson::SUCCESS) {
+    walk.check(simdjson::TRAILING_CONTENT, root, "");
+  }
+  return reader.finish();
+}
+
+// The run that text holds, read in one pass with a long list of cases read
+// in parts, if it is a stored run of the kind wanted in every way that
+// readOnDemand() checks; ReadWhole if anything is other, and readOnDemand()
+// is to read it and say what. The schema and kind come first in every
+// document that this program writes: a list of cases, or anything that a
+// kind requires, before them is left to readOnDemand().
+RunDigest readInOnePass(const simdjson::padded_string_view& text, std::optional<RunKind> wantedKind,
+                        const std::string& name) {
+  json::parser parser;
+  json::document document;
+  json::object top;
+  if (parser.iterate(text).get(document) != simdjson::SUCCESS ||
+      document.get_object().get(top) != simdjson::SUCCESS) {
+    throw ReadWhole{};
+  }
+  const Walker<OnDemandJson> walk(name);
+  const Path root;
+  std::optional<std::int64_t> schema;
+  std::optional<std::string_view> report;
+  std::optional<RunReader<OnDemandJson>> reader;
+  std::vector<std::string_view> required;
+  std::uint32_t seen = 0;
+  KeysSeen keys;
+  for (auto element : top) {
+    json::field field;
+    std::string_view key;
+    if (std::move(element).get(field) != simdjson::SUCCESS ||
+        field.unescaped_key().get(key) != simdjson::SUCCESS || !keys.add(key)) {
+      throw ReadWhole{};
+    }
+    if (key == keys::kSchema) {
+      schema = walk.integer(field.value(), root / key, 0, INT32_MAX);
+      continue;
+    }
+    if (key == keys::kReport) {
+      report = walk.text(field.value(), root / key);
+      continue;
+    }
+    if (!reader) {
+      const bool kindless = key == keys::kSdl || key == keys::kSdlGfx || key == keys::kRun ||
+                            key == keys::kDestinations || key == kTwinSpace.listKey ||
+                            key == kSweepSpace.listKey;
+      if (!kindless) {
+        walk.checkJson(field.value(), root / key);
+        continue;
+      }
+      if (!schema || *schema != kReportSchema || !report ||
+          (*report != kTwinSpace.name && *report != kSweepSpace.name)) {
+        throw ReadWhole{};
+      }
+      const RunKind kind = *report == kSweepSpace.name ? RunKind::Sweep : RunKind::TwinPairs;
+      if (wantedKind && kind != *wantedKind) throw ReadWhole{};
+      reader.emplace(walk, kind, &text);
+      required = reader->required(true);
+    }
+    const auto wanted = std::find(required.begin(), required.end(), key);
+    if (wanted == required.end()) {
+      walk.checkJson(field.value(), root / key);
+      continue;
+    }
+    seen |= 1u << static_cast<unsigned>(wanted - required.begin());
+    reader->take(key, field.value(), root / key);
+  }
+  if (!reader) throw ReadWhole{};
+  // Every field required but where it ran, which is read where it is.
+  const std::uint32_t all = (1u << required.size()) - 1;
+  const std::uint32_t run = 1u << (required.size() - 1);
+  const char* after = nullptr;
+  if ((seen | run) != all || document.current_location().get(after) == simdjson::SUCCESS) {
+    throw ReadWhole{};
+  }
+  return reader->finish();
+}
+
+// The run that bytes hold, no longer gzipped.
+RunDigest parseText(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
   // A byte order mark is no part of JSON, but some editors write one.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   const std::size_t start =
@@ -880,134 +1419,48 @@ RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std:
   const std::size_t length = bytes.size() - start;
   bytes.append(simdjson::SIMDJSON_PADDING, '\0');
   const simdjson::padded_string_view text(bytes.data() + start, length, bytes.size() - start);
-  json::parser parser;
-  json::document document;
-  const Walker walk(name);
-  const Path root;
-  walk.check(parser.iterate(text).get(document), root, "");
-  const char* notAnObject = "is not a JSON object, and a stored run of blendgrid-report is one";
+  try {
+    return readInOnePass(text, wantedKind, name);
+  } catch (const ReadWhole&) {
+  } catch (const Error&) {
+  } catch (const std::bad_alloc&) {
+    // Read again, memory runs out again if it is to, and is said to.
+  }
+  // Read again from the start, with a parser of its own: one whose
+  // reading stopped on an error keeps it.
+  return readOnDemand(text, wantedKind, name);
+}
 
-  // Which document it is, before anything else of it: a first pass that
-  // reads its schema and kind alone.
-  std::optional<std::int64_t> schema;
-  std::string report;
-  bool saysWhereItRan = false;
-  {
-    json::object top;
-    walk.check(document.get_object().get(top), root, notAnObject);
-    KeysSeen keys;
-    for (auto element : top) {
-      json::field field;
-      walk.check(std::move(element).get(field), root, notAnObject);
-      std::string_view key;
-      walk.check(field.unescaped_key().get(key), root, notAnObject);
-      if (!keys.add(key)) walk.failRepeated(root, key);
-      if (key == "schema") schema = walk.integer(field.value(), root / "schema", 0, INT32_MAX);
-      if (key == "report") report = std::string(walk.text(field.value(), root / "report"));
-      if (key == keys::kRun) saysWhereItRan = true;
-    }
+RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
+  if (!isGzip(bytes)) return parseText(std::move(bytes), wantedKind, name);
+  const auto unpacked = [&](std::string&& text) {
+    if (isGzip(text)) throw Error(name + ": unpacks to another gzip stream, not to JSON");
+    return parseText(std::move(text), wantedKind, name);
+  };
+  // What zlib says of a gzip file is what is said of it, first. Where
+  // libdeflate, which is faster, unpacks the file, zlib checks it in a
+  // thread of its own meanwhile, and the reading of libdeflate's text
+  // stands, or its refusal, once zlib has found nothing wrong: the two
+  // unpack alike what both unpack, and libdeflate takes some streams that
+  // zlib refuses. Where libdeflate cannot unpack the file, zlib does.
+  std::future<void> zlibCheck;
+  try {
+    zlibCheck = std::async(std::launch::async, [&] { unpackByZlib(bytes, name, nullptr); });
+  } catch (const std::system_error&) {
+    return unpacked(gunzippedByZlib(bytes, name));
   }
-  if (!schema) walk.fail(root, "has no \"schema\": it is not the JSON of blendgrid-report --json");
-  if (*schema != kReportSchema) {
-    walk.fail(root, "is of schema " + std::to_string(*schema) +
-                        ", and this blendgrid-report reads schema " +
-                        std::to_string(kReportSchema) + "; store the run again with this program");
+  std::optional<std::string> text = gunzippedAtOnce(bytes);
+  if (!text) return unpacked(gunzippedByZlib(bytes, name));
+  std::optional<RunDigest> run;
+  std::exception_ptr refusal;
+  try {
+    run = unpacked(std::move(*text));
+  } catch (...) {
+    refusal = std::current_exception();
   }
-  if (report != kTwinSpace.name && report != kSweepSpace.name) {
-    walk.fail(root / keys::kReport, "\"twin pairs\" or \"sweep\" is wanted");
-  }
-  const RunKind kind = report == kSweepSpace.name ? RunKind::Sweep : RunKind::TwinPairs;
-  if (wantedKind && kind != *wantedKind) {
-    walk.fail(root,
-              "is a run of the " + report + ", and this run is of the " +
-                  std::string(caseSpaceOf(*wantedKind).name) +
-                  (*wantedKind == RunKind::Sweep ? " (a stored sweep is wanted)"
-                                                 : " (give --sweep to compare a stored sweep)"));
-  }
-
-  RunDigest run;
-  run.kind = kind;
-  const CaseSpace& space = caseSpaceOf(kind);
-  CaseReader cases(walk, space);
-  std::vector<std::string> destinationNames;  // of the cases, as they come
-  std::vector<ListedDestination> listed;
-  std::vector<std::string_view> required{keys::kSdl, keys::kSdlGfx, space.listKey};
-  if (kind == RunKind::Sweep) required.push_back(keys::kDestinations);
-  // A run stored before runs said where they ran is read all the same.
-  if (saysWhereItRan) required.push_back(keys::kRun);
-  document.rewind();
-  walk.readObject(
-      document, root, required, [&](std::string_view key, json::value value, const Path& at) {
-        if (key == keys::kSdl) readSdl(walk, value, at, run.libraries);
-        if (key == keys::kSdlGfx) readSdlGfx(walk, value, at, run.libraries);
-        if (key == keys::kRun) readRun(walk, value, at, run.libraries);
-        if (key == keys::kDestinations) {
-          walk.readArray(value, at, [&](json::value d, const Path& here) {
-            if (listed.size() == kMostDestinations) {
-              walk.fail(at, "more than " + std::to_string(kMostDestinations) +
-                                " destinations are listed");
-            }
-            listed.push_back(readDestination(walk, d, here));
-            for (std::size_t i = 0; i + 1 < listed.size(); ++i) {
-              if (listed[i].digest.row == listed.back().digest.row) {
-                walk.fail(here, "lists the destination of " + listed[i].digest.name + " again");
-              }
-            }
-          });
-        }
-        if (key != space.listKey) return;
-        walk.readArray(value, at, [&](json::value c, const Path& here) {
-          cases.read(c, here, run, destinationNames);
-        });
-      });
-  // The document ends with its object: past it there is no location left.
-  const char* after = nullptr;
-  if (document.current_location().get(after) == simdjson::SUCCESS) {
-    walk.check(simdjson::TRAILING_CONTENT, root, "");
-  }
-  const Path list = root / space.listKey;
-  if (kind == RunKind::Sweep) {
-    // Each destination that a case names is one measured of the list.
-    std::vector<std::size_t> rows;
-    for (const std::string& name : destinationNames) {
-      const auto d = std::find_if(listed.begin(), listed.end(), [&](const ListedDestination& l) {
-        return l.digest.status == DestinationStatus::Measured && l.digest.name == name;
-      });
-      if (d == listed.end()) {
-        walk.fail(root / keys::kDestinations,
-                  "has no measured destination " + name + ", of which the cases are");
-      }
-      rows.push_back(d->digest.row);
-    }
-    for (DigestedCase& c : run.cases) {
-      const std::size_t place = space.valueOf(c.index, axisOf(SweepAxis::Destination));
-      c.index = space.withValue(c.index, axisOf(SweepAxis::Destination), rows.at(place));
-    }
-    for (ListedDestination& d : listed) run.destinations.push_back(std::move(d.digest));
-    std::sort(run.destinations.begin(), run.destinations.end(),
-              [](const DestinationDigest& a, const DestinationDigest& b) { return a.row < b.row; });
-  }
-  // The cases by their index, each once.
-  std::vector<std::size_t> order(run.cases.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return run.cases[a].index < run.cases[b].index;
-  });
-  for (std::size_t i = 1; i < order.size(); ++i) {
-    const DigestedCase& c = run.cases[order[i]];
-    if (c.index != run.cases[order[i - 1]].index) continue;
-    // The later of the two in the document is the one that repeats: the
-    // cases were read in the list's order.
-    const std::size_t repeat = std::max(order[i], order[i - 1]);
-    const std::string name = kind == RunKind::Sweep ? sweepCaseName(c.index, run)
-                                                    : "pair " + std::to_string(c.index + 1);
-    walk.fail(list[repeat], "repeats " + name);
-  }
-  std::vector<DigestedCase> sorted;
-  sorted.reserve(order.size());
-  for (const std::size_t i : order) sorted.push_back(run.cases[i]);
-  run.cases = std::move(sorted);
-  return run;
+  zlibCheck.get();
+  if (refusal) std::rethrow_exception(refusal);
+  return std::move(*run);
 }
 
 }  // namespace
@@ -1030,6 +1483,35 @@ std::string readStoredRunFile(const std::string& path) {
 
 RunDigest readStoredRun(const std::string& path, std::optional<RunKind> kind) {
   return parseStoredRun(readStoredRunFile(path), kind, path);
+}
+
+StoredRunPair readStoredRunPair(const std::string& runPath, std::optional<RunKind> kind,
+                                const std::string& storedPath) {
+  // Without a kind given, the stored run is read for whichever kind it is,
+  // and read again, once the run's kind is known, where it could not be
+  // read or is of another kind: refused then as it is refused when read
+  // for the run's kind.
+  std::future<RunDigest> stored;
+  try {
+    stored = std::async(std::launch::async,
+                        [&storedPath, kind] { return readStoredRun(storedPath, kind); });
+  } catch (const std::system_error&) {
+    // No thread to be had: one after the other.
+    RunDigest run = readStoredRun(runPath, kind);
+    RunDigest against = readStoredRun(storedPath, run.kind);
+    return {std::move(run), std::move(against)};
+  }
+  // Should this throw, the stored run's reading is waited for as stored
+  // goes, and its outcome dropped.
+  RunDigest run = readStoredRun(runPath, kind);
+  if (kind) return {std::move(run), stored.get()};
+  std::optional<RunDigest> against;
+  try {
+    against = stored.get();
+  } catch (...) {
+  }
+  if (!against || against->kind != run.kind) against = readStoredRun(storedPath, run.kind);
+  return {std::move(run), std::move(*against)};
 }
 
 }  // namespace blendgrid

@@ -29,4 +29,17 @@ RunDigest readStoredRun(const std::string& path, std::optional<RunKind> kind);
 std::string readStoredRunFile(const std::string& path);
 RunDigest parseStoredRun(std::string bytes, std::optional<RunKind> kind, const std::string& name);
 
+// A run and the stored run that it is compared with.
+struct StoredRunPair {
+  RunDigest thisRun;
+  RunDigest storedRun;
+};
+
+// The run in runPath, as readStoredRun reads it, and the stored run in
+// storedPath, which must be of the first one's kind, read at the same time.
+// What is thrown is what reading them one after the other throws: the
+// first's refusal, if it is refused, and else the second's.
+StoredRunPair readStoredRunPair(const std::string& runPath, std::optional<RunKind> kind,
+                                const std::string& storedPath);
+
 }  // namespace blendgrid

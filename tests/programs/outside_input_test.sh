@@ -119,7 +119,8 @@ done
 
 if [[ $sanitized -eq 0 ]]; then
   # A stored run just under the bound of 64 MiB, its bulk in a field that
-  # nothing reads, is read within 500 MB of address space; with too little,
+  # nothing reads, is read within 600 MB of address space, beside the run
+  # that it is compared with, read at the same time; with too little,
   # the message says that memory ran out and names the file.
   {
     head -c -2 twin.json
@@ -130,7 +131,7 @@ if [[ $sanitized -eq 0 ]]; then
   [[ $(stat -c %s large.json) -lt $((64 << 20)) ]]
   gzip -1 -k large.json
   for file in large.json large.json.gz; do
-    row "$file under --as=500M" 0 "" equal_pairs -- prlimit --as=$((500 << 20)) "$report" --run "$file" --against twin.json
+    row "$file under --as=600M" 0 "" equal_pairs -- prlimit --as=$((600 << 20)) "$report" --run "$file" --against twin.json
     row "$file under --as=250M" 2 "blendgrid-report: $file: memory ran out while reading it" nothing \
       -- prlimit --as=$((250 << 20)) "$report" --run "$file" --against twin.json
   done

@@ -13,13 +13,14 @@ void presentComparison(const RunComparison& comparison, const Options& options, 
                                  : toText(comparison, *options.againstPath, options.runPath);
 }
 
-// That file says which kind of run they are, unless --sweep does.
+// That file says which kind of run they are, unless --sweep does. The two
+// files are read at the same time.
 Outcome compareStoredRuns(const Options& options) {
-  const RunDigest thisRun = readStoredRun(
-      *options.runPath, options.sweep ? std::optional(RunKind::Sweep) : std::optional<RunKind>());
-  const RunDigest storedRun = readStoredRun(*options.againstPath, thisRun.kind);
+  const StoredRunPair runs = readStoredRunPair(
+      *options.runPath, options.sweep ? std::optional(RunKind::Sweep) : std::optional<RunKind>(),
+      *options.againstPath);
   Outcome outcome;
-  presentComparison(compareRuns(thisRun, storedRun), options, outcome);
+  presentComparison(compareRuns(runs.thisRun, runs.storedRun), options, outcome);
   if (options.json) outcome.printed += '\n';
   return outcome;
 }
