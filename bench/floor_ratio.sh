@@ -39,7 +39,7 @@ instructions() {
   valgrind --tool=callgrind --trace-children=yes \
     --callgrind-out-file="$scratch/$name/callgrind.%p" "$@" >/dev/null 2>"$scratch/$name.log" ||
     [ $? -eq 1 ]  # the sweep finds differences: its exit status 1 is no failure
-  awk '/^summary:/ { total += $2 } END { printf "%d\n", total }' "$scratch/$name"/callgrind.*
+  awk '/^summary:/ { total += $2 } END { printf "%.0f\n", total }' "$scratch/$name"/callgrind.*
 }
 
 # The median wall time of five runs, in seconds.
@@ -68,7 +68,7 @@ else
   show() { printf "%.3f s" "$1"; }
 fi
 echo "The sweep against its floor, ${destination:-every destination}, in $unit:"
-printf "%-12s %-28s %-12s %s\n" implementation "--sweep --json --jobs 1" floor ratio
+printf "%-15s %-28s %-12s %s\n" implementation "--sweep --json --jobs 1" floor ratio
 for ((i = 0; i < ${#implementations[@]}; i += 2)); do
   name=${implementations[i]}
   dir=${implementations[i + 1]}
@@ -85,6 +85,6 @@ for ((i = 0; i < ${#implementations[@]}; i += 2)); do
     a=$(seconds "${run[@]}" "${sweep[@]}")
     b=$(seconds "${run[@]}" "${floored[@]}")
   fi
-  printf "%-12s %-28s %-12s %s\n" "$name" "$(show "$a")" "$(show "$b")" \
+  printf "%-15s %-28s %-12s %s\n" "$name" "$(show "$a")" "$(show "$b")" \
     "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')"
 done
