@@ -91,14 +91,6 @@ int overallError(const PointCheck& p) {
   return largestDifference(p.ideal, p.value, Channels::Colour);
 }
 
-std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations) {
-  std::vector<SweepCase> cases(kCaseCount);
-  measureSweepPart(destinations, 0, 1, [&cases](const SweepCase& measured) {
-    cases[caseIndex(measured.key)] = measured;
-  });
-  return cases;
-}
-
 namespace {
 
 // The sweep's draws and blits for the units that nextUnit hands out, in
@@ -126,13 +118,11 @@ void blitUnits(std::vector<Target>& targets,
   }
 }
 
-// Every parts-th unit, from the part-th on.
-std::function<std::optional<std::size_t>()> everyPartsThUnit(std::size_t part, std::size_t parts) {
-  return [unit = part, parts]() mutable -> std::optional<std::size_t> {
+// Every unit, in rising order.
+std::function<std::optional<std::size_t>()> everyUnit() {
+  return [unit = std::size_t{0}]() mutable -> std::optional<std::size_t> {
     if (unit >= kSweepUnits) return std::nullopt;
-    const std::size_t next = unit;
-    unit += parts;
-    return next;
+    return unit++;
   };
 }
 
@@ -144,11 +134,6 @@ struct MeasuredCell {
 };
 
 }  // namespace
-
-void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
-                      std::size_t parts, const std::function<void(const SweepCase&)>& record) {
-  measureSweepUnits(destinations, everyPartsThUnit(part, parts), record);
-}
 
 void measureSweepUnits(const std::vector<DestinationRecord>& destinations,
                        const std::function<std::optional<std::size_t>()>& nextUnit,
@@ -198,8 +183,16 @@ void measureSweepUnits(const std::vector<DestinationRecord>& destinations,
 void blitSweep(const std::vector<DestinationRecord>& destinations) {
   std::vector<Target> targets = targetsFor(destinations);
   blitUnits(
-      targets, everyPartsThUnit(0, 1), [](SDL_Surface*) { return 0; },
+      targets, everyUnit(), [](SDL_Surface*) { return 0; },
       [](const Cell&, int, Target&, SDL_Surface*) {});
+}
+
+std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations) {
+  std::vector<SweepCase> cases(kCaseCount);
+  measureSweepUnits(destinations, everyUnit(), [&cases](const SweepCase& measured) {
+    cases[caseIndex(measured.key)] = measured;
+  });
+  return cases;
 }
 
 std::vector<AlphaRange> alphaRanges(const std::array<bool, kAlphaLevels>& marked) {

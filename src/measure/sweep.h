@@ -95,10 +95,6 @@ void measureSweepUnits(const std::vector<DestinationRecord>& destinations,
                        const std::function<std::optional<std::size_t>()>& nextUnit,
                        const std::function<void(const SweepCase&)>& record);
 
-// One of parts shares of the units: every parts-th, from the part-th on.
-void measureSweepPart(const std::vector<DestinationRecord>& destinations, std::size_t part,
-                      std::size_t parts, const std::function<void(const SweepCase&)>& record);
-
 // Every unit's draws and blits alone, in the same order, with nothing
 // measured: what the sweep costs the libraries, against which the
 // benchmarks hold the cost of measuring.

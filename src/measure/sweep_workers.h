@@ -1,7 +1,7 @@
-// The sweep measured in worker processes (processes.h), one share of the
-// cases each: each worker starts headless video of its own, makes the
-// destinations, measures its share (measureSweepPart) and sends the cases
-// back. They are placed by their keys, the same for any number of workers.
+// The sweep measured in worker processes (processes.h): each worker starts
+// headless video of its own, makes the destinations, measures the units it
+// takes from a queue that they share (work_queue.h, measureSweepUnits) and
+// sends the cases back. They are placed by their keys, the same for any number of workers.
 // Any number that --jobs allows starts under the usual limit of 1024 open
 // files, since the workers share one pipe; a worker that cannot start (over
 // the limit of processes) fails the sweep at once.
