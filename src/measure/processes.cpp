@@ -120,14 +120,18 @@ bool sendAll(int fd, std::uint32_t process, const std::string& bytes) {
 }
 
 // Reads the pipe to its end, when every process has closed it, and gives
-// each process what it sent.
-void receiveAll(Children& children) {
+// each process what it sent; calls firstSent, if given, once the first
+// bytes have come.
+void receiveAll(Children& children, const std::function<void()>& firstSent) {
   std::string pending;
   std::array<char, 1 << 16> buffer;
+  bool anySent = false;
   for (;;) {
     const ssize_t n = read(children.readEnd(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
+    if (!anySent && firstSent) firstSent();
+    anySent = true;
     pending.append(buffer.data(), static_cast<std::size_t>(n));
     std::size_t at = 0;
     ChunkHeader header;
@@ -193,7 +197,8 @@ std::string resultOf(Child& child, const std::string& name) {
 std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
                                         const std::function<std::string(std::size_t)>& name,
-                                        const std::function<void()>& meanwhile) {
+                                        const std::function<void()>& meanwhile,
+                                        const std::function<void()>& firstSent) {
   if (count == 0) return {};
   // One pipe for all, so that a process costs this one no descriptor: as
   // many as --jobs allows start under the usual limit of 1024 open files.
@@ -225,7 +230,7 @@ std::vector<std::string> runInProcesses(std::size_t count,
   // Each child writes only once its task is done, so that this process can
   // work meanwhile; if that throws, the children are killed and reaped.
   if (meanwhile) meanwhile();
-  receiveAll(children);
+  receiveAll(children, firstSent);
   children.reap();
 
   std::vector<std::string> results;

@@ -23,10 +23,13 @@ namespace blendgrid {
 // 2 of 4 was killed by signal 9 (Killed)"). meanwhile, if given, runs in
 // this process once every process has started, while they work; if it
 // throws, the processes are killed and what it threw is thrown on.
+// firstSent, if given, runs once meanwhile has, as soon as any process
+// begins to send, and must not throw.
 std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
                                         const std::function<std::string(std::size_t)>& name,
-                                        const std::function<void()>& meanwhile = {});
+                                        const std::function<void()>& meanwhile = {},
+                                        const std::function<void()>& firstSent = {});
 
 // One process a core that this process may run on.
 std::size_t defaultJobs();

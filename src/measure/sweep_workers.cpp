@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <future>
+#include <system_error>
 #include <type_traits>
 #include <utility>
 
@@ -27,24 +29,29 @@ std::string workerName(std::size_t i, std::size_t count) {
 }
 
 // What one worker sends: the cases of the units it took from units, and
-// their texts if there is a writer.
+// their texts if there is a writer. The texts are written once the queue
+// has run dry and the destinations are freed, so that no worker holds both
+// at once.
 std::string measureShare(const std::vector<DestinationRecord>& destinations, WorkQueue& units,
                          const CaseWriter* writeCase) {
   const HeadlessVideo video;
+  std::vector<SweepCase> measured;
+  measureSweepUnits(
+      destinations, [&units] { return units.take(); },
+      [&measured](const SweepCase& c) { measured.push_back(c); });
   std::array<const DestinationRecord*, kDestinationCount> records{};
   for (const DestinationRecord& d : destinations) records.at(d.index) = &d;
   std::string out;  // the texts, then the cases
   std::string cases;
-  measureSweepUnits(
-      destinations, [&units] { return units.take(); },
-      [&](const SweepCase& measured) {
-        cases.append(reinterpret_cast<const char*>(&measured), sizeof measured);
-        if (!writeCase) return;
-        const std::size_t start = out.size();
-        (*writeCase)(measured, *records.at(measured.key.destination), out);
-        const Length length = out.size() - start;
-        cases.append(reinterpret_cast<const char*>(&length), sizeof length);
-      });
+  cases.reserve(measured.size() * (sizeof(SweepCase) + sizeof(Length)) + sizeof(Length));
+  for (const SweepCase& c : measured) {
+    cases.append(reinterpret_cast<const char*>(&c), sizeof c);
+    if (!writeCase) continue;
+    const std::size_t start = out.size();
+    (*writeCase)(c, *records.at(c.key.destination), out);
+    const Length length = out.size() - start;
+    cases.append(reinterpret_cast<const char*>(&length), sizeof length);
+  }
   const Length casesSize = cases.size();
   cases.append(reinterpret_cast<const char*>(&casesSize), sizeof casesSize);
   out += cases;
@@ -61,21 +68,35 @@ WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations
   WrittenSweep written;
   std::vector<bool> measured;
   std::vector<CaseTexts::Place> places;
-  // The room for what the workers send is made while they measure, when
-  // this process only waits for them: the thousands of pages it takes are
-  // not first touched once the last worker has ended.
-  const auto whileMeasuring = [&] {
+  // The room for what the workers send is made beside the receiving, on a
+  // thread of its own, as soon as the first worker sends: by then that one
+  // has freed its destinations, which take more than the room, and the
+  // thousands of pages it takes are not first touched once the last worker
+  // has ended. Gone before what it makes room in.
+  const auto makeRoom = [&] {
     written.cases.resize(kCaseCount);
     measured.assign(kCaseCount, false);
     if (writeCase) places.resize(kCaseCount);
-    if (meanwhile) meanwhile();
+  };
+  std::future<void> room;
+  const auto firstSent = [&] {
+    try {
+      room = std::async(std::launch::async, makeRoom);
+    } catch (const std::system_error&) {
+      makeRoom();
+    }
   };
   std::vector<std::string> sent = runInProcesses(
       parts,
       [&destinations, &units, writeCase](std::size_t) {
         return measureShare(destinations, units, writeCase);
       },
-      [parts](std::size_t i) { return workerName(i, parts); }, whileMeasuring);
+      [parts](std::size_t i) { return workerName(i, parts); }, meanwhile, firstSent);
+  if (room.valid()) {
+    room.get();
+  } else {
+    makeRoom();
+  }
 
   const std::size_t leading = sizeof(SweepCase) + (writeCase ? sizeof(Length) : 0);
   for (std::size_t i = 0; i < parts; ++i) {

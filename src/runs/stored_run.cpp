@@ -984,6 +984,15 @@ class CaseReader {
 // Thrown where a list of cases read in parts is to be read whole instead.
 struct ReadWhole {};
 
+// A long list of cases laid out as this program writes it, one case a line,
+// cut out of its document: the text between its brackets, which lies in
+// the whole document's, and the empty list that stands in its place in the
+// rest of the document, which is read without it.
+struct CutList {
+  std::string_view lines;
+  const char* placeholder = nullptr;
+};
+
 // Reads what a run of a kind holds beside its schema and kind: take() each
 // of the document's fields that the kind requires (the libraries, where it
 // ran, the sweep's destinations, the list of cases), and finish() once the
@@ -993,13 +1002,21 @@ class RunReader {
  public:
   using Value = typename Json::value;
 
-  // Where wholeText, the document's, is given, a long list of cases is
-  // read in parts (readCasesInParts).
+  // Where a list was cut out of wholeText, the document's, the list is
+  // read in parts (readCutList) where the document holds its placeholder.
   RunReader(const Walker<Json>& walk, RunKind kind,
-            const simdjson::padded_string_view* wholeText = nullptr)
-      : walk_(walk), space_(caseSpaceOf(kind)), cases_(walk, space_), wholeText_(wholeText) {
+            const simdjson::padded_string_view* wholeText = nullptr, const CutList* cut = nullptr)
+      : walk_(walk),
+        space_(caseSpaceOf(kind)),
+        cases_(walk, space_),
+        wholeText_(wholeText),
+        cut_(wholeText != nullptr ? cut : nullptr) {
     run_.kind = kind;
   }
+
+  // Whether the list cut out was read in the placeholder's place: where it
+  // was not, the document read is not the whole one.
+  bool readCut() const { return cutRead_; }
 
   // The fields that take() is given: where it ran only if the run says.
   std::vector<std::string_view> required(bool saysWhereItRan) const {
@@ -1029,82 +1046,76 @@ class RunReader {
       });
     }
     if (key != space_.listKey) return;
-    if (wholeText_ != nullptr && readCasesInParts(value, at)) return;
+    if (cut_ != nullptr && value.raw_json_token().data() == cut_->placeholder) {
+      readCutList(at);
+      cutRead_ = true;
+      return;
+    }
     walk_.readArray(value, at, [&](Value c, const Path& here) {
       cases_.read(c, here, run_, destinationNames_);
     });
   }
 
-  // The list of cases, read in parts at the same time where it is long,
-  // each part by a thread of its own with a parser of its own: the reader
-  // here passes over the list's elements, which only matches their
-  // brackets, and takes the text of each, which a part's parser reads as
-  // a document of its own by the same calls that read the list whole. A
-  // part is handed to its thread as soon as it has its share of the text,
-  // and the last is read here. A part's cases are what reading the list
-  // whole makes of them: each is read alike wherever it stands, and the
+  // The list cut out, read in parts at the same time, each part by a
+  // thread of its own with a parser of its own. A raw newline stands
+  // outside every JSON string, so the list's text is cut at newlines into
+  // parts, and each line is read as a document of its own by the same
+  // calls that read the list whole: a line holds one case and its comma,
+  // the last one none. A part's cases are what reading the list whole
+  // makes of them: each is read alike wherever it stands, and the
   // destinations that they name are numbered by the parts' names in their
-  // order. False, with nothing read, where the list is too short to be
-  // worth it. Where anything goes other than so, ReadWhole is thrown, and
-  // the document is read again with its list read whole, which says what
-  // is wrong with it, if anything.
-  bool readCasesInParts(Value list, const Path& at) {
+  // order. Where anything is other than so, ReadWhole is thrown, and the
+  // document is read again whole, which says what is wrong with it, if
+  // anything.
+  void readCutList(const Path& at) {
     constexpr std::size_t kLeastPart = std::size_t{1} << 20;
     // The other run is read at the same time.
     const std::size_t threads =
         std::max(std::size_t{1}, std::size_t{std::thread::hardware_concurrency()} / 2);
-    const char* here = list.raw_json_token().data();
-    const char* textEnd = wholeText_->data() + wholeText_->length();
-    if (here < wholeText_->data() || here >= textEnd) return false;
-    // What follows the list bounds its size before it is passed over, and
-    // in a run that this program wrote, the list is most of it.
-    const auto rest = static_cast<std::size_t>(textEnd - here);
-    const std::size_t parts = std::min({threads, rest / kLeastPart, kMostParts});
-    if (parts < 2) return false;
-    const std::size_t share = rest / parts;
+    const std::string_view lines = cut_->lines;
+    const std::size_t parts =
+        std::clamp<std::size_t>(std::min(threads, lines.size() / kLeastPart), 1, kMostParts);
 
     // Before the threads, which read them, so as to outlive them.
     std::array<CasePart, kMostParts> read;
-    std::size_t count = 1;  // of the parts begun
-    std::size_t elements = 0;
-    std::vector<std::future<void>> others;
-    std::vector<std::size_t> readHere;  // the parts that no thread could be had for
-    try {
-      json::array array;
-      if (list.get_array().get(array) != simdjson::SUCCESS) throw ReadWhole{};
-      for (auto element : array) {
-        json::value value;
-        json::object object;
-        std::string_view text;
-        if (std::move(element).get(value) != simdjson::SUCCESS ||
-            value.get_object().get(object) != simdjson::SUCCESS ||
-            object.raw_json().get(text) != simdjson::SUCCESS) {
-          throw ReadWhole{};
-        }
-        CasePart& part = read[count - 1];
-        if (part.elements.empty()) part.first = elements;
-        part.elements.push_back(text);
-        ++elements;
-        const auto length =
-            static_cast<std::size_t>(text.data() + text.size() - part.elements.front().data());
-        if (length < share || count == parts) continue;
-        const std::size_t p = count++;
-        try {
-          others.push_back(std::async(std::launch::async, [&, p] { readPart(read[p - 1], at); }));
-        } catch (const std::system_error&) {
-          readHere.push_back(p - 1);
-        }
+    std::size_t begin = 0;
+    for (std::size_t p = 0; p < parts; ++p) {
+      std::size_t end = lines.size();
+      if (p + 1 < parts) {
+        end = std::min(lines.find('\n', std::max(begin, lines.size() / parts * (p + 1))),
+                       lines.size());
+        if (end < lines.size()) ++end;
       }
-    } catch (const std::bad_alloc&) {
-      throw ReadWhole{};
+      read[p].lines = lines.substr(begin, end - begin);
+      begin = end;
     }
-    readPart(read[count - 1], at);
-    for (const std::size_t p : readHere) readPart(read[p], at);
-    for (std::future<void>& part : others) part.wait();
-    if (!std::all_of(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(count),
-                     [](const CasePart& p) { return p.read; })) {
-      throw ReadWhole{};
+    {
+      std::vector<std::future<void>> others;
+      std::vector<std::size_t> readHere{0};  // and the parts that no thread could be had for
+      try {
+        for (std::size_t p = 1; p < parts; ++p) {
+          try {
+            others.push_back(std::async(std::launch::async, [&, p] { readPart(read[p], at); }));
+          } catch (const std::system_error&) {
+            readHere.push_back(p);
+          }
+        }
+      } catch (const std::bad_alloc&) {
+        throw ReadWhole{};
+      }
+      for (const std::size_t p : readHere) readPart(read[p], at);
     }
+    // Every case but the last has its comma.
+    const CasePart* last = nullptr;
+    for (std::size_t p = 0; p < parts; ++p) {
+      if (!read[p].read) throw ReadWhole{};
+      if (read[p].run.cases.empty()) continue;
+      if (last != nullptr && !last->endsWithComma) throw ReadWhole{};
+      last = &read[p];
+    }
+    if (last != nullptr && last->endsWithComma) throw ReadWhole{};
+    std::size_t elements = 0;
+    for (std::size_t p = 0; p < parts; ++p) elements += read[p].run.cases.size();
     // Numbered as one reading of the whole list numbers them: a
     // destination by its place among the names as they first come.
     std::optional<std::size_t> named;
@@ -1114,7 +1125,7 @@ class RunReader {
     std::vector<std::string> names;
     std::vector<DigestedCase> cases;
     cases.reserve(elements);
-    for (std::size_t p = 0; p < count; ++p) {
+    for (std::size_t p = 0; p < parts; ++p) {
       CasePart& part = read[p];
       std::vector<std::size_t> places;
       for (const std::string& name : part.names) {
@@ -1135,7 +1146,6 @@ class RunReader {
     }
     run_.cases = std::move(cases);
     destinationNames_ = std::move(names);
-    return true;
   }
 
   RunDigest finish() {
@@ -1206,38 +1216,48 @@ class RunReader {
   // The most parts that a list of cases is read in.
   static constexpr std::size_t kMostParts = 8;
 
-  // The texts of elements of the list, the first of which is the first-th,
-  // and what was read of them.
+  // Lines of the list cut out, and what was read of them.
   struct CasePart {
-    std::size_t first = 0;
-    std::vector<std::string_view> elements;
+    std::string_view lines;
     RunDigest run;  // its cases alone
     std::vector<std::string> names;
-    bool read = false;  // all of them, and without fault
+    bool endsWithComma = false;  // its last case
+    bool read = false;           // all of them, and without fault
   };
 
-  // Each element's text lies in the whole document's, whose padding, at
-  // its very end, is past the element's too.
+  // Each line's text lies in the whole document's, whose padding, at its
+  // very end, is past the line's too.
   void readPart(CasePart& part, const Path& list) const noexcept {
+    constexpr std::string_view kWhitespace = " \t\r";
     try {
       const char* paddedEnd = wholeText_->data() + wholeText_->capacity();
-      part.run.cases.reserve(part.elements.size());
       json::parser parser;
-      std::size_t i = part.first;
-      for (const std::string_view element : part.elements) {
-        const simdjson::padded_string_view text(
-            element.data(), element.size(), static_cast<std::size_t>(paddedEnd - element.data()));
+      bool ended = false;  // by a case without its comma
+      for (std::size_t at = 0; at < part.lines.size();) {
+        const std::size_t newline = std::min(part.lines.find('\n', at), part.lines.size());
+        std::string_view line = part.lines.substr(at, newline - at);
+        at = newline + 1;
+        line.remove_prefix(std::min(line.find_first_not_of(kWhitespace), line.size()));
+        line.remove_suffix(line.size() - (line.find_last_not_of(kWhitespace) + 1));
+        if (line.empty()) continue;
+        if (ended) return;
+        ended = line.back() != ',';
+        if (!ended) line.remove_suffix(1);
+        if (line.empty() || line.front() != '{') return;
+        const simdjson::padded_string_view text(line.data(), line.size(),
+                                                static_cast<std::size_t>(paddedEnd - line.data()));
         json::document document;
         json::value value;
         if (parser.iterate(text).get(document) != simdjson::SUCCESS ||
             document.get_value().get(value) != simdjson::SUCCESS) {
           return;
         }
-        cases_.read(value, list[i++], part.run, part.names);
+        cases_.read(value, list[part.run.cases.size()], part.run, part.names);
         const char* after = nullptr;
         if (document.current_location().get(after) == simdjson::SUCCESS) return;
       }
-      part.read = !part.elements.empty();
+      part.endsWithComma = !ended;
+      part.read = true;
     } catch (...) {
       // Read whole, the list says what is wrong, if anything is.
     }
@@ -1248,6 +1268,8 @@ class RunReader {
   CaseReader<Json> cases_;
   // The document's text, where its list of cases may be read in parts.
   const simdjson::padded_string_view* wholeText_;
+  const CutList* cut_;
+  bool cutRead_ = false;
   RunDigest run_;
   std::vector<std::string> destinationNames_;  // of the cases, as they come
   std::vector<ListedDestination> listed_;
@@ -1322,6 +1344,30 @@ RunDigest readOnDemand(const simdjson::padded_string_view& text, std::optional<R
   return reader.finish();
 }
 
+// The long list of a sweep's cases as this program writes it, between a
+// line "  \"cases\": [" and a line "  ]", cut out of text: restOut is then
+// the rest of the document, with an empty list in the list's place, and
+// padded for the parser. None where text is laid out otherwise.
+std::optional<CutList> cutCaseList(const simdjson::padded_string_view& text, std::string& restOut) {
+  const std::string_view whole(text.data(), text.length());
+  const std::string opening = "\n  \"" + std::string(kSweepSpace.listKey) + "\": [";
+  const std::size_t start = whole.find(opening);
+  if (start == std::string_view::npos) return std::nullopt;
+  const std::size_t open = start + opening.size() - 1;
+  // The list is followed by the summary, which is short; what else ends a
+  // line "  ]" is found out when the lines are read.
+  const std::size_t closing = whole.rfind("\n  ]");
+  if (closing == std::string_view::npos || closing < open) return std::nullopt;
+  const std::size_t close = closing + 3;
+  const std::size_t restSize = whole.size() - (close - open) + 1;
+  restOut.reserve(restSize + simdjson::SIMDJSON_PADDING);
+  restOut.assign(whole.substr(0, open));
+  restOut += "[]";
+  restOut += whole.substr(close + 1);
+  restOut.append(simdjson::SIMDJSON_PADDING, '\0');
+  return CutList{whole.substr(open + 1, close - open - 1), restOut.data() + open};
+}
+
 // The run that text holds, read in one pass with a long list of cases read
 // in parts, if it is a stored run of the kind wanted in every way that
 // readOnDemand() checks; ReadWhole if anything is other, and readOnDemand()
@@ -1329,11 +1375,18 @@ RunDigest readOnDemand(const simdjson::padded_string_view& text, std::optional<R
 // document that this program writes: a list of cases, or anything that a
 // kind requires, before them is left to readOnDemand().
 RunDigest readInOnePass(const simdjson::padded_string_view& text, std::optional<RunKind> wantedKind,
-                        const std::string& name) {
+                        const std::string& name, Reading reading) {
+  std::string rest;
+  const std::optional<CutList> cut =
+      reading == Reading::Fastest ? cutCaseList(text, rest) : std::nullopt;
+  const simdjson::padded_string_view read =
+      cut ? simdjson::padded_string_view(rest.data(), rest.size() - simdjson::SIMDJSON_PADDING,
+                                         rest.size())
+          : text;
   json::parser parser;
   json::document document;
   json::object top;
-  if (parser.iterate(text).get(document) != simdjson::SUCCESS ||
+  if (parser.iterate(read).get(document) != simdjson::SUCCESS ||
       document.get_object().get(top) != simdjson::SUCCESS) {
     throw ReadWhole{};
   }
@@ -1374,7 +1427,7 @@ RunDigest readInOnePass(const simdjson::padded_string_view& text, std::optional<
       }
       const RunKind kind = *report == kSweepSpace.name ? RunKind::Sweep : RunKind::TwinPairs;
       if (wantedKind && kind != *wantedKind) throw ReadWhole{};
-      reader.emplace(walk, kind, &text);
+      reader.emplace(walk, kind, &text, cut ? &*cut : nullptr);
       required = reader->required(true);
     }
     const auto wanted = std::find(required.begin(), required.end(), key);
@@ -1390,14 +1443,16 @@ RunDigest readInOnePass(const simdjson::padded_string_view& text, std::optional<
   const std::uint32_t all = (1u << required.size()) - 1;
   const std::uint32_t run = 1u << (required.size() - 1);
   const char* after = nullptr;
-  if ((seen | run) != all || document.current_location().get(after) == simdjson::SUCCESS) {
+  if ((seen | run) != all || document.current_location().get(after) == simdjson::SUCCESS ||
+      (cut && !reader->readCut())) {
     throw ReadWhole{};
   }
   return reader->finish();
 }
 
 // The run that bytes hold, no longer gzipped.
-RunDigest parseText(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
+RunDigest parseText(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name,
+                    Reading reading) {
   // A byte order mark is no part of JSON, but some editors write one.
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   const std::size_t start =
@@ -1420,7 +1475,7 @@ RunDigest parseText(std::string bytes, std::optional<RunKind> wantedKind, const 
   bytes.append(simdjson::SIMDJSON_PADDING, '\0');
   const simdjson::padded_string_view text(bytes.data() + start, length, bytes.size() - start);
   try {
-    return readInOnePass(text, wantedKind, name);
+    return readInOnePass(text, wantedKind, name, reading);
   } catch (const ReadWhole&) {
   } catch (const Error&) {
   } catch (const std::bad_alloc&) {
@@ -1431,11 +1486,12 @@ RunDigest parseText(std::string bytes, std::optional<RunKind> wantedKind, const 
   return readOnDemand(text, wantedKind, name);
 }
 
-RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name) {
-  if (!isGzip(bytes)) return parseText(std::move(bytes), wantedKind, name);
+RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std::string& name,
+                Reading reading) {
+  if (!isGzip(bytes)) return parseText(std::move(bytes), wantedKind, name, reading);
   const auto unpacked = [&](std::string&& text) {
     if (isGzip(text)) throw Error(name + ": unpacks to another gzip stream, not to JSON");
-    return parseText(std::move(text), wantedKind, name);
+    return parseText(std::move(text), wantedKind, name, reading);
   };
   // What zlib says of a gzip file is what is said of it, first. Where
   // libdeflate, which is faster, unpacks the file, zlib checks it in a
@@ -1465,9 +1521,10 @@ RunDigest parse(std::string bytes, std::optional<RunKind> wantedKind, const std:
 
 }  // namespace
 
-RunDigest parseStoredRun(std::string bytes, std::optional<RunKind> kind, const std::string& name) {
+RunDigest parseStoredRun(std::string bytes, std::optional<RunKind> kind, const std::string& name,
+                         Reading reading) {
   try {
-    return parse(std::move(bytes), kind, name);
+    return parse(std::move(bytes), kind, name, reading);
   } catch (const std::bad_alloc&) {
     throw outOfMemory(name);
   }

@@ -24,10 +24,17 @@ constexpr std::size_t kLargestStoredRun = std::size_t{64} << 20;
 // the kind that the file says.
 RunDigest readStoredRun(const std::string& path, std::optional<RunKind> kind);
 
+// How the text of a run is read. A list of cases laid out one a line, as
+// this program writes it, is read by other code, in parts at the same
+// time, unless AsAnyLayout asks it read as a list laid out otherwise would
+// be; either way the file comes to the same run, or the same refusal.
+enum class Reading { Fastest, AsAnyLayout };
+
 // The same in two steps: the bytes of the file, read whole, and the run
 // that they hold, gzip or not; name names the file in what is thrown.
 std::string readStoredRunFile(const std::string& path);
-RunDigest parseStoredRun(std::string bytes, std::optional<RunKind> kind, const std::string& name);
+RunDigest parseStoredRun(std::string bytes, std::optional<RunKind> kind, const std::string& name,
+                         Reading reading = Reading::Fastest);
 
 // A run and the stored run that it is compared with.
 struct StoredRunPair {

@@ -146,6 +146,49 @@ else
   passed=$((passed + 1))
 fi
 
+# A long list of cases, laid out one a line as this program writes it, is
+# read in parts; anything laid out otherwise is read whole. Each variant of
+# a sweep is read as the same variant with every newline made a space,
+# which is the same JSON read whole: the same exit status, the same output
+# or the same message. The file keeps its name, which the output holds.
+# The sweep is the shipped one cut to the cases of two destinations, 5 MB,
+# which is enough for several parts.
+gunzip -c "$(dirname "$0")/../../baselines/sweep-classic-x86_64.json.gz" |
+  perl -ne 'next if /^    \{"destination":"(\w+)"/ && $1 ne "XRGB8888" && $1 ne "ARGB8888"; print' \
+    >"$scratch/full.json"
+lines=$(wc -l <"$scratch/full.json")
+middle=$((lines / 2))
+# name | a perl program that spoils the file, or the middle line of it
+variants=(
+  'as written|1'
+  'two cases on one line|if ($. == $m) { chomp; $_ .= " "; }'
+  'a comma at the start of the next line|if ($. == $m) { s/,$//; } elsif ($. == $m + 1) { s/^    /    ,/; }'
+  'an empty line among the cases|if ($. == $m) { $_ .= "\n"; }'
+  'a comma missing|if ($. == $m) { s/,$//; }'
+  'a comma after the last case|s/^(    \{.*\})$/$1,/'
+  'the list ended and begun again|if ($. == $m) { s/,$/\n  ],\n  "cases": [/; }'
+  'the list ended by a line of other indent|s/^  \],$/ ],/'
+  'a case spoilt|if ($. == $m) { s/"alpha":/"alpha":"x",/; }'
+)
+read_as() {
+  local status=0
+  "$report" --run "$scratch/variant.json" --against "$scratch/full.json" >"$scratch/$1.out" 2>"$scratch/$1.err" || status=$?
+  echo "$status" >>"$scratch/$1.out"
+}
+for variant in "${variants[@]}"; do
+  IFS='|' read -r name program <<<"$variant"
+  perl -ne "BEGIN { \$m = $middle } $program; print" "$scratch/full.json" >"$scratch/variant.json"
+  read_as parts
+  tr '\n' ' ' <"$scratch/variant.json" >"$scratch/whole.json"
+  mv "$scratch/whole.json" "$scratch/variant.json"
+  read_as whole
+  if ! cmp -s "$scratch/parts.out" "$scratch/whole.out" || ! cmp -s "$scratch/parts.err" "$scratch/whole.err"; then
+    fail "a sweep with $name is read otherwise in parts: $(tail -n 1 "$scratch/parts.out") $(head -c 300 "$scratch/parts.err"), whole: $(tail -n 1 "$scratch/whole.out") $(head -c 300 "$scratch/whole.err")"
+  else
+    passed=$((passed + 1))
+  fi
+done
+
 listed=$(printf '%s\n' "${cases[@]}" | cut -d'|' -f1 | sort)
 for extra in $(ls "$corpus" | sort | comm -23 - <(echo "$listed")); do
   fail "$corpus/$extra: in no case of this test"

@@ -1,3 +1,4 @@
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,29 +47,63 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
     storedFile.reset();
   };
 
+  // The full image, drawn exactly as the window program draws it; a part
+  // that cannot be drawn fails the run. The twin pairs are measured on the
+  // backdrop alone, before it.
+  const bool measuresTwinPairs = !options.sweep || options.diffImagePath;
+  std::optional<HeadlessVideo> video;  // first made, last gone: every surface is freed before it
+  std::optional<SurfacePtr> backdrop;
+  const auto startVideo = [&] {
+    video.emplace();
+    backdrop.emplace(drawnBackdrop());
+  };
+  bool imageDrawn = false;
+  const auto drawImage = [&] {
+    doing = "drawing the image";
+    drawComparisonPattern();
+    imageDrawn = true;
+  };
+
   // The destinations' probes and the sweep's workers start before this
-  // process starts SDL.
+  // process starts SDL. Once they all have, it starts SDL while they
+  // measure, and draws the image then where nothing is to be measured on
+  // its screen: that much less is left to do once they are done. What that
+  // throws is thrown where it would have been thrown after them, so that a
+  // run fails as it would have.
+  std::exception_ptr videoFailed;
+  std::exception_ptr imageFailed;
   std::optional<SweepMeasurement> sweep;
   if (options.measuresSweep()) {
     doing = "measuring the sweep";
-    sweep = measureSweepBeforeVideo(
-        options, storedFile ? std::function<void()>(readStored) : std::function<void()>());
+    sweep = measureSweepBeforeVideo(options, [&] {
+      if (storedFile) readStored();
+      try {
+        startVideo();
+      } catch (...) {
+        videoFailed = std::current_exception();
+        return;
+      }
+      try {
+        if (!measuresTwinPairs) drawImage();
+      } catch (...) {
+        imageFailed = std::current_exception();
+      }
+      doing = "measuring the sweep";
+    });
   }
+  if (videoFailed) std::rethrow_exception(videoFailed);
   if (storedFile) readStored();
-  HeadlessVideo video;  // first made, last gone: every surface is freed before it
+  if (!video) startVideo();
 
   doing = "measuring";
   MeasuredRun run{
       options, detectLibraryVersions(std::move(setting)), std::move(storedRun), doing, {}, {}, {}};
-  const SurfacePtr backdrop = drawnBackdrop();
   if (sweep) reportSweep(run, std::move(*sweep));
-  if (!options.sweep || options.diffImagePath) reportTwinPairs(run, backdrop.get());
+  if (measuresTwinPairs) reportTwinPairs(run, backdrop->get());
 
-  // The full image, drawn exactly as the window program draws it; a part
-  // that cannot be drawn fails the run.
-  doing = "drawing the image";
-  drawComparisonPattern();
-  if (options.imagePath) run.files.emplace(run.files.begin(), video.screen(), *options.imagePath);
+  if (imageFailed) std::rethrow_exception(imageFailed);
+  if (!imageDrawn) drawImage();
+  if (options.imagePath) run.files.emplace(run.files.begin(), video->screen(), *options.imagePath);
   doing = "writing the images";
   for (const auto& [surface, path] : run.files) {
     run.outcome.images.push_back(writePendingImage(surface, path));
