@@ -146,7 +146,7 @@ else
   passed=$((passed + 1))
 fi
 
-# A long list of cases, laid out one a line as this program writes it, is
+# A list of cases, laid out one a line as this program writes it, is
 # read in parts; anything laid out otherwise is read whole. Each variant of
 # a sweep is read as the same variant with every newline made a space,
 # which is the same JSON read whole: the same exit status, the same output
