@@ -7,8 +7,9 @@
 // the limit of processes) fails the sweep at once.
 //
 // A report that prints every case can have each worker write its cases as
-// text too, as it measures them, so that this process, once the workers
-// are done, only puts the texts in their places.
+// text too, once it has measured its share and freed its destinations, so
+// that this process, once the workers are done, only puts the texts in
+// their places.
 #pragma once
 
 #include <cstddef>
@@ -70,7 +71,7 @@ struct WrittenSweep {
 };
 
 // The same measurement, and each case written by writeCase in the worker
-// that measured it, as soon as it is measured.
+// that measured it, once that worker has measured all of its units.
 WrittenSweep measureAndWriteSweepInWorkers(const std::vector<DestinationRecord>& destinations,
                                            std::size_t jobs, const CaseWriter& writeCase,
                                            const std::function<void()>& meanwhile = {});

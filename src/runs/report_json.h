@@ -24,7 +24,7 @@ std::string jsonText(const SweepReport& report);
 // A case of the sweep as its line of the document, without the indent and
 // the comma that place it in the list; destinationName is what the run
 // calls its destination. A CaseWriter of it has the sweep's workers write
-// the lines as they measure.
+// the lines of the cases they measured.
 void appendCaseLine(std::string& out, const SweepCase& c, const std::string& destinationName);
 // The same document as jsonText(report), of the report's summary, in
 // pieces: each measured case's line as lines holds it, written already by

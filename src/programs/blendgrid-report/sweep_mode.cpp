@@ -13,8 +13,8 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
   SweepMeasurement measured;
   measured.destinations = probeDestinations(options.destinations);
   // The sweep's JSON is mostly its cases' lines, which each worker writes
-  // of its own cases as it measures them, side by side, rather than this
-  // process of every case once they are done.
+  // of its own cases once it has measured them, side by side, rather than
+  // this process of every case once they are done.
   const bool printsSweepJson = options.sweep && options.json && !options.againstPath;
   if (!printsSweepJson) {
     measured.cases = measureSweepInWorkers(measured.destinations, options.jobs, whileMeasuring);
