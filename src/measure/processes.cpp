@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -121,12 +122,23 @@ bool sendAll(int fd, std::uint32_t process, const std::string& bytes) {
 
 // Reads the pipe to its end, when every process has closed it, and gives
 // each process what it sent; calls firstSent, if given, once the first
-// bytes have come.
-void receiveAll(Children& children, const std::function<void()>& firstSent) {
+// bytes have come, and tick, if given, whenever nothing has come for a
+// tick's time.
+void receiveAll(Children& children, const WhileTheyWork& hooks) {
+  const std::function<void()>& firstSent = hooks.firstSent;
   std::string pending;
   std::array<char, 1 << 16> buffer;
   bool anySent = false;
   for (;;) {
+    if (hooks.tick) {
+      pollfd from{children.readEnd(), POLLIN, 0};
+      const int ready = poll(&from, 1, kTickMilliseconds);
+      if (ready == 0) {
+        hooks.tick();
+        continue;
+      }
+      if (ready < 0 && errno == EINTR) continue;
+    }
     const ssize_t n = read(children.readEnd(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
@@ -197,8 +209,7 @@ std::string resultOf(Child& child, const std::string& name) {
 std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
                                         const std::function<std::string(std::size_t)>& name,
-                                        const std::function<void()>& meanwhile,
-                                        const std::function<void()>& firstSent) {
+                                        const WhileTheyWork& whileTheyWork) {
   if (count == 0) return {};
   // One pipe for all, so that a process costs this one no descriptor: as
   // many as --jobs allows start under the usual limit of 1024 open files.
@@ -229,8 +240,8 @@ std::vector<std::string> runInProcesses(std::size_t count,
   to.reset();
   // Each child writes only once its task is done, so that this process can
   // work meanwhile; if that throws, the children are killed and reaped.
-  if (meanwhile) meanwhile();
-  receiveAll(children, firstSent);
+  if (whileTheyWork.meanwhile) whileTheyWork.meanwhile();
+  receiveAll(children, whileTheyWork);
   children.reap();
 
   std::vector<std::string> results;

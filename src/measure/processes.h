@@ -15,21 +15,30 @@
 
 namespace blendgrid {
 
+// What this process does while the processes work; each is optional.
+struct WhileTheyWork {
+  // Runs once every process has started; if it throws, the processes are
+  // killed and what it threw is thrown on.
+  std::function<void()> meanwhile;
+  // Runs once meanwhile has, as soon as any process begins to send. Must
+  // not throw.
+  std::function<void()> firstSent;
+  // Runs every kTickInterval or so while this process waits for them, once
+  // meanwhile has, and not after the last has ended. Must not throw.
+  std::function<void()> tick;
+};
+constexpr int kTickMilliseconds = 100;
+
 // Runs task(i) for each i below count, each in a process of its own, and
 // returns what each returned, by i. Call it before this process starts SDL:
 // a process that has must not fork. Throws Error, naming the process by
 // name(i), if one cannot start ("cannot start the sweep's worker 7 of 8:
 // Resource temporarily unavailable"), throws, or dies ("the sweep's worker
-// 2 of 4 was killed by signal 9 (Killed)"). meanwhile, if given, runs in
-// this process once every process has started, while they work; if it
-// throws, the processes are killed and what it threw is thrown on.
-// firstSent, if given, runs once meanwhile has, as soon as any process
-// begins to send, and must not throw.
+// 2 of 4 was killed by signal 9 (Killed)").
 std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
                                         const std::function<std::string(std::size_t)>& name,
-                                        const std::function<void()>& meanwhile = {},
-                                        const std::function<void()>& firstSent = {});
+                                        const WhileTheyWork& whileTheyWork = {});
 
 // One process a core that this process may run on.
 std::size_t defaultJobs();

@@ -36,8 +36,15 @@ std::string measureShare(const std::vector<DestinationRecord>& destinations, Wor
                          const CaseWriter* writeCase) {
   const HeadlessVideo video;
   std::vector<SweepCase> measured;
+  // A unit is done when the next is asked for.
+  bool working = false;
   measureSweepUnits(
-      destinations, [&units] { return units.take(); },
+      destinations,
+      [&units, &working] {
+        if (working) units.finished();
+        working = true;
+        return units.take();
+      },
       [&measured](const SweepCase& c) { measured.push_back(c); });
   std::array<const DestinationRecord*, kDestinationCount> records{};
   for (const DestinationRecord& d : destinations) records.at(d.index) = &d;
@@ -59,7 +66,8 @@ std::string measureShare(const std::vector<DestinationRecord>& destinations, Wor
 }
 
 WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations, std::size_t jobs,
-                              const CaseWriter* writeCase, const std::function<void()>& meanwhile) {
+                              const CaseWriter* writeCase, const std::function<void()>& meanwhile,
+                              const SweepProgress& progress) {
   const std::size_t parts = std::clamp<std::size_t>(jobs, 1, kSweepUnits);
   // Each unit to whichever worker is free first: the workers run at
   // different speeds on a busy machine, and a share fixed beforehand would
@@ -86,12 +94,21 @@ WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations
       makeRoom();
     }
   };
+  const std::size_t casesAUnit =
+      kChannelOrders.size() * static_cast<std::size_t>(std::count_if(
+                                  destinations.begin(), destinations.end(),
+                                  [](const DestinationRecord& d) { return d.measured(); }));
+  std::function<void()> tick;
+  if (progress) {
+    tick = [&] { progress(units.finishedCount() * casesAUnit, units.size() * casesAUnit); };
+  }
   std::vector<std::string> sent = runInProcesses(
       parts,
       [&destinations, &units, writeCase](std::size_t) {
         return measureShare(destinations, units, writeCase);
       },
-      [parts](std::size_t i) { return workerName(i, parts); }, meanwhile, firstSent);
+      [parts](std::size_t i) { return workerName(i, parts); },
+      WhileTheyWork{meanwhile, firstSent, tick});
   if (room.valid()) {
     room.get();
   } else {
@@ -151,14 +168,17 @@ WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations
 
 std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
                                              std::size_t jobs,
-                                             const std::function<void()>& meanwhile) {
-  return measureInWorkers(destinations, jobs, nullptr, meanwhile).cases;
+                                             const std::function<void()>& meanwhile,
+                                             const SweepProgress& progress) {
+  return measureInWorkers(destinations, jobs, nullptr, meanwhile, progress).cases;
 }
 
 WrittenSweep measureAndWriteSweepInWorkers(const std::vector<DestinationRecord>& destinations,
                                            std::size_t jobs, const CaseWriter& writeCase,
-                                           const std::function<void()>& meanwhile) {
-  return measureInWorkers(destinations, jobs, writeCase ? &writeCase : nullptr, meanwhile);
+                                           const std::function<void()>& meanwhile,
+                                           const SweepProgress& progress) {
+  return measureInWorkers(destinations, jobs, writeCase ? &writeCase : nullptr, meanwhile,
+                          progress);
 }
 
 }  // namespace blendgrid

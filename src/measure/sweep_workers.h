@@ -24,13 +24,19 @@
 
 namespace blendgrid {
 
+// How far the workers have come: the cases measured, of how many. Called
+// every tenth of a second or so while they measure; must not throw.
+using SweepProgress = std::function<void(std::size_t measured, std::size_t cases)>;
+
 // Measures every case of the measured destinations in jobs workers (at most
-// one a colour and alpha), while this process runs meanwhile, if given.
-// Call it before this process starts SDL. Throws Error, naming the worker,
-// if one fails or dies, and what meanwhile throws.
+// one a colour and alpha), while this process runs meanwhile, if given,
+// and then says their progress, if asked. Call it before this process
+// starts SDL. Throws Error, naming the worker, if one fails or dies, and
+// what meanwhile throws.
 std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
                                              std::size_t jobs,
-                                             const std::function<void()>& meanwhile = {});
+                                             const std::function<void()>& meanwhile = {},
+                                             const SweepProgress& progress = {});
 
 // Appends a case, measured on the destination of the given record, as text.
 using CaseWriter =
@@ -74,6 +80,7 @@ struct WrittenSweep {
 // that measured it, once that worker has measured all of its units.
 WrittenSweep measureAndWriteSweepInWorkers(const std::vector<DestinationRecord>& destinations,
                                            std::size_t jobs, const CaseWriter& writeCase,
-                                           const std::function<void()>& meanwhile = {});
+                                           const std::function<void()>& meanwhile = {},
+                                           const SweepProgress& progress = {});
 
 }  // namespace blendgrid

@@ -16,25 +16,31 @@ namespace blendgrid {
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free,
               "the processes share the next item as a lock-free atomic");
 
-WorkQueue::WorkQueue(std::size_t count) : next_(nullptr), count_(0) {
+WorkQueue::WorkQueue(std::size_t count) : counters_(nullptr), count_(0) {
   if (count > UINT32_MAX) throw Error("cannot hand out more than 2^32 - 1 items of work");
   count_ = static_cast<std::uint32_t>(count);
   void* page =
-      mmap(nullptr, sizeof *next_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      mmap(nullptr, sizeof *counters_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) {
     throw Error(std::string("cannot hand out the work: no page to share: ") + std::strerror(errno));
   }
-  next_ = new (page) std::atomic<std::uint32_t>(0);
+  counters_ = new (page) Counters{{0}, {0}};
 }
 
-WorkQueue::~WorkQueue() { munmap(next_, sizeof *next_); }
+WorkQueue::~WorkQueue() { munmap(counters_, sizeof *counters_); }
 
 std::optional<std::size_t> WorkQueue::take() {
   // Past the end the counter goes on rising, by one a process at most, and
   // says none left every time.
-  const std::uint32_t item = next_->fetch_add(1, std::memory_order_relaxed);
+  const std::uint32_t item = counters_->next.fetch_add(1, std::memory_order_relaxed);
   if (item >= count_) return std::nullopt;
   return item;
+}
+
+void WorkQueue::finished() { counters_->finished.fetch_add(1, std::memory_order_relaxed); }
+
+std::size_t WorkQueue::finishedCount() const {
+  return counters_->finished.load(std::memory_order_relaxed);
 }
 
 }  // namespace blendgrid

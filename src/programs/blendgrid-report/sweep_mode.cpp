@@ -4,6 +4,7 @@
 #include "modes.h"
 #include "present/pictures.h"
 #include "present/report_text.h"
+#include "progress_line.h"
 #include "runs/report_json.h"
 
 namespace blendgrid::cli {
@@ -12,12 +13,20 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
                                          const std::function<void()>& whileMeasuring) {
   SweepMeasurement measured;
   measured.destinations = probeDestinations(options.destinations);
+  // Under emulation the sweep takes minutes: a terminal is shown how far
+  // it has come, and the line is gone once it is done.
+  ProgressLine line("measuring the sweep", "cases");
+  const SweepProgress progress =
+      line.onTerminal()
+          ? SweepProgress([&line](std::size_t done, std::size_t total) { line.show(done, total); })
+          : SweepProgress();
   // The sweep's JSON is mostly its cases' lines, which each worker writes
   // of its own cases once it has measured them, side by side, rather than
   // this process of every case once they are done.
   const bool printsSweepJson = options.sweep && options.json && !options.againstPath;
   if (!printsSweepJson) {
-    measured.cases = measureSweepInWorkers(measured.destinations, options.jobs, whileMeasuring);
+    measured.cases =
+        measureSweepInWorkers(measured.destinations, options.jobs, whileMeasuring, progress);
     return measured;
   }
   WrittenSweep written = measureAndWriteSweepInWorkers(
@@ -25,7 +34,7 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
       [](const SweepCase& c, const DestinationRecord& on, std::string& out) {
         appendCaseLine(out, c, on.name);
       },
-      whileMeasuring);
+      whileMeasuring, progress);
   measured.cases = std::move(written.cases);
   measured.caseLines = std::move(written.texts);
   return measured;
