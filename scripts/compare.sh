@@ -242,9 +242,12 @@ fi
 # measure RUN: the run's twin report and sweep, stored as --json; with SIMD
 # off, the sweep only where SDL asked the shim anything in the twin report.
 # Any error is said on standard error, and the run's $work/NAME.failed made.
+# Under emulation a run takes minutes: one line says it starts, and one
+# that it ended, with its time.
 measure() {
-  local run=$1 name kind what file
+  local run=$1 name kind what file started=$SECONDS
   name=${run%%|*}
+  echo "$name: measuring"
   for kind in twin-pairs sweep; do
     what=${kind/twin-pairs/twin report}
     if [ "$kind" = sweep ] && [[ "$name" == *-simd-off ]] &&
@@ -265,6 +268,7 @@ measure() {
     # The twin report stays, for the sweep with SIMD off to know whether to run.
     [ "$kind" != sweep ] || rm -f "$work/$kind-$name.json"
   done
+  echo "$name: measured in $((SECONDS - started)) s"
 }
 
 # The runs, several at once: each sweep's workers are one a core, and while

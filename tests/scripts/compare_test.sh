@@ -67,6 +67,11 @@ out=$(PATH=$tmp/no-emulator BLENDGRID_SYSROOTS=$tmp/no-sysroots \
       bash "$script" --out "$dir" --platform "$other=$tmp/$other/blendgrid-report" "$report" 2>"$tmp/stderr") || status=$?
 [ "$status" -eq 0 ] || fail "compare.sh exited $status: $(cat "$tmp/stderr")"$'\n'"$out"
 [ ! -s "$tmp/stderr" ] || fail "compare.sh said on standard error: $(cat "$tmp/stderr")"
+# Each run says that it starts and that it ended, with its time.
+for run in "$host-classic"; do
+  grep -qx "$run: measuring" <<<"$out" || fail "no line says that $run starts:"$'\n'"$out"
+  grep -qx "$run: measured in [0-9]* s" <<<"$out" || fail "no line says that $run ended, and when:"$'\n'"$out"
+done
 skipped=$(grep "^$other skipped: " <<<"$out" || true)
 [ "$(grep -c . <<<"$skipped")" -eq 1 ] &&
   grep -qF "its programs run under $emulator, which is not on PATH ($tmp/no-emulator)" <<<"$skipped" ||
