@@ -52,12 +52,17 @@ void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, const Cell
   blitCell(cellSurface, cell, composite);
 }
 
-void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface,
-                     const SDL_Surface* backdrop) {
+int compositeCornerAsSdlDoes(SDL_Surface* composite, SDL_Surface* source,
+                             const SDL_Surface* backdrop) {
   SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
   refill(composite, backdrop, corner);
   SDL_Rect at{0, 0, 0, 0};
-  if (SDL_UpperBlit(cellSurface, &corner, composite, &at) != 0) {
+  return SDL_UpperBlit(source, &corner, composite, &at);
+}
+
+void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface,
+                     const SDL_Surface* backdrop) {
+  if (compositeCornerAsSdlDoes(composite, cellSurface, backdrop) != 0) {
     throw sdlError("cannot blit a cell's corner");
   }
 }

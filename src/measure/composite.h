@@ -63,6 +63,12 @@ void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, const Cell
 // cell surface is transparent, and the rest of composite stays as it is.
 void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface, const SDL_Surface* backdrop);
 
+// The same, with SDL's own outcome of the blit: 0, or what SDL_UpperBlit
+// returned where it refused, with its message in SDL_GetError(). A refused
+// blit is what a library does, and it is measured, not thrown.
+int compositeCornerAsSdlDoes(SDL_Surface* composite, SDL_Surface* source,
+                             const SDL_Surface* backdrop);
+
 // Straight alpha of the pixel that a cell surface stores over the backdrop,
 // ideally, then as the destination's format holds it: SDL_MapRGB, which on a
 // palette finds the nearest entry, then SDL_GetRGB. Opaque.

@@ -1,0 +1,225 @@
+#include "measure/blit_families.h"
+
+#include <SDL_gfxPrimitives.h>
+
+#include <array>
+#include <string>
+
+#include "core/error.h"
+#include "measure/composite.h"
+
+namespace blendgrid {
+namespace {
+
+std::string sourceWhat(SourceFormat source, BlitFamily family, Colour colour) {
+  return std::string("the ") + sourceRow(source).name + " source of the " + familyRow(family).name +
+         " " + colourName(colour) + " case";
+}
+
+// Black, the key and the four colours, and black again in every other
+// entry: each colour drawn is found at its own entry.
+void setSourcePalette(SDL_Surface* surface, const std::string& what) {
+  std::array<SDL_Color, 256> colours{};
+  colours[1] = SDL_Color{kKeyColour.r, kKeyColour.g, kKeyColour.b, 0};
+  for (std::size_t i = 0; i < kColours.size(); ++i) {
+    colours[2 + i] = SDL_Color{kColours[i].r, kColours[i].g, kColours[i].b, 0};
+  }
+  // What SDL_SetColors returns differs between the implementations for a
+  // surface that is not the screen; what the palette holds afterwards does
+  // not.
+  SDL_SetColors(surface, colours.data(), 0, static_cast<int>(colours.size()));
+  const SDL_Palette* palette = surface->format->palette;
+  bool held = palette != nullptr && palette->ncolors == static_cast<int>(colours.size());
+  for (int i = 0; held && i < palette->ncolors; ++i) {
+    held = sameColour(palette->colors[i], colours[static_cast<std::size_t>(i)]);
+  }
+  if (!held) throw sdlError("cannot set the palette of " + what);
+}
+
+ChannelOrder orderOf(SourceFormat source) {
+  switch (source) {
+    case SourceFormat::ABGR:
+      return ChannelOrder::ABGR;
+    case SourceFormat::ARGB:
+      return ChannelOrder::ARGB;
+    case SourceFormat::BGRA:
+      return ChannelOrder::BGRA;
+    default:
+      return ChannelOrder::RGBA;
+  }
+}
+
+// The pixel's colour channels, alpha left out.
+Uint32 colourBits(Uint32 value, const SDL_PixelFormat* format) { return value & ~format->Amask; }
+
+}  // namespace
+
+SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha) {
+  const SourceFormatRow& row = sourceRow(source);
+  if (familyRow(family).perPixelAlpha) {
+    // Today's cell, drawn as the window draws one.
+    return drawCellSurface(Cell{orderOf(source), colour, alpha, 0, 0});
+  }
+  const std::string what = sourceWhat(source, family, colour);
+  SurfacePtr surface =
+      makeSurface(kCellSurfaceSize, kCellSurfaceSize, row.bitsPerPixel, row.masks, what);
+  if (row.paletted) setSourcePalette(surface.get(), what);
+  if (SDL_FillRect(surface.get(), nullptr,
+                   SDL_MapRGB(surface->format, kKeyColour.r, kKeyColour.g, kKeyColour.b)) != 0) {
+    throw sdlError("cannot fill " + what + " with the key");
+  }
+  const ColourInfo& c = colourInfo(colour);
+  if (filledEllipseRGBA(surface.get(), 0, 0, kDiscRadius, kDiscRadius, c.r, c.g, c.b, 255) != 0) {
+    throw sdlError("cannot draw the disc of " + what);
+  }
+  return surface;
+}
+
+void setFamilyFlags(SDL_Surface* source, BlitFamily family, std::uint8_t alpha) {
+  const BlitFamilyRow& f = familyRow(family);
+  const Uint32 rle = f.rle ? SDL_RLEACCEL : 0;
+  const bool channel = source->format->Amask != 0;
+  int refused = 0;
+  if (f.perPixelAlpha || f.perSurfaceAlpha) {
+    // A per-pixel source blends by its channel; the value is then unused.
+    const Uint8 value = f.perPixelAlpha ? 255 : alpha;
+    // The RLE flag goes with the key where there is one.
+    refused |= SDL_SetAlpha(source, SDL_SRCALPHA | (f.colourKey ? 0 : rle), value);
+  } else if (channel) {
+    refused |= SDL_SetAlpha(source, 0, 255);
+  }
+  if (f.colourKey) {
+    const Uint32 key = SDL_MapRGB(source->format, kKeyColour.r, kKeyColour.g, kKeyColour.b);
+    refused |= SDL_SetColorKey(source, SDL_SRCCOLORKEY | rle, key);
+  }
+  if (refused != 0) {
+    throw sdlError(std::string("cannot set the flags of the ") + f.name + " family");
+  }
+}
+
+Uint32 keyValueOf(const SDL_Surface* source) { return source->format->colorkey; }
+
+Rgba familyIdeal(BlitFamily family, bool sourceHasAlpha, std::uint8_t alpha,
+                 const FamilyPixel& pixel, const Rgba& backdrop,
+                 const SDL_PixelFormat* destination) {
+  const BlitFamilyRow& f = familyRow(family);
+  // On a source with alpha, SDL_SRCALPHA set ignores the key; only the
+  // per-pixel families set it there, and they have none.
+  if (f.colourKey && pixel.keyed) return backdrop;
+  Rgba wanted = pixel.source;
+  int destinationAlpha = 255;
+  const auto blend = [&](int by) {
+    wanted.r = static_cast<std::uint8_t>(idealChannel(pixel.source.r, backdrop.r, by));
+    wanted.g = static_cast<std::uint8_t>(idealChannel(pixel.source.g, backdrop.g, by));
+    wanted.b = static_cast<std::uint8_t>(idealChannel(pixel.source.b, backdrop.b, by));
+  };
+  if (sourceHasAlpha) {
+    if (f.perPixelAlpha) {
+      // RGBA->RGBA: the destination's alpha is left untouched.
+      blend(pixel.source.a);
+      destinationAlpha = backdrop.a;
+    } else {
+      // Copied whole, alpha and all.
+      destinationAlpha = pixel.source.a;
+    }
+  } else if (f.perSurfaceAlpha) {
+    // RGB->RGBA with SDL_SRCALPHA: blended, and the destination opaque.
+    blend(alpha);
+  }
+  // RGB->RGBA without SDL_SRCALPHA sets the per-surface alpha, which is
+  // opaque where it was never set.
+  Rgba held{0, 0, 0, 255};
+  const Uint32 value = SDL_MapRGBA(const_cast<SDL_PixelFormat*>(destination), wanted.r, wanted.g,
+                                   wanted.b, static_cast<Uint8>(destinationAlpha));
+  SDL_GetRGBA(value, const_cast<SDL_PixelFormat*>(destination), &held.r, &held.g, &held.b, &held.a);
+  return held;
+}
+
+bool keyedAt(const SDL_Surface* source, int x, int y) {
+  if ((source->flags & SDL_SRCCOLORKEY) == 0) return false;
+  const SDL_PixelFormat* f = source->format;
+  return colourBits(storedValue(source, x, y), f) == colourBits(f->colorkey, f);
+}
+
+KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_Surface* composite,
+                               const SDL_Rect& region) {
+  const SurfaceLock lock(source);
+  KeyedChange change;
+  for (int y = region.y; y < region.y + region.h; ++y) {
+    for (int x = region.x; x < region.x + region.w; ++x) {
+      if (!keyedAt(source, x, y) || storedValue(composite, x, y) == storedValue(backdrop, x, y)) {
+        continue;
+      }
+      if (change.changedPixels++ == 0) {
+        change.first = SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+      }
+    }
+  }
+  return change;
+}
+
+Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
+                          const SamplePoint& point) {
+  const bool inDisc = point.dx * point.dx + point.dy * point.dy < kDiscRadius * kDiscRadius;
+  const bool perPixel = familyRow(family).perPixelAlpha;
+  if (!inDisc)
+    return perPixel ? Rgba{0, 0, 0, 0} : Rgba{kKeyColour.r, kKeyColour.g, kKeyColour.b, 255};
+  const ColourInfo& c = colourInfo(colour);
+  return Rgba{c.r, c.g, c.b, perPixel ? alpha : std::uint8_t{255}};
+}
+
+FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
+                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite) {
+  const BlitFamilyRow& f = familyRow(family);
+  const bool sourceAlpha = sourceRow(source).hasAlpha();
+  SurfacePtr drawn = drawSource(source, family, colour, alpha);
+  setFamilyFlags(drawn.get(), family, alpha);
+  FamilyBlit blit;
+  blit.status = compositeCornerAsSdlDoes(composite, drawn.get(), backdrop);
+  if (blit.refused()) {
+    const std::string said = SDL_GetError();
+    said.copy(blit.message.data(), blit.message.size() - 1);
+    return blit;
+  }
+  blit.rleAfterBlit = (drawn->flags & SDL_RLEACCEL) != 0;
+  // An RLE source holds its pixels only while locked: the classic SDL frees
+  // them once it has encoded them.
+  const SurfaceLock lock(drawn.get());
+  for (std::size_t i = 0; i < kFamilyPoints.size(); ++i) {
+    const SamplePoint& p = kFamilyPoints[i];
+    const Rgba asked = requestedSourcePixel(family, colour, alpha, p);
+    const bool keyed = f.colourKey && asked.r == kKeyColour.r && asked.g == kKeyColour.g &&
+                       asked.b == kKeyColour.b && asked.a == 255;
+    const Rgba under = pixelAt(backdrop, p.dx, p.dy);
+    const Rgba stored = pixelAt(drawn.get(), p.dx, p.dy);
+    blit.points[i] = FamilyPoint{
+        under, pixelAt(composite, p.dx, p.dy), stored,
+        familyIdeal(family, sourceAlpha, alpha, {asked, keyed}, under, composite->format),
+        familyIdeal(family, sourceAlpha, alpha, {stored, keyedAt(drawn.get(), p.dx, p.dy)}, under,
+                    composite->format)};
+  }
+  const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
+  blit.keyed = keyedPixelsChanged(drawn.get(), backdrop, composite, corner);
+  if (composite->format->Amask != 0) {
+    for (int y = 0; y < kDiscCorner; ++y) {
+      for (int x = 0; x < kDiscCorner; ++x) {
+        const Rgba before = pixelAt(backdrop, x, y);
+        int promised = 255;
+        if (keyedAt(drawn.get(), x, y)) {
+          promised = before.a;  // left as it was
+        } else if (sourceAlpha) {
+          // Blended, the destination's alpha is untouched; copied, the source's.
+          promised = f.perPixelAlpha ? before.a : pixelAt(drawn.get(), x, y).a;
+        }
+        if (pixelAt(composite, x, y).a == promised) continue;
+        if (blit.alphaUnlikePromise++ == 0) {
+          blit.firstAlphaUnlikePromise =
+              SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+        }
+      }
+    }
+  }
+  return blit;
+}
+
+}  // namespace blendgrid

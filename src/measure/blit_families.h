@@ -1,0 +1,231 @@
+// The ways an SDL 1.2 program blits, and the sources it blits from. A
+// family is a setting of a source's flags: per-pixel alpha, per-surface
+// alpha, a colour key, both, or none, each but the last with and without
+// SDL_RLEACCEL, which SDL 1.2 encodes and blits by code of its own. A source
+// is a format a program loads an image in: the 32-bit orders with alpha,
+// formats without alpha, and an 8-bit palette. What a blit of a family
+// should give is SDL 1.2's own table of blit semantics, the comment above
+// SDL_BlitSurface in SDL_video.h; familyIdeal() is that table.
+#pragma once
+
+#include <SDL.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/formats.h"
+#include "core/pattern.h"
+#include "core/pixels.h"
+#include "core/surface.h"
+#include "measure/composite.h"
+
+namespace blendgrid {
+
+enum class SourceFormat {
+  RGBA,
+  ABGR,
+  ARGB,
+  BGRA,
+  XRGB8888,
+  XBGR8888,
+  RGB888,
+  BGR888,
+  RGB565,
+  BGR565,
+  RGB555,
+  INDEX8,
+};
+
+struct SourceFormatRow {
+  SourceFormat format;
+  const char* name;  // the 32-bit orders with alpha by their order, as the sweep names them
+  int bitsPerPixel;
+  ChannelMasks masks;  // of a pixel's value; none for the palette
+  bool paletted;
+
+  constexpr bool hasAlpha() const { return masks.a != 0; }
+};
+
+constexpr std::array<SourceFormatRow, 12> kSourceFormats{{
+    {SourceFormat::RGBA, "RGBA", 32, masksOf(ChannelOrder::RGBA), false},
+    {SourceFormat::ABGR, "ABGR", 32, masksOf(ChannelOrder::ABGR), false},
+    {SourceFormat::ARGB, "ARGB", 32, masksOf(ChannelOrder::ARGB), false},
+    {SourceFormat::BGRA, "BGRA", 32, masksOf(ChannelOrder::BGRA), false},
+    {SourceFormat::XRGB8888, "XRGB8888", 32, kXrgbMasks, false},
+    {SourceFormat::XBGR8888, "XBGR8888", 32, {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0}, false},
+    {SourceFormat::RGB888, "RGB888", 24, {0xff0000u, 0x00ff00u, 0x0000ffu, 0}, false},
+    {SourceFormat::BGR888, "BGR888", 24, {0x0000ffu, 0x00ff00u, 0xff0000u, 0}, false},
+    {SourceFormat::RGB565, "RGB565", 16, {0xf800u, 0x07e0u, 0x001fu, 0}, false},
+    {SourceFormat::BGR565, "BGR565", 16, {0x001fu, 0x07e0u, 0xf800u, 0}, false},
+    {SourceFormat::RGB555, "RGB555", 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
+    {SourceFormat::INDEX8, "INDEX8", 8, {0, 0, 0, 0}, true},
+}};
+static_assert(rowsFollowTheirEnumeration(kSourceFormats, &SourceFormatRow::format),
+              "each source format must stand at the place of its enumerator");
+
+constexpr const SourceFormatRow& sourceRow(SourceFormat format) {
+  return kSourceFormats[static_cast<std::size_t>(format)];
+}
+
+// The colour that programs key their sprites by, which no disc colour uses.
+constexpr ColourInfo kKeyColour{Colour::White, "magenta", 255, 0, 255};
+
+enum class BlitFamily {
+  PerPixel,
+  PerPixelRle,
+  PerSurface,
+  PerSurfaceRle,
+  ColourKey,
+  ColourKeyRle,
+  KeyAndSurface,
+  KeyAndSurfaceRle,
+  Plain,
+};
+
+struct BlitFamilyRow {
+  BlitFamily family;
+  const char* name;  // in the JSON and on the command line
+  bool perPixelAlpha;
+  bool perSurfaceAlpha;
+  bool colourKey;
+  bool rle;
+  BlitFamily withoutRle;  // its plain twin: itself, for a family without RLE
+
+  // The families whose cases have an alpha: that of the disc, or of the
+  // surface. A keyed or plain case has one, opaque.
+  constexpr bool hasAlphaAxis() const { return perPixelAlpha || perSurfaceAlpha; }
+};
+
+constexpr std::array<BlitFamilyRow, 9> kBlitFamilies{{
+    {BlitFamily::PerPixel, "per-pixel", true, false, false, false, BlitFamily::PerPixel},
+    {BlitFamily::PerPixelRle, "per-pixel-rle", true, false, false, true, BlitFamily::PerPixel},
+    {BlitFamily::PerSurface, "per-surface", false, true, false, false, BlitFamily::PerSurface},
+    {BlitFamily::PerSurfaceRle, "per-surface-rle", false, true, false, true,
+     BlitFamily::PerSurface},
+    {BlitFamily::ColourKey, "colour-key", false, false, true, false, BlitFamily::ColourKey},
+    {BlitFamily::ColourKeyRle, "colour-key-rle", false, false, true, true, BlitFamily::ColourKey},
+    {BlitFamily::KeyAndSurface, "key-and-surface", false, true, true, false,
+     BlitFamily::KeyAndSurface},
+    {BlitFamily::KeyAndSurfaceRle, "key-and-surface-rle", false, true, true, true,
+     BlitFamily::KeyAndSurface},
+    {BlitFamily::Plain, "plain", false, false, false, false, BlitFamily::Plain},
+}};
+static_assert(rowsFollowTheirEnumeration(kBlitFamilies, &BlitFamilyRow::family),
+              "each family must stand at the place of its enumerator");
+
+constexpr const BlitFamilyRow& familyRow(BlitFamily family) {
+  return kBlitFamilies[static_cast<std::size_t>(family)];
+}
+
+// Whether a program blits from such a source so: per-pixel alpha needs an
+// alpha channel, per-surface alpha wants none (on a source with one, SDL
+// blends by the channel and ignores it). A key and a plain copy go with
+// any source; on one with alpha, SDL_SRCALPHA is off for them.
+constexpr bool familyApplies(BlitFamily family, SourceFormat source) {
+  const BlitFamilyRow& f = familyRow(family);
+  const bool alpha = sourceRow(source).hasAlpha();
+  if (f.perPixelAlpha) return alpha;
+  if (f.perSurfaceAlpha) return !alpha;
+  return true;
+}
+
+// The alphas a case of the family is measured at: every level, or one.
+constexpr int alphaLevelsOf(BlitFamily family) {
+  return familyRow(family).hasAlphaAxis() ? 256 : 1;
+}
+
+// The source of a case, drawn as a program draws a sprite, 200 x 200 with
+// the quarter disc in its top-left corner. A per-pixel source is today's
+// cell: the disc at its alpha on transparent black. Every other is the
+// opaque disc on the key colour; a palette holds black, the key and the
+// four colours, and nothing else. Throws Error if it cannot be made or
+// drawn.
+SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha);
+
+// Sets the family's flags on source: SDL_SetAlpha and SDL_SetColorKey as a
+// program calls them, with SDL_RLEACCEL for an RLE family, and SDL_SRCALPHA
+// off where the family blends by neither alpha. The key is kKeyColour, as
+// the source's format maps it. Throws Error if SDL refuses.
+void setFamilyFlags(SDL_Surface* source, BlitFamily family, std::uint8_t alpha);
+
+// The source's value of the key, as the family set it.
+Uint32 keyValueOf(const SDL_Surface* source);
+
+// What the table of blit semantics promises where a source pixel, decoded
+// as source (opaque without an alpha channel), is blitted by the family at
+// alpha over backdrop, decoded as the destination holds it: r, g and b as
+// the destination holds them (SDL_MapRGB, then SDL_GetRGB), and its alpha
+// where it has an alpha channel (255 where it has none). keyed says
+// whether the pixel's value matches the key, which leaves the backdrop as
+// it was.
+struct FamilyPixel {
+  Rgba source;
+  bool keyed = false;
+};
+Rgba familyIdeal(BlitFamily family, bool sourceHasAlpha, std::uint8_t alpha,
+                 const FamilyPixel& pixel, const Rgba& backdrop,
+                 const SDL_PixelFormat* destination);
+
+// Whether the source's pixel at (x, y) is keyed out: its value matches the
+// key in the colour channels, ignoring alpha, where SDL_SRCCOLORKEY is set.
+// An RLE source must be locked (SurfaceLock) once it has been blitted: the
+// classic SDL keeps its pixels only while it is.
+bool keyedAt(const SDL_Surface* source, int x, int y);
+
+// The keyed pixels of source whose place on composite no longer holds the
+// backdrop, over region, and the first of them, in row order.
+struct KeyedChange {
+  long changedPixels = 0;
+  std::optional<SDL_Rect> first;  // x, y of the pixel; w = h = 1
+};
+KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_Surface* composite,
+                               const SDL_Rect& region);
+
+// The points where a family case is read: the sweep's two inside the disc,
+// on a white stripe and on a black gap, and one outside it, where a keyed
+// source holds its key.
+constexpr std::array<SamplePoint, 3> kFamilyPoints{
+    {kSamplePoints[0], kSamplePoints[1], {"outside the disc", 90, 90}}};
+
+// What a point of a family case's source is asked to hold: the disc's
+// colour, or outside it the key (transparent black for a per-pixel source).
+Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
+                          const SamplePoint& point);
+
+// A point of a family case. Two ideals, as the sweep's per-pixel cases
+// keep them apart: the blit of the pixel asked for, and that of the pixel
+// that the source stores there, which SDL_gfx drew and SDL decodes.
+struct FamilyPoint {
+  Rgba backdrop;
+  Rgba value;          // the composite, read back
+  Rgba source;         // the source's pixel, as SDL decodes it
+  Rgba ideal;          // familyIdeal() of the pixel asked for
+  Rgba blendingIdeal;  // familyIdeal() of the pixel stored
+};
+
+// One blit of a family measured. A refused blit is a finding: its status
+// and SDL's message are kept, and nothing else is measured.
+struct FamilyBlit {
+  int status = 0;                  // SDL_BlitSurface's
+  std::array<char, 96> message{};  // SDL's, cut to fit, where it refused
+  std::array<FamilyPoint, kFamilyPoints.size()> points{};
+  KeyedChange keyed;            // keyed pixels that changed the destination
+  bool rleAfterBlit = false;    // SDL_RLEACCEL among the source's flags after it
+  long alphaUnlikePromise = 0;  // on a destination with alpha: pixels whose alpha is
+                                // not what the table promises
+  std::optional<SDL_Rect> firstAlphaUnlikePromise;
+
+  bool refused() const { return status != 0; }
+};
+
+// Draws the source of a case, sets its family's flags, refills the disc's
+// corner of composite from backdrop and blits the source's corner onto it,
+// and measures it. Throws Error where the source cannot be made; what SDL
+// does with the blit is measured.
+FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
+                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite);
+
+}  // namespace blendgrid

@@ -1,0 +1,161 @@
+// The blit families by hand-worked cases: what SDL 1.2's table of blit
+// semantics promises, worked out here by hand, against familyIdeal(), and
+// each case blitted for real onto the striped backdrop.
+#include "measure/blit_families.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/pattern.h"
+#include "core/pixels.h"
+#include "core/surface.h"
+#include "core/video.h"
+#include "measure/composite.h"
+
+namespace blendgrid {
+namespace {
+
+// Inside the disc on a white stripe and on a black gap, and outside it,
+// where a keyed source holds its key.
+constexpr int kOnWhiteX = 25, kOnWhiteY = 25;
+constexpr int kOnBlackX = 25, kOnBlackY = 35;
+constexpr int kOutsideX = 90, kOutsideY = 90;
+
+class BlitFamiliesTest : public ::testing::Test {
+ protected:
+  // A destination of the given masks with the backdrop drawn into it, and
+  // a composite of the source blitted onto a copy of it.
+  struct Blitted {
+    SurfacePtr backdrop{nullptr, SDL_FreeSurface};
+    SurfacePtr composite{nullptr, SDL_FreeSurface};
+    int status = 0;
+  };
+  static Blitted blit(SDL_Surface* source, int depth, const ChannelMasks& masks) {
+    Blitted b;
+    b.backdrop = makeSurface(kScreenWidth, kScreenHeight, depth, masks, "the backdrop");
+    drawStripedBackdrop(b.backdrop.get());
+    b.composite = compositeSurfaceFor(b.backdrop.get());
+    b.status = compositeCornerAsSdlDoes(b.composite.get(), source, b.backdrop.get());
+    return b;
+  }
+  static SurfacePtr source(SourceFormat format, BlitFamily family, Colour colour,
+                           std::uint8_t alpha) {
+    SurfacePtr s = drawSource(format, family, colour, alpha);
+    setFamilyFlags(s.get(), family, alpha);
+    return s;
+  }
+
+  HeadlessVideo video_;
+};
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
+constexpr Rgba kRed{255, 0, 0, 255};
+
+TEST_F(BlitFamiliesTest, EachFamilyGoesWithTheSourcesAProgramBlitsItFrom) {
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    EXPECT_EQ(familyApplies(f.family, SourceFormat::ARGB), !f.perSurfaceAlpha) << f.name;
+    EXPECT_EQ(familyApplies(f.family, SourceFormat::RGB565), !f.perPixelAlpha) << f.name;
+    EXPECT_EQ(familyApplies(f.family, SourceFormat::INDEX8), !f.perPixelAlpha) << f.name;
+    // Each RLE family has a plain twin of the same flags but RLE.
+    const BlitFamilyRow& twin = familyRow(f.withoutRle);
+    EXPECT_FALSE(twin.rle) << f.name;
+    EXPECT_EQ(twin.colourKey, f.colourKey) << f.name;
+    EXPECT_EQ(twin.perSurfaceAlpha, f.perSurfaceAlpha) << f.name;
+  }
+}
+
+// A keyed pixel leaves the destination as it was, in every family with a
+// key, from a 16-bit source and from a palette, with and without RLE.
+TEST_F(BlitFamiliesTest, AKeyedPixelIsLeftAlone) {
+  const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
+  for (const SourceFormat format : {SourceFormat::RGB565, SourceFormat::INDEX8}) {
+    for (const BlitFamily family : {BlitFamily::ColourKey, BlitFamily::ColourKeyRle,
+                                    BlitFamily::KeyAndSurface, BlitFamily::KeyAndSurfaceRle}) {
+      const std::string name = std::string(sourceRow(format).name) + " " + familyRow(family).name;
+      SurfacePtr s = source(format, family, Colour::Green, 200);
+      const Blitted b = blit(s.get(), 32, kXrgbMasks);
+      ASSERT_EQ(b.status, 0) << name << ": " << SDL_GetError();
+      {
+        const SurfaceLock lock(s.get());
+        EXPECT_TRUE(keyedAt(s.get(), kOutsideX, kOutsideY)) << name;
+        EXPECT_FALSE(keyedAt(s.get(), kOnWhiteX, kOnWhiteY)) << name;
+      }
+      const Rgba backdrop = pixelAt(b.backdrop.get(), kOutsideX, kOutsideY);
+      EXPECT_EQ(familyIdeal(family, false, 200, {kRed, true}, backdrop, b.composite->format),
+                backdrop)
+          << name;
+      EXPECT_EQ(pixelAt(b.composite.get(), kOutsideX, kOutsideY), backdrop) << name;
+      EXPECT_EQ(
+          keyedPixelsChanged(s.get(), b.backdrop.get(), b.composite.get(), corner).changedPixels, 0)
+          << name;
+    }
+  }
+}
+
+// The palette's key is its own entry, 1, and the source keeps it.
+TEST_F(BlitFamiliesTest, APaletteSourceIsKeyedByTheKeysEntry) {
+  SurfacePtr s = source(SourceFormat::INDEX8, BlitFamily::ColourKey, Colour::Blue, 255);
+  EXPECT_EQ(keyValueOf(s.get()), 1u);
+  EXPECT_EQ(storedValue(s.get(), kOutsideX, kOutsideY), 1u);
+  EXPECT_EQ(storedValue(s.get(), kOnWhiteX, kOnWhiteY), 4u);  // blue, after black, key, red, green
+}
+
+// Red at a surface alpha of 128: over white, 255 * 128/255 + 255 * 127/255
+// = 255 for red and 127.0 for green and blue; over black, 128.0 for red
+// and 0 for the others. The destination's alpha is made opaque.
+TEST_F(BlitFamiliesTest, ASurfaceAlphaOf128IsBlendedOverWhiteAndBlack) {
+  for (const BlitFamily family : {BlitFamily::PerSurface, BlitFamily::PerSurfaceRle}) {
+    SurfacePtr s = source(SourceFormat::XRGB8888, family, Colour::Red, 128);
+    const Blitted b = blit(s.get(), 32, masksOf(ChannelOrder::ARGB));
+    ASSERT_EQ(b.status, 0) << SDL_GetError();
+    const SDL_PixelFormat* f = b.composite->format;
+    const Rgba overWhite = familyIdeal(family, false, 128, {kRed, false}, kWhite, f);
+    const Rgba overBlack = familyIdeal(family, false, 128, {kRed, false}, Rgba{0, 0, 0, 0}, f);
+    EXPECT_EQ(overWhite, (Rgba{255, 127, 127, 255}));
+    EXPECT_EQ(overBlack, (Rgba{128, 0, 0, 255}));
+    // Both implementations blend to within a level of it.
+    for (const auto& [x, y, ideal] : {std::tuple{kOnWhiteX, kOnWhiteY, overWhite},
+                                      std::tuple{kOnBlackX, kOnBlackY, overBlack}}) {
+      const Rgba got = pixelAt(b.composite.get(), x, y);
+      EXPECT_LE(std::abs(largestDifference(ideal, got, Channels::Colour)), 1)
+          << familyRow(family).name << " at (" << x << ", " << y << ")";
+    }
+  }
+}
+
+// A 565 source holds red as 0xf800, which means 255: copied onto a 32-bit
+// destination it is 255 by the table of blit semantics. The classic SDL
+// expands it as 248, seven levels short, which the sweep reports.
+TEST_F(BlitFamiliesTest, A565SourceExpandsToTheColourItHolds) {
+  SurfacePtr s = source(SourceFormat::RGB565, BlitFamily::Plain, Colour::Red, 255);
+  EXPECT_EQ(storedValue(s.get(), kOnWhiteX, kOnWhiteY), 0xf800u);
+  const Blitted b = blit(s.get(), 32, kXrgbMasks);
+  ASSERT_EQ(b.status, 0) << SDL_GetError();
+  EXPECT_EQ(familyIdeal(BlitFamily::Plain, false, 255, {kRed, false}, kWhite, b.composite->format),
+            kRed);
+  const Rgba got = pixelAt(b.composite.get(), kOnWhiteX, kOnWhiteY);
+  EXPECT_TRUE(got.r == 255 || got.r == 248) << int{got.r};
+  EXPECT_EQ(got.g, 0);
+  EXPECT_EQ(got.b, 0);
+}
+
+// With SDL_SRCALPHA off, a source with alpha is copied whole, its alpha
+// too (RGBA->RGBA); the key then is compared without it.
+TEST_F(BlitFamiliesTest, ASourceWithAlphaCopiedPlainlyBringsItsAlpha) {
+  const SDL_PixelFormat* argb = nullptr;
+  SurfacePtr s = source(SourceFormat::ABGR, BlitFamily::Plain, Colour::White, 255);
+  EXPECT_EQ(s->flags & SDL_SRCALPHA, 0u);
+  const Blitted b = blit(s.get(), 32, masksOf(ChannelOrder::ARGB));
+  ASSERT_EQ(b.status, 0) << SDL_GetError();
+  argb = b.composite->format;
+  const Rgba halfClear{255, 255, 255, 100};
+  EXPECT_EQ(familyIdeal(BlitFamily::Plain, true, 255, {halfClear, false}, kBlack, argb), halfClear);
+  EXPECT_EQ(familyIdeal(BlitFamily::PerPixel, true, 255, {halfClear, false}, kBlack, argb),
+            (Rgba{100, 100, 100, 255}));
+  EXPECT_EQ(pixelAt(b.composite.get(), kOnWhiteX, kOnWhiteY), kWhite);
+}
+
+}  // namespace
+}  // namespace blendgrid
