@@ -3,6 +3,7 @@
 #include <SDL_gfxPrimitives.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "core/error.h"
@@ -145,9 +146,16 @@ KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_S
                                const SDL_Rect& region) {
   const SurfaceLock lock(source);
   KeyedChange change;
+  // Composite and backdrop are of one format: a row stored alike changed
+  // nothing, and most rows are, so only the others are looked at closely.
+  const auto rowBytes = static_cast<std::size_t>(region.w) * composite->format->BytesPerPixel;
   for (int y = region.y; y < region.y + region.h; ++y) {
+    if (std::memcmp(pixelAddress(composite, region.x, y), pixelAddress(backdrop, region.x, y),
+                    rowBytes) == 0) {
+      continue;
+    }
     for (int x = region.x; x < region.x + region.w; ++x) {
-      if (!keyedAt(source, x, y) || storedValue(composite, x, y) == storedValue(backdrop, x, y)) {
+      if (storedValue(composite, x, y) == storedValue(backdrop, x, y) || !keyedAt(source, x, y)) {
         continue;
       }
       if (change.changedPixels++ == 0) {
@@ -201,17 +209,21 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
   const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
   blit.keyed = keyedPixelsChanged(drawn.get(), backdrop, composite, corner);
   if (composite->format->Amask != 0) {
+    // Drawn surfaces hold long runs of a value: each is decoded once a run.
+    Decoder backdropPixel(backdrop->format);
+    Decoder sourcePixel(drawn->format);
+    Decoder compositePixel(composite->format);
     for (int y = 0; y < kDiscCorner; ++y) {
       for (int x = 0; x < kDiscCorner; ++x) {
-        const Rgba before = pixelAt(backdrop, x, y);
+        const int before = backdropPixel(storedValue(backdrop, x, y)).a;
         int promised = 255;
         if (keyedAt(drawn.get(), x, y)) {
-          promised = before.a;  // left as it was
+          promised = before;  // left as it was
         } else if (sourceAlpha) {
           // Blended, the destination's alpha is untouched; copied, the source's.
-          promised = f.perPixelAlpha ? before.a : pixelAt(drawn.get(), x, y).a;
+          promised = f.perPixelAlpha ? before : sourcePixel(storedValue(drawn.get(), x, y)).a;
         }
-        if (pixelAt(composite, x, y).a == promised) continue;
+        if (compositePixel(storedValue(composite, x, y)).a == promised) continue;
         if (blit.alphaUnlikePromise++ == 0) {
           blit.firstAlphaUnlikePromise =
               SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
