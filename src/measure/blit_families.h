@@ -21,6 +21,7 @@
 #include "core/pixels.h"
 #include "core/surface.h"
 #include "measure/composite.h"
+#include "measure/destinations.h"
 
 namespace blendgrid {
 
@@ -227,5 +228,135 @@ struct FamilyBlit {
 // does with the blit is measured.
 FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
                              std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite);
+
+// What a program does with an image it loads before it blits it: nothing,
+// or SDL_DisplayFormat (SDL_DisplayFormatAlpha for a source with alpha),
+// which converts it to the screen's format. Only onto a screen.
+enum class Conversion { AsMade, DisplayFormat };
+constexpr std::array<const char*, 2> kConversionNames{"as made", "display format"};
+constexpr std::size_t kConversionCount = kConversionNames.size();
+
+// A family case by its values. alpha is 255 for a family without an
+// alpha axis.
+struct FamilyKey {
+  std::size_t destination = 0;  // a row of the destinations' table
+  Conversion conversion = Conversion::AsMade;
+  BlitFamily family = BlitFamily::PerPixel;
+  SourceFormat source = SourceFormat::RGBA;
+  Colour colour = Colour::Red;
+  int alpha = 255;
+
+  constexpr bool operator==(const FamilyKey& o) const {
+    return destination == o.destination && conversion == o.conversion && family == o.family &&
+           source == o.source && colour == o.colour && alpha == o.alpha;
+  }
+};
+
+// Every family case, numbered: destination, conversion, family, source,
+// colour and alpha, the first outermost, over those that there are: a
+// family goes with the sources that familyApplies() names, a conversion
+// only onto a screen, an alpha axis only where the family has one. The
+// numbers are found through the first case of each block of a
+// destination, conversion, family and source.
+template <std::size_t kDestinations>
+class FamilySpace {
+ public:
+  // isScreen(row): whether the destination of that row is a screen.
+  template <typename IsScreen>
+  constexpr explicit FamilySpace(IsScreen isScreen) {
+    std::uint32_t next = 0;
+    for (std::size_t block = 0; block < kBlocks; ++block) {
+      first_[block] = next;
+      next += static_cast<std::uint32_t>(blockSize(block, isScreen));
+    }
+    first_[kBlocks] = next;
+  }
+
+  constexpr std::size_t size() const { return first_[kBlocks]; }
+
+  // The number of the case of key, or size() for a key of no case.
+  constexpr std::size_t indexOf(const FamilyKey& key) const {
+    const std::size_t block = blockOf(key);
+    const std::size_t levels = static_cast<std::size_t>(alphaLevelsOf(key.family));
+    const std::size_t alpha = levels == 1 ? 0 : static_cast<std::size_t>(key.alpha);
+    if (key.destination >= kDestinations || alpha >= levels || key.alpha < 0 || key.alpha > 255 ||
+        (levels == 1 && key.alpha != 255)) {
+      return size();
+    }
+    const std::size_t at = first_[block] + static_cast<std::size_t>(key.colour) * levels + alpha;
+    return at < first_[block + 1] ? at : size();
+  }
+
+  // The key of the case numbered index, below size().
+  constexpr FamilyKey keyAt(std::size_t index) const {
+    std::size_t low = 0;
+    std::size_t high = kBlocks;  // the block lies in [low, high)
+    while (high - low > 1) {
+      const std::size_t middle = (low + high) / 2;
+      if (first_[middle] <= index) {
+        low = middle;
+      } else {
+        high = middle;
+      }
+    }
+    // Empty blocks share their first with the next: the last of them is it.
+    FamilyKey key = keyOfBlock(low);
+    const std::size_t levels = static_cast<std::size_t>(alphaLevelsOf(key.family));
+    const std::size_t within = index - first_[low];
+    key.colour = static_cast<Colour>(within / levels);
+    key.alpha = levels == 1 ? 255 : static_cast<int>(within % levels);
+    return key;
+  }
+
+ private:
+  static constexpr std::size_t kFamilies = kBlitFamilies.size();
+  static constexpr std::size_t kSources = kSourceFormats.size();
+  static constexpr std::size_t kBlocks = kDestinations * kConversionCount * kFamilies * kSources;
+
+  static constexpr std::size_t blockOf(const FamilyKey& key) {
+    return ((key.destination * kConversionCount + static_cast<std::size_t>(key.conversion)) *
+                kFamilies +
+            static_cast<std::size_t>(key.family)) *
+               kSources +
+           static_cast<std::size_t>(key.source);
+  }
+  static constexpr FamilyKey keyOfBlock(std::size_t block) {
+    FamilyKey key;
+    key.source = static_cast<SourceFormat>(block % kSources);
+    block /= kSources;
+    key.family = static_cast<BlitFamily>(block % kFamilies);
+    block /= kFamilies;
+    key.conversion = static_cast<Conversion>(block % kConversionCount);
+    key.destination = block / kConversionCount;
+    return key;
+  }
+  template <typename IsScreen>
+  static constexpr std::size_t blockSize(std::size_t block, IsScreen isScreen) {
+    const FamilyKey key = keyOfBlock(block);
+    if (!familyApplies(key.family, key.source)) return 0;
+    if (key.conversion == Conversion::DisplayFormat && !isScreen(key.destination)) return 0;
+    return kColours.size() * static_cast<std::size_t>(alphaLevelsOf(key.family));
+  }
+
+  std::array<std::uint32_t, kBlocks + 1> first_{};
+};
+
+inline constexpr FamilySpace<kDestinationCount> kFamilySpace{
+    [](std::size_t row) { return kDestinations[row].source == DestinationSource::Screen; }};
+
+// Each end of the space, and a case of each family, at their own places.
+constexpr bool familyKeysIndexTheirOwnPlaces() {
+  for (const std::size_t i : {std::size_t{0}, std::size_t{1}, kFamilySpace.size() / 3,
+                              kFamilySpace.size() / 2 + 7, kFamilySpace.size() - 1}) {
+    if (kFamilySpace.indexOf(kFamilySpace.keyAt(i)) != i) return false;
+  }
+  return kFamilySpace.indexOf(FamilyKey{0, Conversion::AsMade, BlitFamily::PerSurface,
+                                        SourceFormat::RGBA, Colour::Red, 3}) ==
+             kFamilySpace.size() &&
+         kFamilySpace.indexOf(FamilyKey{0, Conversion::AsMade, BlitFamily::Plain,
+                                        SourceFormat::RGB565, Colour::Red, 3}) ==
+             kFamilySpace.size();
+}
+static_assert(familyKeysIndexTheirOwnPlaces(), "indexOf and keyAt must agree");
 
 }  // namespace blendgrid

@@ -157,5 +157,39 @@ TEST_F(BlitFamiliesTest, ASourceWithAlphaCopiedPlainlyBringsItsAlpha) {
   EXPECT_EQ(pixelAt(b.composite.get(), kOnWhiteX, kOnWhiteY), kWhite);
 }
 
+// Every case of the space at its own number, and as many as the families
+// make: of each destination, a conversion more on a screen; of each
+// conversion, the sources each family goes with, four colours, and 256
+// alphas where the family has an alpha axis.
+TEST(FamilySpaceTest, EveryCaseIsNumberedOnceInOrder) {
+  std::size_t perConversion = 0;
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    for (const SourceFormatRow& s : kSourceFormats) {
+      if (familyApplies(f.family, s.format)) {
+        perConversion += kColours.size() * static_cast<std::size_t>(alphaLevelsOf(f.family));
+      }
+    }
+  }
+  EXPECT_EQ(perConversion, 4u * (2 * 256 + 3) * 4 + 8u * (4 * 256 + 3) * 4);
+  std::size_t expected = 0;
+  for (const DestinationRow& d : kDestinations) {
+    expected += perConversion * (d.source == DestinationSource::Screen ? 2 : 1);
+  }
+  ASSERT_EQ(kFamilySpace.size(), expected);
+  FamilyKey previous = kFamilySpace.keyAt(0);
+  for (std::size_t i = 0; i < kFamilySpace.size(); ++i) {
+    const FamilyKey key = kFamilySpace.keyAt(i);
+    ASSERT_EQ(kFamilySpace.indexOf(key), i);
+    ASSERT_TRUE(familyApplies(key.family, key.source)) << i;
+    if (key.conversion == Conversion::DisplayFormat) {
+      ASSERT_EQ(kDestinations[key.destination].source, DestinationSource::Screen) << i;
+    }
+    if (i > 0) {
+      ASSERT_GE(key.destination, previous.destination) << i;
+    }
+    previous = key;
+  }
+}
+
 }  // namespace
 }  // namespace blendgrid
