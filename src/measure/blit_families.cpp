@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "measure/checksums.h"
 #include "measure/composite.h"
 
 namespace blendgrid {
@@ -181,8 +182,9 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
   const BlitFamilyRow& f = familyRow(family);
   const bool sourceAlpha = sourceRow(source).hasAlpha();
   SurfacePtr drawn = drawSource(source, family, colour, alpha);
-  setFamilyFlags(drawn.get(), family, alpha);
   FamilyBlit blit;
+  blit.sourceChecksum = storedChecksum(drawn.get(), SDL_Rect{0, 0, kDiscCorner, kDiscCorner});
+  setFamilyFlags(drawn.get(), family, alpha);
   blit.status = compositeCornerAsSdlDoes(composite, drawn.get(), backdrop);
   if (blit.refused()) {
     const std::string said = SDL_GetError();

@@ -210,6 +210,7 @@ struct FamilyPoint {
 // One blit of a family measured. A refused blit is a finding: its status
 // and SDL's message are kept, and nothing else is measured.
 struct FamilyBlit {
+  Uint32 sourceChecksum = 0;       // of the source's corner as drawn, before its flags
   int status = 0;                  // SDL_BlitSurface's
   std::array<char, 96> message{};  // SDL's, cut to fit, where it refused
   std::array<FamilyPoint, kFamilyPoints.size()> points{};

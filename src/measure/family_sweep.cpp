@@ -1,0 +1,127 @@
+#include "measure/family_sweep.h"
+
+#include <array>
+#include <string>
+
+#include "core/error.h"
+#include "core/surface.h"
+
+namespace blendgrid {
+namespace {
+
+constexpr SDL_Rect kCorner{0, 0, kDiscCorner, kDiscCorner};
+
+// The families that a unit is of, each measured with its RLE twin.
+constexpr std::array<BlitFamily, 5> kUnitFamilies{BlitFamily::PerPixel, BlitFamily::PerSurface,
+                                                  BlitFamily::ColourKey, BlitFamily::KeyAndSurface,
+                                                  BlitFamily::Plain};
+
+constexpr std::optional<BlitFamily> rleTwinOf(BlitFamily family) {
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    if (f.rle && f.withoutRle == family) return f.family;
+  }
+  return std::nullopt;
+}
+
+std::size_t unitsOf(BlitFamily family) {
+  return kColours.size() * static_cast<std::size_t>(alphaLevelsOf(family));
+}
+
+// A destination's backdrop, and the composites of a unit's four blits on
+// it: the reference source's with and without RLE, and another source's.
+struct FamilyTarget {
+  const DestinationRecord* record;
+  SurfacePtr backdrop;
+  SurfacePtr reference;
+  SurfacePtr referenceRle;
+  SurfacePtr plain;
+  SurfacePtr rle;
+};
+
+std::vector<FamilyTarget> familyTargetsFor(const std::vector<DestinationRecord>& destinations) {
+  std::vector<FamilyTarget> targets;
+  for (const DestinationRecord& d : destinations) {
+    if (!d.measured()) continue;
+    SurfacePtr backdrop = makeDestination(d);
+    SurfacePtr reference = copyDestination(d, backdrop.get());
+    SurfacePtr referenceRle = copyDestination(d, backdrop.get());
+    SurfacePtr plain = copyDestination(d, backdrop.get());
+    SurfacePtr rle = copyDestination(d, backdrop.get());
+    targets.push_back(FamilyTarget{&d, std::move(backdrop), std::move(reference),
+                                   std::move(referenceRle), std::move(plain), std::move(rle)});
+  }
+  return targets;
+}
+
+FamilyCase measureOne(BlitFamily family, SourceFormat source, const FamilyUnit& unit,
+                      FamilyTarget& target, SDL_Surface* composite) {
+  FamilyCase c;
+  c.key =
+      FamilyKey{target.record->index, Conversion::AsMade, family, source, unit.colour, unit.alpha};
+  c.blit = measureFamilyBlit(source, family, unit.colour, static_cast<std::uint8_t>(unit.alpha),
+                             target.backdrop.get(), composite);
+  c.checksums.cell = c.blit.sourceChecksum;
+  c.checksums.stored = storedChecksum(composite, kCorner);
+  c.checksums.readBack = readBackChecksum(composite, kCorner);
+  return c;
+}
+
+}  // namespace
+
+std::size_t familyUnitCount() {
+  std::size_t count = 0;
+  for (const BlitFamily family : kUnitFamilies) count += unitsOf(family);
+  return count;
+}
+
+FamilyUnit familyUnitAt(std::size_t unit) {
+  for (const BlitFamily family : kUnitFamilies) {
+    if (unit < unitsOf(family)) {
+      const auto levels = static_cast<std::size_t>(alphaLevelsOf(family));
+      return FamilyUnit{family, static_cast<Colour>(unit / levels),
+                        levels == 1 ? 255 : static_cast<int>(unit % levels)};
+    }
+    unit -= unitsOf(family);
+  }
+  throw Error("no unit " + std::to_string(unit) + " of the family sweep");
+}
+
+void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
+                        const std::function<std::optional<std::size_t>()>& nextUnit,
+                        const std::function<void(const FamilyCase&)>& record) {
+  std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
+  for (std::optional<std::size_t> next = nextUnit(); next; next = nextUnit()) {
+    if (*next >= familyUnitCount()) {
+      throw Error("no unit " + std::to_string(*next) + " of the family sweep");
+    }
+    const FamilyUnit unit = familyUnitAt(*next);
+    const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
+    // The reference source first, so that the others compare with it.
+    std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
+    for (const SourceFormatRow& s : kSourceFormats) {
+      if (s.format != sources.front() && familyApplies(unit.family, s.format)) {
+        sources.push_back(s.format);
+      }
+    }
+    for (FamilyTarget& target : targets) {
+      for (const SourceFormat source : sources) {
+        const bool isReference = source == sources.front();
+        SDL_Surface* plain = isReference ? target.reference.get() : target.plain.get();
+        FamilyCase c = measureOne(unit.family, source, unit, target, plain);
+        if (!isReference)
+          c.versusReference = compareSurfaces(target.reference.get(), plain, kCorner);
+        record(c);
+        if (!twin) continue;
+        SDL_Surface* rle = isReference ? target.referenceRle.get() : target.rle.get();
+        FamilyCase r = measureOne(*twin, source, unit, target, rle);
+        r.versusPlainTwin = compareSurfaces(plain, rle, kCorner);
+        if (!isReference) {
+          r.versusReference = compareSurfaces(target.referenceRle.get(), rle, kCorner);
+        }
+        record(r);
+      }
+    }
+  }
+}
+
+}  // namespace blendgrid

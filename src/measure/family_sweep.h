@@ -1,0 +1,59 @@
+// The sweep of every blit family (blit_families.h): each case's source
+// drawn, flagged and blitted by its family onto a fresh copy of the
+// backdrop of every destination measured, and measured against three
+// references: the table of blit semantics (its ideal), the same blit from
+// its family's reference source (RGBA for per-pixel alpha, XRGB8888 for
+// every other family), and, for an RLE family, the same blit without RLE.
+// Plain data for the reports to present.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "measure/blit_families.h"
+#include "measure/checksums.h"
+#include "measure/destinations.h"
+#include "measure/surface_compare.h"
+
+namespace blendgrid {
+
+struct FamilyCase {
+  FamilyKey key;
+  FamilyBlit blit;
+  std::optional<SurfaceDifference> versusReference;  // none for the reference source itself
+  std::optional<SurfaceDifference> versusPlainTwin;  // for an RLE family alone
+  Checksums checksums;                               // the source's corner, and the composite's
+
+  bool differsFromReference() const { return versusReference && !versusReference->identical(); }
+  bool differsFromPlainTwin() const { return versusPlainTwin && !versusPlainTwin->identical(); }
+};
+
+// The source each family's other sources are measured against.
+constexpr SourceFormat referenceSourceOf(BlitFamily family) {
+  return familyRow(family).perPixelAlpha ? SourceFormat::RGBA : SourceFormat::XRGB8888;
+}
+
+// The family sweep's units of work: a family with its RLE twin (or the
+// plain copy alone), a colour and an alpha, measured from every source the
+// family goes with onto every measured destination. Numbered family by
+// family, colour by colour, alpha by alpha.
+struct FamilyUnit {
+  BlitFamily family;  // the one without RLE
+  Colour colour;
+  int alpha;  // 255 for a family without an alpha axis
+};
+std::size_t familyUnitCount();
+FamilyUnit familyUnitAt(std::size_t unit);
+
+// Measures the units that nextUnit hands out, until it hands out none, in
+// this process, whose SDL video is running, and hands each case to record
+// as it is measured. Only the cases as made: SDL_DisplayFormat needs the
+// screen of each depth set in turn. Throws Error for a unit that there is
+// not, or where a surface cannot be made.
+void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
+                        const std::function<std::optional<std::size_t>()>& nextUnit,
+                        const std::function<void(const FamilyCase&)>& record);
+
+}  // namespace blendgrid

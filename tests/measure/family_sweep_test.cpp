@@ -1,0 +1,125 @@
+// The family sweep through the real SDL: each unit's cases, where they
+// stand in the space and what they are measured against, on the 32-bit
+// screen and the ARGB8888 surface; and what the keyed pixels and the RLE
+// twin of a case say where a fault is planted in its composite.
+#include "measure/family_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../support/probed_destinations.h"
+#include "core/video.h"
+
+namespace blendgrid {
+namespace {
+
+std::vector<DestinationRecord> twoDestinations() {
+  std::vector<DestinationRecord> chosen;
+  for (const DestinationRecord& d : testing::probedDestinations()) {
+    if (d.index == rowOf(Destination::Screen32) ||
+        d.index == rowOf(Destination::OffScreenArgb8888)) {
+      chosen.push_back(d);
+    }
+  }
+  return chosen;
+}
+
+std::string nameOf(const FamilyKey& k) {
+  return std::string(familyRow(k.family).name) + " " + sourceRow(k.source).name + " " +
+         colourName(k.colour) + " " + std::to_string(k.alpha) + " on row " +
+         std::to_string(k.destination);
+}
+
+TEST(FamilyUnitsTest, EveryUnitIsOfAFamilyWithoutRle) {
+  std::size_t perPixel = 0;
+  for (std::size_t u = 0; u < familyUnitCount(); ++u) {
+    const FamilyUnit unit = familyUnitAt(u);
+    EXPECT_FALSE(familyRow(unit.family).rle) << u;
+    if (unit.family == BlitFamily::PerPixel) ++perPixel;
+  }
+  EXPECT_EQ(perPixel, kColours.size() * 256);
+  EXPECT_EQ(familyUnitCount(), 3 * 4 * 256 + 2 * 4u);
+}
+
+class FamilySweepTest : public ::testing::Test {
+ protected:
+  HeadlessVideo video_;
+};
+
+// A unit of each family, at an alpha between the ends where it has one:
+// each case once, in the space, the reference source's without a
+// reference of its own, every RLE case with its plain twin.
+TEST_F(FamilySweepTest, EachUnitMeasuresEverySourceOfItsFamiliesOnEveryDestination) {
+  const std::vector<DestinationRecord> destinations = twoDestinations();
+  ASSERT_EQ(destinations.size(), 2u);
+  std::vector<std::size_t> units;
+  for (std::size_t u = 0; u < familyUnitCount(); ++u) {
+    const FamilyUnit unit = familyUnitAt(u);
+    if (unit.colour == Colour::Green && (unit.alpha == 200 || unit.alpha == 255)) {
+      units.push_back(u);
+    }
+  }
+  std::size_t next = 0;
+  std::set<std::size_t> seen;
+  std::vector<FamilyCase> cases;
+  measureFamilyUnits(
+      destinations,
+      [&]() -> std::optional<std::size_t> {
+        if (next == units.size()) return std::nullopt;
+        return units[next++];
+      },
+      [&](const FamilyCase& c) {
+        const std::size_t index = kFamilySpace.indexOf(c.key);
+        EXPECT_LT(index, kFamilySpace.size()) << nameOf(c.key);
+        EXPECT_TRUE(seen.insert(index).second) << nameOf(c.key) << " twice";
+        cases.push_back(c);
+      });
+  // Per destination: per-pixel 4 sources, per-surface and key-and-surface
+  // 8, colour key 12, each with its RLE twin, at alphas 200 and 255; the
+  // plain copy of 12 at 255 alone.
+  const std::size_t perDestination = 2 * (2 * 4 + 2 * 8 + 2 * 8) + 2 * 12 + 12;
+  EXPECT_EQ(cases.size(), 2 * perDestination);
+  for (const FamilyCase& c : cases) {
+    const BlitFamilyRow& f = familyRow(c.key.family);
+    EXPECT_EQ(c.versusReference.has_value(), c.key.source != referenceSourceOf(c.key.family))
+        << nameOf(c.key);
+    EXPECT_EQ(c.versusPlainTwin.has_value(), f.rle) << nameOf(c.key);
+    EXPECT_NE(c.checksums.stored, 0u) << nameOf(c.key);
+  }
+}
+
+// A keyed pixel drawn over, and an RLE composite unlike its twin, planted
+// in the composite after the blit: each check finds just that pixel.
+TEST_F(FamilySweepTest, APlantedKeyedPixelAndAnRleCompositeUnlikeItsTwinAreFound) {
+  const DestinationRecord d = twoDestinations().front();
+  SurfacePtr backdrop = makeDestination(d);
+  SurfacePtr plain = copyDestination(d, backdrop.get());
+  SurfacePtr rle = copyDestination(d, backdrop.get());
+  const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
+  const FamilyBlit withoutRle = measureFamilyBlit(SourceFormat::XRGB8888, BlitFamily::ColourKey,
+                                                  Colour::Red, 255, backdrop.get(), plain.get());
+  ASSERT_FALSE(withoutRle.refused());
+  SurfacePtr source =
+      drawSource(SourceFormat::XRGB8888, BlitFamily::ColourKeyRle, Colour::Red, 255);
+  setFamilyFlags(source.get(), BlitFamily::ColourKeyRle, 255);
+  ASSERT_EQ(compositeCornerAsSdlDoes(rle.get(), source.get(), backdrop.get()), 0) << SDL_GetError();
+  ASSERT_TRUE(compareSurfaces(plain.get(), rle.get(), corner).identical());
+  // (90, 90) holds the key: a pixel there drawn over is a keyed pixel that
+  // changed the destination, and unlike the twin.
+  setPixel(rle.get(), 90, 90, Rgba{1, 2, 3, 255});
+  const KeyedChange keyed = keyedPixelsChanged(source.get(), backdrop.get(), rle.get(), corner);
+  EXPECT_EQ(keyed.changedPixels, 1);
+  ASSERT_TRUE(keyed.first.has_value());
+  EXPECT_EQ(keyed.first->x, 90);
+  EXPECT_EQ(keyed.first->y, 90);
+  const SurfaceDifference twin = compareSurfaces(plain.get(), rle.get(), corner);
+  EXPECT_EQ(twin.differingPixels, 1);
+  ASSERT_TRUE(twin.firstDifference.has_value());
+  EXPECT_EQ(twin.firstDifference->x, 90);
+}
+
+}  // namespace
+}  // namespace blendgrid
