@@ -178,19 +178,28 @@ Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
 }
 
 FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
-                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite) {
+                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite,
+                             Conversion conversion) {
   const BlitFamilyRow& f = familyRow(family);
   const bool sourceAlpha = sourceRow(source).hasAlpha();
   SurfacePtr drawn = drawSource(source, family, colour, alpha);
   FamilyBlit blit;
   blit.sourceChecksum = storedChecksum(drawn.get(), SDL_Rect{0, 0, kDiscCorner, kDiscCorner});
-  setFamilyFlags(drawn.get(), family, alpha);
-  blit.status = compositeCornerAsSdlDoes(composite, drawn.get(), backdrop);
-  if (blit.refused()) {
+  const auto refuse = [&blit](int status) {
+    blit.status = status;
     const std::string said = SDL_GetError();
     said.copy(blit.message.data(), blit.message.size() - 1);
     return blit;
+  };
+  if (conversion == Conversion::DisplayFormat) {
+    SDL_Surface* converted =
+        sourceAlpha ? SDL_DisplayFormatAlpha(drawn.get()) : SDL_DisplayFormat(drawn.get());
+    if (converted == nullptr) return refuse(-1);
+    drawn = SurfacePtr(converted, SDL_FreeSurface);
   }
+  setFamilyFlags(drawn.get(), family, alpha);
+  const int status = compositeCornerAsSdlDoes(composite, drawn.get(), backdrop);
+  if (status != 0) return refuse(status);
   blit.rleAfterBlit = (drawn->flags & SDL_RLEACCEL) != 0;
   // An RLE source holds its pixels only while locked: the classic SDL frees
   // them once it has encoded them.

@@ -74,6 +74,13 @@ constexpr const SourceFormatRow& sourceRow(SourceFormat format) {
 // The colour that programs key their sprites by, which no disc colour uses.
 constexpr ColourInfo kKeyColour{Colour::White, "magenta", 255, 0, 255};
 
+// What a program does with an image it loads before it blits it: nothing,
+// or SDL_DisplayFormat (SDL_DisplayFormatAlpha for a source with alpha),
+// which converts it to the screen's format. Only onto a screen.
+enum class Conversion { AsMade, DisplayFormat };
+constexpr std::array<const char*, 2> kConversionNames{"as made", "display format"};
+constexpr std::size_t kConversionCount = kConversionNames.size();
+
 enum class BlitFamily {
   PerPixel,
   PerPixelRle,
@@ -223,19 +230,17 @@ struct FamilyBlit {
   bool refused() const { return status != 0; }
 };
 
-// Draws the source of a case, sets its family's flags, refills the disc's
-// corner of composite from backdrop and blits the source's corner onto it,
-// and measures it. Throws Error where the source cannot be made; what SDL
-// does with the blit is measured.
+// Draws the source of a case, converts it for the screen that is set where
+// the conversion asks, sets its family's flags, refills the disc's corner
+// of composite from backdrop and blits the source's corner onto it, and
+// measures it. The flags are set after the conversion, as a program that
+// loads an image and then keys it does, so that they are the family's.
+// Throws Error where the source cannot be made; what SDL does with the
+// conversion and the blit is measured, a conversion that SDL refuses as a
+// refused blit.
 FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
-                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite);
-
-// What a program does with an image it loads before it blits it: nothing,
-// or SDL_DisplayFormat (SDL_DisplayFormatAlpha for a source with alpha),
-// which converts it to the screen's format. Only onto a screen.
-enum class Conversion { AsMade, DisplayFormat };
-constexpr std::array<const char*, 2> kConversionNames{"as made", "display format"};
-constexpr std::size_t kConversionCount = kConversionNames.size();
+                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite,
+                             Conversion conversion = Conversion::AsMade);
 
 // A family case by its values. alpha is 255 for a family without an
 // alpha axis.

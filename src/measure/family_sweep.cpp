@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/error.h"
+#include "core/pattern.h"
 #include "core/surface.h"
 
 namespace blendgrid {
@@ -26,6 +27,18 @@ constexpr std::optional<BlitFamily> rleTwinOf(BlitFamily family) {
 std::size_t unitsOf(BlitFamily family) {
   return kColours.size() * static_cast<std::size_t>(alphaLevelsOf(family));
 }
+
+// The units of one screen's conversion, or of none.
+std::size_t unitsAScreen() {
+  std::size_t count = 0;
+  for (const BlitFamily family : kUnitFamilies) count += unitsOf(family);
+  return count;
+}
+
+// The destinations' rows that are screens, in their order.
+constexpr std::array<std::size_t, 5> kScreenRows{
+    rowOf(Destination::Screen32), rowOf(Destination::Screen24), rowOf(Destination::Screen16),
+    rowOf(Destination::Screen15), rowOf(Destination::Screen8)};
 
 // A destination's backdrop, and the composites of a unit's four blits on
 // it: the reference source's with and without RLE, and another source's.
@@ -56,10 +69,9 @@ std::vector<FamilyTarget> familyTargetsFor(const std::vector<DestinationRecord>&
 FamilyCase measureOne(BlitFamily family, SourceFormat source, const FamilyUnit& unit,
                       FamilyTarget& target, SDL_Surface* composite) {
   FamilyCase c;
-  c.key =
-      FamilyKey{target.record->index, Conversion::AsMade, family, source, unit.colour, unit.alpha};
+  c.key = FamilyKey{target.record->index, unit.conversion, family, source, unit.colour, unit.alpha};
   c.blit = measureFamilyBlit(source, family, unit.colour, static_cast<std::uint8_t>(unit.alpha),
-                             target.backdrop.get(), composite);
+                             target.backdrop.get(), composite, unit.conversion);
   c.checksums.cell = c.blit.sourceChecksum;
   c.checksums.stored = storedChecksum(composite, kCorner);
   c.checksums.readBack = readBackChecksum(composite, kCorner);
@@ -68,33 +80,48 @@ FamilyCase measureOne(BlitFamily family, SourceFormat source, const FamilyUnit& 
 
 }  // namespace
 
-std::size_t familyUnitCount() {
-  std::size_t count = 0;
-  for (const BlitFamily family : kUnitFamilies) count += unitsOf(family);
-  return count;
-}
+std::size_t familyUnitCount() { return unitsAScreen() * (1 + kScreenRows.size()); }
 
 FamilyUnit familyUnitAt(std::size_t unit) {
+  if (unit >= familyUnitCount()) {
+    throw Error("no unit " + std::to_string(unit) + " of the family sweep");
+  }
+  const std::size_t phase = unit / unitsAScreen();
+  unit %= unitsAScreen();
+  const Conversion conversion = phase == 0 ? Conversion::AsMade : Conversion::DisplayFormat;
+  const std::size_t screen = phase == 0 ? 0 : kScreenRows[phase - 1];
   for (const BlitFamily family : kUnitFamilies) {
     if (unit < unitsOf(family)) {
       const auto levels = static_cast<std::size_t>(alphaLevelsOf(family));
-      return FamilyUnit{family, static_cast<Colour>(unit / levels),
+      return FamilyUnit{conversion, screen, family, static_cast<Colour>(unit / levels),
                         levels == 1 ? 255 : static_cast<int>(unit % levels)};
     }
     unit -= unitsOf(family);
   }
-  throw Error("no unit " + std::to_string(unit) + " of the family sweep");
+  throw Error("no unit of the family sweep there");
 }
 
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record) {
   std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
+  int screenDepth = kScreenDepth;  // the mode that HeadlessVideo set
   for (std::optional<std::size_t> next = nextUnit(); next; next = nextUnit()) {
-    if (*next >= familyUnitCount()) {
-      throw Error("no unit " + std::to_string(*next) + " of the family sweep");
-    }
     const FamilyUnit unit = familyUnitAt(*next);
+    FamilyTarget* onto = nullptr;  // the screen's, for the display format
+    if (unit.conversion == Conversion::DisplayFormat) {
+      for (FamilyTarget& t : targets) {
+        if (t.record->index == unit.screen) onto = &t;
+      }
+      if (onto == nullptr) continue;
+      const int depth = onto->record->row().bitsPerPixel;
+      if (depth != screenDepth) {
+        if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, 0) == nullptr) {
+          throw sdlError("SDL_SetVideoMode failed for the " + onto->record->name + " screen");
+        }
+        screenDepth = depth;
+      }
+    }
     const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
     // The reference source first, so that the others compare with it.
     std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
@@ -104,12 +131,14 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
       }
     }
     for (FamilyTarget& target : targets) {
+      if (onto != nullptr && &target != onto) continue;
       for (const SourceFormat source : sources) {
         const bool isReference = source == sources.front();
         SDL_Surface* plain = isReference ? target.reference.get() : target.plain.get();
         FamilyCase c = measureOne(unit.family, source, unit, target, plain);
-        if (!isReference)
+        if (!isReference) {
           c.versusReference = compareSurfaces(target.reference.get(), plain, kCorner);
+        }
         record(c);
         if (!twin) continue;
         SDL_Surface* rle = isReference ? target.referenceRle.get() : target.rle.get();

@@ -37,10 +37,15 @@ constexpr SourceFormat referenceSourceOf(BlitFamily family) {
 
 // The family sweep's units of work: a family with its RLE twin (or the
 // plain copy alone), a colour and an alpha, measured from every source the
-// family goes with onto every measured destination. Numbered family by
-// family, colour by colour, alpha by alpha.
+// family goes with, as made onto every measured destination, or after
+// SDL_DisplayFormat onto one screen. Numbered by the screen first (none,
+// then each screen's row in turn), so that a worker, which takes the units
+// in rising order, sets each screen's mode once; then family by family,
+// colour by colour, alpha by alpha.
 struct FamilyUnit {
-  BlitFamily family;  // the one without RLE
+  Conversion conversion;
+  std::size_t screen;  // the destination's row, for the display format
+  BlitFamily family;   // the one without RLE
   Colour colour;
   int alpha;  // 255 for a family without an alpha axis
 };
@@ -49,9 +54,10 @@ FamilyUnit familyUnitAt(std::size_t unit);
 
 // Measures the units that nextUnit hands out, until it hands out none, in
 // this process, whose SDL video is running, and hands each case to record
-// as it is measured. Only the cases as made: SDL_DisplayFormat needs the
-// screen of each depth set in turn. Throws Error for a unit that there is
-// not, or where a surface cannot be made.
+// as it is measured. A unit of the display format sets its screen's mode,
+// where another is set, and measures nothing where that screen is not
+// measured. Throws Error for a unit that there is not, or where a surface
+// or a mode cannot be made.
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record);

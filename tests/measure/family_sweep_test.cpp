@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/probed_destinations.h"
+#include "core/error.h"
 #include "core/video.h"
 
 namespace blendgrid {
@@ -29,19 +30,29 @@ std::vector<DestinationRecord> twoDestinations() {
 
 std::string nameOf(const FamilyKey& k) {
   return std::string(familyRow(k.family).name) + " " + sourceRow(k.source).name + " " +
-         colourName(k.colour) + " " + std::to_string(k.alpha) + " on row " +
+         colourName(k.colour) + " " + std::to_string(k.alpha) + " " +
+         kConversionNames[static_cast<std::size_t>(k.conversion)] + " on row " +
          std::to_string(k.destination);
 }
 
-TEST(FamilyUnitsTest, EveryUnitIsOfAFamilyWithoutRle) {
+// As made, then the display format onto each of the five screens, each
+// screen's units together.
+TEST(FamilyUnitsTest, EveryUnitIsOfAFamilyWithoutRleAndTheScreensComeInTurn) {
+  constexpr std::size_t kAScreen = 3 * 4 * 256 + 2 * 4;
+  EXPECT_EQ(familyUnitCount(), 6 * kAScreen);
   std::size_t perPixel = 0;
   for (std::size_t u = 0; u < familyUnitCount(); ++u) {
     const FamilyUnit unit = familyUnitAt(u);
     EXPECT_FALSE(familyRow(unit.family).rle) << u;
+    EXPECT_EQ(unit.conversion == Conversion::AsMade, u < kAScreen) << u;
+    if (unit.conversion == Conversion::DisplayFormat) {
+      EXPECT_EQ(kDestinations[unit.screen].source, DestinationSource::Screen) << u;
+      EXPECT_EQ(unit.screen, familyUnitAt(u / kAScreen * kAScreen).screen) << u;
+    }
     if (unit.family == BlitFamily::PerPixel) ++perPixel;
   }
-  EXPECT_EQ(perPixel, kColours.size() * 256);
-  EXPECT_EQ(familyUnitCount(), 3 * 4 * 256 + 2 * 4u);
+  EXPECT_EQ(perPixel, 6 * kColours.size() * 256);
+  EXPECT_THROW(familyUnitAt(familyUnitCount()), Error);
 }
 
 class FamilySweepTest : public ::testing::Test {
@@ -79,16 +90,58 @@ TEST_F(FamilySweepTest, EachUnitMeasuresEverySourceOfItsFamiliesOnEveryDestinati
       });
   // Per destination: per-pixel 4 sources, per-surface and key-and-surface
   // 8, colour key 12, each with its RLE twin, at alphas 200 and 255; the
-  // plain copy of 12 at 255 alone.
+  // plain copy of 12 at 255 alone. As made onto both, and in the display
+  // format onto the screen.
   const std::size_t perDestination = 2 * (2 * 4 + 2 * 8 + 2 * 8) + 2 * 12 + 12;
-  EXPECT_EQ(cases.size(), 2 * perDestination);
+  EXPECT_EQ(cases.size(), 3 * perDestination);
   for (const FamilyCase& c : cases) {
     const BlitFamilyRow& f = familyRow(c.key.family);
     EXPECT_EQ(c.versusReference.has_value(), c.key.source != referenceSourceOf(c.key.family))
         << nameOf(c.key);
     EXPECT_EQ(c.versusPlainTwin.has_value(), f.rle) << nameOf(c.key);
     EXPECT_NE(c.checksums.stored, 0u) << nameOf(c.key);
+    if (c.key.conversion == Conversion::DisplayFormat) {
+      EXPECT_EQ(c.key.destination, rowOf(Destination::Screen32)) << nameOf(c.key);
+    }
   }
+}
+
+// The display format onto the 16-bit screen: its mode is set for its
+// units, and their cases are of that screen alone, converted.
+TEST_F(FamilySweepTest, TheDisplayFormatIsMeasuredOntoItsOwnScreen) {
+  std::vector<DestinationRecord> screens;
+  for (const DestinationRecord& d : testing::probedDestinations()) {
+    if (d.index == rowOf(Destination::Screen32) || d.index == rowOf(Destination::Screen16)) {
+      screens.push_back(d);
+    }
+  }
+  std::vector<std::size_t> units;
+  for (std::size_t u = 0; u < familyUnitCount(); ++u) {
+    const FamilyUnit unit = familyUnitAt(u);
+    if (unit.conversion == Conversion::DisplayFormat &&
+        unit.screen == rowOf(Destination::Screen16) && unit.colour == Colour::Blue &&
+        unit.alpha == 255) {
+      units.push_back(u);
+    }
+  }
+  ASSERT_EQ(units.size(), 5u);  // one a family
+  std::size_t next = 0;
+  std::size_t measured = 0;
+  measureFamilyUnits(
+      screens,
+      [&]() -> std::optional<std::size_t> {
+        if (next == units.size()) return std::nullopt;
+        return units[next++];
+      },
+      [&](const FamilyCase& c) {
+        ++measured;
+        EXPECT_EQ(c.key.conversion, Conversion::DisplayFormat) << nameOf(c.key);
+        EXPECT_EQ(c.key.destination, rowOf(Destination::Screen16)) << nameOf(c.key);
+      });
+  EXPECT_EQ(measured, 2 * 4 + 2 * 8 + 2 * 8 + 2 * 12 + 12u);
+  const SDL_Surface* screen = SDL_GetVideoSurface();
+  ASSERT_NE(screen, nullptr);
+  EXPECT_EQ(screen->format->BitsPerPixel, 16);
 }
 
 // A keyed pixel drawn over, and an RLE composite unlike its twin, planted
