@@ -191,13 +191,16 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
     said.copy(blit.message.data(), blit.message.size() - 1);
     return blit;
   };
+  // The flags first, as SDL_DisplayFormat's documentation asks of a
+  // program, which then keeps them, the key converted with the pixels.
+  setFamilyFlags(drawn.get(), family, alpha);
   if (conversion == Conversion::DisplayFormat) {
     SDL_Surface* converted =
         sourceAlpha ? SDL_DisplayFormatAlpha(drawn.get()) : SDL_DisplayFormat(drawn.get());
     if (converted == nullptr) return refuse(-1);
     drawn = SurfacePtr(converted, SDL_FreeSurface);
   }
-  setFamilyFlags(drawn.get(), family, alpha);
+  blit.flagsAfterConversion = drawn->flags;
   const int status = compositeCornerAsSdlDoes(composite, drawn.get(), backdrop);
   if (status != 0) return refuse(status);
   blit.rleAfterBlit = (drawn->flags & SDL_RLEACCEL) != 0;

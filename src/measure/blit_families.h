@@ -221,23 +221,24 @@ struct FamilyBlit {
   int status = 0;                  // SDL_BlitSurface's
   std::array<char, 96> message{};  // SDL's, cut to fit, where it refused
   std::array<FamilyPoint, kFamilyPoints.size()> points{};
-  KeyedChange keyed;            // keyed pixels that changed the destination
-  bool rleAfterBlit = false;    // SDL_RLEACCEL among the source's flags after it
-  long alphaUnlikePromise = 0;  // on a destination with alpha: pixels whose alpha is
-                                // not what the table promises
+  KeyedChange keyed;                // keyed pixels that changed the destination
+  Uint32 flagsAfterConversion = 0;  // the source's, as it was blitted
+  bool rleAfterBlit = false;        // SDL_RLEACCEL among the source's flags after it
+  long alphaUnlikePromise = 0;      // on a destination with alpha: pixels whose alpha is
+                                    // not what the table promises
   std::optional<SDL_Rect> firstAlphaUnlikePromise;
 
   bool refused() const { return status != 0; }
 };
 
-// Draws the source of a case, converts it for the screen that is set where
-// the conversion asks, sets its family's flags, refills the disc's corner
-// of composite from backdrop and blits the source's corner onto it, and
-// measures it. The flags are set after the conversion, as a program that
-// loads an image and then keys it does, so that they are the family's.
-// Throws Error where the source cannot be made; what SDL does with the
-// conversion and the blit is measured, a conversion that SDL refuses as a
-// refused blit.
+// Draws the source of a case, sets its family's flags, converts it for the
+// screen that is set where the conversion asks (the flags first, as
+// SDL_DisplayFormat's documentation asks of a program), refills the disc's
+// corner of composite from backdrop and blits the source's corner onto it,
+// and measures it against the family's ideal: where a conversion changes
+// the flags, that shows. Throws Error where the source cannot be made;
+// what SDL does with the conversion and the blit is measured, a conversion
+// that SDL refuses as a refused blit.
 FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
                              std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite,
                              Conversion conversion = Conversion::AsMade);
