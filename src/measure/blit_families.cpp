@@ -63,8 +63,9 @@ SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std
     return drawCellSurface(Cell{orderOf(source), colour, alpha, 0, 0});
   }
   const std::string what = sourceWhat(source, family, colour);
-  SurfacePtr surface =
-      makeSurface(kCellSurfaceSize, kCellSurfaceSize, row.bitsPerPixel, row.masks, what);
+  // As large as the corner that is blitted: a sprite of the disc alone,
+  // which SDL converts and encodes whole.
+  SurfacePtr surface = makeSurface(kDiscCorner, kDiscCorner, row.bitsPerPixel, row.masks, what);
   if (row.paletted) setSourcePalette(surface.get(), what);
   if (SDL_FillRect(surface.get(), nullptr,
                    SDL_MapRGB(surface->format, kKeyColour.r, kKeyColour.g, kKeyColour.b)) != 0) {
@@ -145,8 +146,11 @@ bool keyedAt(const SDL_Surface* source, int x, int y) {
 
 KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_Surface* composite,
                                const SDL_Rect& region) {
-  const SurfaceLock lock(source);
   KeyedChange change;
+  // Without a key, none is keyed; nor is the source locked, which for an
+  // RLE one means decoding it.
+  if ((source->flags & SDL_SRCCOLORKEY) == 0) return change;
+  const SurfaceLock lock(source);
   // Composite and backdrop are of one format: a row stored alike changed
   // nothing, and most rows are, so only the others are looked at closely.
   const auto rowBytes = static_cast<std::size_t>(region.w) * composite->format->BytesPerPixel;

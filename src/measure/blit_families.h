@@ -145,11 +145,11 @@ constexpr int alphaLevelsOf(BlitFamily family) {
   return familyRow(family).hasAlphaAxis() ? 256 : 1;
 }
 
-// The source of a case, drawn as a program draws a sprite, 200 x 200 with
-// the quarter disc in its top-left corner. A per-pixel source is today's
-// cell: the disc at its alpha on transparent black. Every other is the
-// opaque disc on the key colour; a palette holds black, the key and the
-// four colours, and nothing else. Throws Error if it cannot be made or
+// The source of a case, drawn as a program draws a sprite, the quarter
+// disc in its top-left corner. A per-pixel source is today's cell, 200 x
+// 200: the disc at its alpha on transparent black. Every other is the
+// opaque disc on the key colour, as large as the corner that is blitted; a
+// palette holds black, the key and the four colours, and nothing else. Throws Error if it cannot be made or
 // drawn.
 SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha);
 
