@@ -149,8 +149,8 @@ constexpr int alphaLevelsOf(BlitFamily family) {
 // disc in its top-left corner. A per-pixel source is today's cell, 200 x
 // 200: the disc at its alpha on transparent black. Every other is the
 // opaque disc on the key colour, as large as the corner that is blitted; a
-// palette holds black, the key and the four colours, and nothing else. Throws Error if it cannot be made or
-// drawn.
+// palette holds black, the key and the four colours, and nothing else.
+// Throws Error if it cannot be made or drawn.
 SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha);
 
 // Sets the family's flags on source: SDL_SetAlpha and SDL_SetColorKey as a
