@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "../support/probed_destinations.h"
 #include "core/error.h"
 #include "core/video.h"
+#include "measure/family_workers.h"
 
 namespace blendgrid {
 namespace {
@@ -55,6 +57,57 @@ TEST(FamilyUnitsTest, EveryUnitIsOfAFamilyWithoutRleAndTheScreensComeInTurn) {
   EXPECT_THROW(familyUnitAt(familyUnitCount()), Error);
 }
 
+// The units that the tests measure: green at alphas 200 and 255.
+std::vector<std::size_t> greenUnits() {
+  std::vector<std::size_t> units;
+  for (std::size_t u = 0; u < familyUnitCount(); ++u) {
+    const FamilyUnit unit = familyUnitAt(u);
+    if (unit.colour == Colour::Green && (unit.alpha == 200 || unit.alpha == 255)) {
+      units.push_back(u);
+    }
+  }
+  return units;
+}
+
+// Three workers measure what this process measures alone, byte for byte,
+// in the order of the space. First of the tests that start SDL: the
+// workers are forked before it starts.
+TEST(FamilyWorkersTest, WorkersMeasureWhatThisProcessMeasures) {
+  const std::vector<DestinationRecord> destinations = twoDestinations();
+  const std::vector<std::size_t> units = greenUnits();
+  std::size_t lastDone = 0;
+  const std::vector<FamilyCase> inWorkers =
+      measureFamiliesInWorkers(destinations, units, 3, [&](std::size_t done, std::size_t total) {
+        EXPECT_GE(done, lastDone);
+        EXPECT_EQ(total, units.size());
+        lastDone = done;
+      });
+  std::vector<FamilyCase> here;
+  {
+    const HeadlessVideo video;
+    std::size_t next = 0;
+    measureFamilyUnits(
+        destinations,
+        [&]() -> std::optional<std::size_t> {
+          if (next == units.size()) return std::nullopt;
+          return units[next++];
+        },
+        [&](const FamilyCase& c) { here.push_back(c); });
+  }
+  std::sort(here.begin(), here.end(), [](const FamilyCase& a, const FamilyCase& b) {
+    return kFamilySpace.indexOf(a.key) < kFamilySpace.indexOf(b.key);
+  });
+  ASSERT_EQ(inWorkers.size(), here.size());
+  for (std::size_t i = 0; i < here.size(); ++i) {
+    ASSERT_TRUE(inWorkers[i].key == here[i].key) << nameOf(here[i].key);
+    EXPECT_EQ(inWorkers[i].checksums.stored, here[i].checksums.stored) << nameOf(here[i].key);
+    EXPECT_EQ(inWorkers[i].checksums.readBack, here[i].checksums.readBack) << nameOf(here[i].key);
+    EXPECT_EQ(inWorkers[i].blit.status, here[i].blit.status) << nameOf(here[i].key);
+    EXPECT_EQ(inWorkers[i].blit.keyed.changedPixels, here[i].blit.keyed.changedPixels)
+        << nameOf(here[i].key);
+  }
+}
+
 class FamilySweepTest : public ::testing::Test {
  protected:
   HeadlessVideo video_;
@@ -66,13 +119,7 @@ class FamilySweepTest : public ::testing::Test {
 TEST_F(FamilySweepTest, EachUnitMeasuresEverySourceOfItsFamiliesOnEveryDestination) {
   const std::vector<DestinationRecord> destinations = twoDestinations();
   ASSERT_EQ(destinations.size(), 2u);
-  std::vector<std::size_t> units;
-  for (std::size_t u = 0; u < familyUnitCount(); ++u) {
-    const FamilyUnit unit = familyUnitAt(u);
-    if (unit.colour == Colour::Green && (unit.alpha == 200 || unit.alpha == 255)) {
-      units.push_back(u);
-    }
-  }
+  const std::vector<std::size_t> units = greenUnits();
   std::size_t next = 0;
   std::set<std::size_t> seen;
   std::vector<FamilyCase> cases;
