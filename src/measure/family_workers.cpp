@@ -13,9 +13,24 @@
 namespace blendgrid {
 namespace {
 
-// A case crosses the pipe as its bytes: the worker is a copy of this very
-// process.
-static_assert(std::is_trivially_copyable_v<FamilyCase>, "a case must cross a pipe as bytes");
+// A record crosses the pipe as its bytes: the worker is a copy of this
+// very process. A worker sends its records, then each message that they
+// number, its length first, then how many messages there are and the size
+// of the records.
+static_assert(std::is_trivially_copyable_v<FamilyRecord>, "a record must cross a pipe as bytes");
+
+template <typename T>
+void appendBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool readBytes(const std::string& in, std::size_t& at, T& value) {
+  if (in.size() - at < sizeof value) return false;
+  std::memcpy(&value, in.data() + at, sizeof value);
+  at += sizeof value;
+  return true;
+}
 
 std::string workerName(std::size_t i, std::size_t count) {
   return "the family sweep's worker " + std::to_string(i + 1) + " of " + std::to_string(count);
@@ -23,10 +38,11 @@ std::string workerName(std::size_t i, std::size_t count) {
 
 }  // namespace
 
-std::vector<FamilyCase> measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
-                                                 const std::vector<std::size_t>& units,
-                                                 std::size_t jobs, const SweepProgress& progress) {
-  if (units.empty()) return {};
+FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
+                                     const std::vector<std::size_t>& units, std::size_t jobs,
+                                     const SweepProgress& progress) {
+  FamilySweep sweep;
+  if (units.empty()) return sweep;
   const std::size_t parts = std::clamp<std::size_t>(jobs, 1, units.size());
   WorkQueue queue(units.size());
   std::function<void()> tick;
@@ -37,6 +53,7 @@ std::vector<FamilyCase> measureFamiliesInWorkers(const std::vector<DestinationRe
       parts,
       [&](std::size_t) {
         const HeadlessVideo video;
+        RefusalMessages messages;
         std::string bytes;
         bool working = false;
         measureFamilyUnits(
@@ -48,37 +65,55 @@ std::vector<FamilyCase> measureFamiliesInWorkers(const std::vector<DestinationRe
               if (!item) return std::nullopt;
               return units[*item];
             },
-            [&bytes](const FamilyCase& c) {
-              bytes.append(reinterpret_cast<const char*>(&c), sizeof c);
-            });
+            [&](const FamilyCase& c) { appendBytes(bytes, recordOf(c, messages)); });
+        const std::uint64_t recordBytes = bytes.size();
+        for (const std::string& m : messages.all()) {
+          appendBytes(bytes, static_cast<std::uint32_t>(m.size()));
+          bytes += m;
+        }
+        appendBytes(bytes, static_cast<std::uint32_t>(messages.all().size()));
+        appendBytes(bytes, recordBytes);
         return bytes;
       },
       [parts](std::size_t i) { return workerName(i, parts); }, WhileTheyWork{{}, {}, tick});
 
-  std::vector<std::pair<std::size_t, FamilyCase>> placed;
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& bytes = sent[i];
-    if (bytes.size() % sizeof(FamilyCase) != 0) {
-      throw Error(workerName(i, parts) + " sent part of a case");
+    const auto sentPart = [&] { return Error(workerName(i, parts) + " sent part of its records"); };
+    std::uint64_t recordBytes = 0;
+    std::uint32_t count = 0;
+    if (bytes.size() < sizeof recordBytes + sizeof count) throw sentPart();
+    std::size_t tail = bytes.size() - sizeof recordBytes - sizeof count;
+    readBytes(bytes, tail, count);
+    readBytes(bytes, tail, recordBytes);
+    if (recordBytes > bytes.size() || recordBytes % sizeof(FamilyRecord) != 0) throw sentPart();
+    // The worker's numbers of its messages, and this process's.
+    std::vector<std::uint8_t> numbers{0};
+    std::size_t at = recordBytes;
+    for (std::uint32_t m = 0; m < count; ++m) {
+      std::uint32_t length = 0;
+      if (!readBytes(bytes, at, length) || bytes.size() - at < length) throw sentPart();
+      numbers.push_back(sweep.messages.numberOf(bytes.substr(at, length)));
+      at += length;
     }
-    for (std::size_t at = 0; at < bytes.size(); at += sizeof(FamilyCase)) {
-      FamilyCase c;
-      std::memcpy(&c, bytes.data() + at, sizeof c);
-      placed.emplace_back(kFamilySpace.indexOf(c.key), c);
+    if (at != bytes.size() - sizeof recordBytes - sizeof count) throw sentPart();
+    for (std::size_t r = 0; r < recordBytes; r += sizeof(FamilyRecord)) {
+      FamilyRecord record;
+      std::memcpy(&record, bytes.data() + r, sizeof record);
+      if (record.message >= numbers.size()) throw sentPart();
+      record.message = numbers[record.message];
+      sweep.records.push_back(record);
     }
   }
-  std::sort(placed.begin(), placed.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<FamilyCase> cases;
-  cases.reserve(placed.size());
-  for (std::size_t i = 0; i < placed.size(); ++i) {
-    if (placed[i].first >= kFamilySpace.size() ||
-        (i > 0 && placed[i].first == placed[i - 1].first)) {
+  std::sort(sweep.records.begin(), sweep.records.end(),
+            [](const FamilyRecord& a, const FamilyRecord& b) { return a.index < b.index; });
+  for (std::size_t i = 0; i < sweep.records.size(); ++i) {
+    if (sweep.records[i].index >= kFamilySpace.size() ||
+        (i > 0 && sweep.records[i].index == sweep.records[i - 1].index)) {
       throw Error("the family sweep's workers sent a case twice, or one of no place");
     }
-    cases.push_back(placed[i].second);
   }
-  return cases;
+  return sweep;
 }
 
 }  // namespace blendgrid

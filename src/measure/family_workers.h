@@ -1,13 +1,15 @@
 // The family sweep (family_sweep.h) measured in worker processes, as the
 // sweep is (sweep_workers.h): each worker starts headless video of its
 // own, makes the destinations, and measures the units it takes from a
-// queue that they share, screen by screen; its cases come back as bytes
-// and are put in the order of the family space.
+// queue that they share, screen by screen; the records of its cases
+// (family_record.h) come back as bytes, with SDL's messages for refused
+// blits, and are put in the order of the family space.
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
+#include "measure/family_record.h"
 #include "measure/family_sweep.h"
 #include "measure/sweep_workers.h"
 
@@ -17,9 +19,12 @@ namespace blendgrid {
 // order) in jobs workers, and says their progress, in units, if asked. Call it
 // before this process starts SDL. Throws Error, naming the worker, if one
 // fails or dies, or sends a case twice.
-std::vector<FamilyCase> measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
-                                                 const std::vector<std::size_t>& units,
-                                                 std::size_t jobs,
-                                                 const SweepProgress& progress = {});
+struct FamilySweep {
+  std::vector<FamilyRecord> records;  // in the order of the family space
+  RefusalMessages messages;           // that the records number
+};
+FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
+                                     const std::vector<std::size_t>& units, std::size_t jobs,
+                                     const SweepProgress& progress = {});
 
 }  // namespace blendgrid

@@ -69,20 +69,30 @@ std::vector<std::size_t> greenUnits() {
   return units;
 }
 
-// Three workers measure what this process measures alone, byte for byte,
-// in the order of the space. First of the tests that start SDL: the
-// workers are forked before it starts.
+// Three workers measure what this process measures alone, record for
+// record, in the order of the space; the messages of refused blits come
+// through the workers' lists to this process's. First of the tests that
+// start SDL: the workers are forked before it starts. The units are green
+// at 200 and 255, and onto the 8-bit screen at 200, where blits are
+// refused.
 TEST(FamilyWorkersTest, WorkersMeasureWhatThisProcessMeasures) {
-  const std::vector<DestinationRecord> destinations = twoDestinations();
+  std::vector<DestinationRecord> destinations = twoDestinations();
+  for (const DestinationRecord& d : testing::probedDestinations()) {
+    if (d.index == rowOf(Destination::Screen8)) destinations.push_back(d);
+  }
+  std::sort(
+      destinations.begin(), destinations.end(),
+      [](const DestinationRecord& a, const DestinationRecord& b) { return a.index < b.index; });
   const std::vector<std::size_t> units = greenUnits();
   std::size_t lastDone = 0;
-  const std::vector<FamilyCase> inWorkers =
+  const FamilySweep inWorkers =
       measureFamiliesInWorkers(destinations, units, 3, [&](std::size_t done, std::size_t total) {
         EXPECT_GE(done, lastDone);
         EXPECT_EQ(total, units.size());
         lastDone = done;
       });
-  std::vector<FamilyCase> here;
+  std::vector<FamilyRecord> here;
+  RefusalMessages messages;
   {
     const HeadlessVideo video;
     std::size_t next = 0;
@@ -92,20 +102,30 @@ TEST(FamilyWorkersTest, WorkersMeasureWhatThisProcessMeasures) {
           if (next == units.size()) return std::nullopt;
           return units[next++];
         },
-        [&](const FamilyCase& c) { here.push_back(c); });
+        [&](const FamilyCase& c) { here.push_back(recordOf(c, messages)); });
   }
-  std::sort(here.begin(), here.end(), [](const FamilyCase& a, const FamilyCase& b) {
-    return kFamilySpace.indexOf(a.key) < kFamilySpace.indexOf(b.key);
-  });
-  ASSERT_EQ(inWorkers.size(), here.size());
+  std::sort(here.begin(), here.end(),
+            [](const FamilyRecord& a, const FamilyRecord& b) { return a.index < b.index; });
+  ASSERT_EQ(inWorkers.records.size(), here.size());
+  std::size_t refused = 0;
   for (std::size_t i = 0; i < here.size(); ++i) {
-    ASSERT_TRUE(inWorkers[i].key == here[i].key) << nameOf(here[i].key);
-    EXPECT_EQ(inWorkers[i].checksums.stored, here[i].checksums.stored) << nameOf(here[i].key);
-    EXPECT_EQ(inWorkers[i].checksums.readBack, here[i].checksums.readBack) << nameOf(here[i].key);
-    EXPECT_EQ(inWorkers[i].blit.status, here[i].blit.status) << nameOf(here[i].key);
-    EXPECT_EQ(inWorkers[i].blit.keyed.changedPixels, here[i].blit.keyed.changedPixels)
-        << nameOf(here[i].key);
+    const FamilyRecord& w = inWorkers.records[i];
+    const FamilyRecord& h = here[i];
+    ASSERT_EQ(w.index, h.index) << nameOf(h.key());
+    EXPECT_EQ(w.checksums.stored, h.checksums.stored) << nameOf(h.key());
+    EXPECT_EQ(w.checksums.readBack, h.checksums.readBack) << nameOf(h.key());
+    EXPECT_EQ(w.status, h.status) << nameOf(h.key());
+    EXPECT_EQ(w.keyed.pixels, h.keyed.pixels) << nameOf(h.key());
+    EXPECT_EQ(w.versusPlainTwin.differing.pixels, h.versusPlainTwin.differing.pixels)
+        << nameOf(h.key());
+    EXPECT_EQ(inWorkers.messages.at(w.message), messages.at(h.message)) << nameOf(h.key());
+    if (h.has(FamilyRecord::kRefused)) {
+      ++refused;
+      EXPECT_NE(messages.at(h.message), "") << nameOf(h.key());
+    }
   }
+  // Both SDLs refuse some of the blits with a surface alpha onto the palette.
+  EXPECT_GT(refused, 0u);
 }
 
 class FamilySweepTest : public ::testing::Test {
