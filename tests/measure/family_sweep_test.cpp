@@ -14,6 +14,7 @@
 #include "../support/probed_destinations.h"
 #include "core/error.h"
 #include "core/video.h"
+#include "measure/family_summary.h"
 #include "measure/family_workers.h"
 
 namespace blendgrid {
@@ -55,6 +56,57 @@ TEST(FamilyUnitsTest, EveryUnitIsOfAFamilyWithoutRleAndTheScreensComeInTurn) {
   }
   EXPECT_EQ(perPixel, 6 * kColours.size() * 256);
   EXPECT_THROW(familyUnitAt(familyUnitCount()), Error);
+}
+
+// Made-up records of two families onto one destination: each check counts
+// the cases it finds, from the first; a refused case counts as refused
+// alone; the largest deviation is the blending ideal's for per-pixel alpha
+// and the asked-for ideal's otherwise.
+TEST(FamilySummaryTest, EachCheckCountsItsCasesFromTheFirst) {
+  const auto recordAt = [](BlitFamily family, SourceFormat source, int alpha) {
+    FamilyRecord r;
+    r.index = static_cast<std::uint32_t>(
+        kFamilySpace.indexOf(FamilyKey{0, Conversion::AsMade, family, source, Colour::Red, alpha}));
+    return r;
+  };
+  std::vector<FamilyRecord> records;
+  FamilyRecord unlikeTwin = recordAt(BlitFamily::PerPixelRle, SourceFormat::ARGB, 10);
+  unlikeTwin.bits =
+      FamilyRecord::kHasTwin | FamilyRecord::kHasReference | FamilyRecord::kRleAfterBlit;
+  unlikeTwin.versusPlainTwin.differing.pixels = 3;
+  unlikeTwin.points[0].blendingIdeal = Rgba{10, 0, 0, 255};
+  unlikeTwin.points[0].value = Rgba{14, 0, 0, 255};
+  unlikeTwin.points[0].ideal = Rgba{200, 0, 0, 255};  // SDL_gfx's, not the blit's
+  FamilyRecord refused = recordAt(BlitFamily::PerPixelRle, SourceFormat::ARGB, 20);
+  refused.bits = FamilyRecord::kRefused | FamilyRecord::kHasTwin;
+  refused.versusPlainTwin.differing.pixels = 5;  // counted as refused alone
+  FamilyRecord keyed = recordAt(BlitFamily::ColourKey, SourceFormat::RGB565, 255);
+  keyed.keyed.pixels = 7;
+  keyed.alphaUnlikePromise.pixels = 1;
+  keyed.points[2].ideal = Rgba{0, 0, 0, 255};
+  keyed.points[2].value = Rgba{0, 9, 0, 255};
+  FamilyRecord keyedAgain = recordAt(BlitFamily::ColourKey, SourceFormat::INDEX8, 255);
+  keyedAgain.keyed.pixels = 1;
+  records = {unlikeTwin, refused, keyed, keyedAgain};
+  const std::vector<FamilyFindings> found = summarizeFamilies(records);
+  ASSERT_EQ(found.size(), 2u);
+  const FamilyFindings& rle = found[0];
+  EXPECT_EQ(rle.family, BlitFamily::PerPixelRle);
+  EXPECT_EQ(rle.cases, 2u);
+  EXPECT_EQ(rle.refused.cases, 1u);
+  EXPECT_EQ(rle.refused.first, refused.index);
+  EXPECT_EQ(rle.unlikePlainTwin.cases, 1u);
+  EXPECT_EQ(rle.unlikePlainTwin.first, unlikeTwin.index);
+  EXPECT_EQ(rle.rleShown.cases, 1u);
+  EXPECT_EQ(rle.largestIdealDeviation, 4);
+  const FamilyFindings& key = found[1];
+  EXPECT_EQ(key.family, BlitFamily::ColourKey);
+  EXPECT_EQ(key.keyedChanged.cases, 2u);
+  EXPECT_EQ(key.keyedChanged.first, keyed.index);
+  EXPECT_EQ(key.alphaUnlikePromise.cases, 1u);
+  EXPECT_EQ(key.largestIdealDeviation, 9);
+  EXPECT_EQ(key.worstCase, keyed.index);
+  EXPECT_TRUE(key.anyFinding());
 }
 
 // The units that the tests measure: green at alphas 200 and 255.
