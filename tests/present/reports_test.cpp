@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "measure/case_space.h"
+#include "present/family_text.h"
 #include "present/report_text.h"
 #include "runs/report_json.h"
 #include "synthetic_sweep.h"
@@ -101,6 +102,56 @@ TEST(SweepReportTest, PlantedFaultsAreNamedInTheTextWhichFitsATerminal) {
   const std::string detailed = toText(report, true);
   EXPECT_NE(detailed.find("\nRGB565 screen, in detail\n"), std::string::npos);
   EXPECT_NE(detailed.find("\nARGB         1 of 1024        1  7\n"), std::string::npos) << detailed;
+}
+
+}  // namespace
+}  // namespace blendgrid
+
+namespace blendgrid {
+namespace {
+
+// Made-up findings of two families onto two destinations: each family's
+// row sums its destinations, each destination's its families, and every
+// line fits a terminal.
+TEST(FamilyFindingsTextTest, TheRowsSumTheirFindingsAndFitATerminal) {
+  const auto findings = [](std::size_t destination, BlitFamily family, std::size_t twin,
+                           int ideal) {
+    FamilyFindings f;
+    f.destination = destination;
+    f.family = family;
+    f.cases = 100;
+    f.unlikePlainTwin.cases = twin;
+    f.refused.cases = family == BlitFamily::PerSurface ? 4 : 0;
+    f.largestIdealDeviation = ideal;
+    return f;
+  };
+  const std::vector<FamilyFindings> all{
+      findings(rowOf(Destination::Screen32), BlitFamily::PerSurface, 0, 3),
+      findings(rowOf(Destination::Screen32), BlitFamily::PerSurfaceRle, 17, 1),
+      findings(rowOf(Destination::OffScreenArgb8888), BlitFamily::PerSurface, 0, 9),
+      findings(rowOf(Destination::OffScreenArgb8888), BlitFamily::PerSurfaceRle, 5, 2),
+  };
+  const std::string text = familyFindingsText(all, {});
+  std::istringstream lines(text);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+    rows.push_back(line);
+  }
+  const auto rowOf = [&](const std::string& name) -> std::string {
+    for (const std::string& r : rows) {
+      if (r.rfind(name + " ", 0) == 0) return r;
+    }
+    return "";
+  };
+  EXPECT_EQ(rowOf("per-surface"),
+            "per-surface                    200       8       0      0      0      0     9");
+  EXPECT_EQ(rowOf("per-surface-rle"),
+            "per-surface-rle                200       0       0     22      0      0     2");
+  EXPECT_EQ(rowOf("XRGB8888"),
+            "XRGB8888                       200       4       0     17      0      0     3");
+  EXPECT_EQ(rowOf("ARGB8888"),
+            "ARGB8888                       200       4       0      5      0      0     9");
 }
 
 }  // namespace

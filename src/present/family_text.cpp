@@ -1,0 +1,78 @@
+#include "present/family_text.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include "present/names.h"
+
+namespace blendgrid {
+namespace {
+
+// The findings of several rows together: the counts summed, the largest
+// deviation kept.
+struct Totals {
+  std::size_t cases = 0, refused = 0, reference = 0, twin = 0, keyed = 0, alpha = 0;
+  int ideal = 0;
+
+  void add(const FamilyFindings& f) {
+    cases += f.cases;
+    refused += f.refused.cases;
+    reference += f.unlikeReference.cases;
+    twin += f.unlikePlainTwin.cases;
+    keyed += f.keyedChanged.cases;
+    alpha += f.alphaUnlikePromise.cases;
+    ideal = std::max(ideal, f.largestIdealDeviation);
+  }
+};
+
+constexpr const char* kRow = "{:<26} {:>7} {:>7} {:>7} {:>6} {:>6} {:>6} {:>5}\n";
+
+std::string rowText(const std::string& name, const Totals& t) {
+  return fmt::format(kRow, name, t.cases, t.refused, t.reference, t.twin, t.keyed, t.alpha,
+                     t.ideal);
+}
+
+std::string headText(const std::string& first) {
+  return fmt::format(kRow, first, "cases", "refused", "ref.", "twin", "keyed", "alpha", "ideal");
+}
+
+}  // namespace
+
+std::string familyFindingsText(const std::vector<FamilyFindings>& findings,
+                               const std::vector<DestinationRecord>& destinations) {
+  std::string out =
+      "The blit families: how many cases each check finds unlike what it holds\n"
+      "them to. refused: SDL refused the blit. ref.: unlike the family's\n"
+      "reference source (RGBA for per-pixel alpha, XRGB8888 otherwise). twin:\n"
+      "unlike the same blit without RLE. keyed: a keyed pixel changed the\n"
+      "destination. alpha: the destination's alpha is not what SDL 1.2's table\n"
+      "of blit semantics promises. ideal: the largest difference from the\n"
+      "table's ideal at the sample points, in levels.\n\n";
+  std::array<Totals, kBlitFamilies.size()> byFamily{};
+  std::vector<std::pair<std::string, Totals>> byDestination;
+  for (const FamilyFindings& f : findings) {
+    byFamily[static_cast<std::size_t>(f.family)].add(f);
+    std::string name = destinationName(f.destination);
+    for (const DestinationRecord& d : destinations) {
+      if (d.index == f.destination) name = destinationLabel(d);
+    }
+    if (f.conversion == Conversion::DisplayFormat) name += ", converted";
+    if (byDestination.empty() || byDestination.back().first != name) {
+      byDestination.emplace_back(name, Totals{});
+    }
+    byDestination.back().second.add(f);
+  }
+  out += headText("family");
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    const Totals& t = byFamily[static_cast<std::size_t>(f.family)];
+    if (t.cases > 0) out += rowText(f.name, t);
+  }
+  out += "\n" + headText("destination");
+  for (const auto& [name, t] : byDestination) out += rowText(name, t);
+  return out;
+}
+
+}  // namespace blendgrid
