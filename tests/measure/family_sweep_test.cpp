@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,6 +57,20 @@ TEST(FamilyUnitsTest, EveryUnitIsOfAFamilyWithoutRleAndTheScreensComeInTurn) {
   }
   EXPECT_EQ(perPixel, 6 * kColours.size() * 256);
   EXPECT_THROW(familyUnitAt(familyUnitCount()), Error);
+}
+
+// Measures the given units in this process, in their order.
+void measureTheseUnits(const std::vector<DestinationRecord>& destinations,
+                       const std::vector<std::size_t>& units,
+                       const std::function<void(const FamilyCase&)>& record) {
+  std::size_t next = 0;
+  measureFamilyUnits(
+      destinations,
+      [&]() -> std::optional<std::size_t> {
+        if (next == units.size()) return std::nullopt;
+        return units[next++];
+      },
+      record);
 }
 
 // Made-up records of two families onto one destination: each check counts
@@ -147,14 +162,8 @@ TEST(FamilyWorkersTest, WorkersMeasureWhatThisProcessMeasures) {
   RefusalMessages messages;
   {
     const HeadlessVideo video;
-    std::size_t next = 0;
-    measureFamilyUnits(
-        destinations,
-        [&]() -> std::optional<std::size_t> {
-          if (next == units.size()) return std::nullopt;
-          return units[next++];
-        },
-        [&](const FamilyCase& c) { here.push_back(recordOf(c, messages)); });
+    measureTheseUnits(destinations, units,
+                      [&](const FamilyCase& c) { here.push_back(recordOf(c, messages)); });
   }
   std::sort(here.begin(), here.end(),
             [](const FamilyRecord& a, const FamilyRecord& b) { return a.index < b.index; });
@@ -192,21 +201,14 @@ TEST_F(FamilySweepTest, EachUnitMeasuresEverySourceOfItsFamiliesOnEveryDestinati
   const std::vector<DestinationRecord> destinations = twoDestinations();
   ASSERT_EQ(destinations.size(), 2u);
   const std::vector<std::size_t> units = greenUnits();
-  std::size_t next = 0;
   std::set<std::size_t> seen;
   std::vector<FamilyCase> cases;
-  measureFamilyUnits(
-      destinations,
-      [&]() -> std::optional<std::size_t> {
-        if (next == units.size()) return std::nullopt;
-        return units[next++];
-      },
-      [&](const FamilyCase& c) {
-        const std::size_t index = kFamilySpace.indexOf(c.key);
-        EXPECT_LT(index, kFamilySpace.size()) << nameOf(c.key);
-        EXPECT_TRUE(seen.insert(index).second) << nameOf(c.key) << " twice";
-        cases.push_back(c);
-      });
+  measureTheseUnits(destinations, units, [&](const FamilyCase& c) {
+    const std::size_t index = kFamilySpace.indexOf(c.key);
+    EXPECT_LT(index, kFamilySpace.size()) << nameOf(c.key);
+    EXPECT_TRUE(seen.insert(index).second) << nameOf(c.key) << " twice";
+    cases.push_back(c);
+  });
   // Per destination: per-pixel 4 sources, per-surface and key-and-surface
   // 8, colour key 12, each with its RLE twin, at alphas 200 and 255; the
   // plain copy of 12 at 255 alone. As made onto both, and in the display
@@ -244,19 +246,12 @@ TEST_F(FamilySweepTest, TheDisplayFormatIsMeasuredOntoItsOwnScreen) {
     }
   }
   ASSERT_EQ(units.size(), 5u);  // one a family
-  std::size_t next = 0;
   std::size_t measured = 0;
-  measureFamilyUnits(
-      screens,
-      [&]() -> std::optional<std::size_t> {
-        if (next == units.size()) return std::nullopt;
-        return units[next++];
-      },
-      [&](const FamilyCase& c) {
-        ++measured;
-        EXPECT_EQ(c.key.conversion, Conversion::DisplayFormat) << nameOf(c.key);
-        EXPECT_EQ(c.key.destination, rowOf(Destination::Screen16)) << nameOf(c.key);
-      });
+  measureTheseUnits(screens, units, [&](const FamilyCase& c) {
+    ++measured;
+    EXPECT_EQ(c.key.conversion, Conversion::DisplayFormat) << nameOf(c.key);
+    EXPECT_EQ(c.key.destination, rowOf(Destination::Screen16)) << nameOf(c.key);
+  });
   EXPECT_EQ(measured, 2 * 4 + 2 * 8 + 2 * 8 + 2 * 12 + 12u);
   const SDL_Surface* screen = SDL_GetVideoSurface();
   ASSERT_NE(screen, nullptr);
