@@ -70,6 +70,13 @@ class RefusalMessages {
   std::vector<std::string> messages_;
 };
 
+// What a family sweep measured: the records of its cases, and the messages
+// that they number.
+struct FamilySweep {
+  std::vector<FamilyRecord> records;  // in the order of the family space
+  RefusalMessages messages;
+};
+
 // The record of a case; its message, if refused, put in messages.
 FamilyRecord recordOf(const FamilyCase& c, RefusalMessages& messages);
 

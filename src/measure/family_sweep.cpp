@@ -101,7 +101,30 @@ FamilyUnit familyUnitAt(std::size_t unit) {
   throw Error("no unit of the family sweep there");
 }
 
+FamilySelection everyFamilyAndSource() {
+  FamilySelection every;
+  every.families.fill(true);
+  every.sources.fill(true);
+  return every;
+}
+
+std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection) {
+  std::vector<std::size_t> units;
+  for (std::size_t u = 0; u < familyUnitCount(); ++u) {
+    const FamilyUnit unit = familyUnitAt(u);
+    const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
+    const bool familyChosen = selection.has(unit.family) || (twin && selection.has(*twin));
+    bool sourceChosen = false;
+    for (const SourceFormatRow& s : kSourceFormats) {
+      sourceChosen = sourceChosen || (selection.has(s.format) && familyApplies(unit.family, s.format));
+    }
+    if (familyChosen && sourceChosen) units.push_back(u);
+  }
+  return units;
+}
+
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
+                        const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record) {
   std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
@@ -126,7 +149,8 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
     // The reference source first, so that the others compare with it.
     std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
     for (const SourceFormatRow& s : kSourceFormats) {
-      if (s.format != sources.front() && familyApplies(unit.family, s.format)) {
+      if (s.format != sources.front() && selection.has(s.format) &&
+          familyApplies(unit.family, s.format)) {
         sources.push_back(s.format);
       }
     }
@@ -139,15 +163,15 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
         if (!isReference) {
           c.versusReference = compareSurfaces(target.reference.get(), plain, kCorner);
         }
-        record(c);
-        if (!twin) continue;
+        if (selection.keeps(c.key)) record(c);
+        if (!twin || !selection.has(*twin)) continue;
         SDL_Surface* rle = isReference ? target.referenceRle.get() : target.rle.get();
         FamilyCase r = measureOne(*twin, source, unit, target, rle);
         r.versusPlainTwin = compareSurfaces(plain, rle, kCorner);
         if (!isReference) {
           r.versusReference = compareSurfaces(target.referenceRle.get(), rle, kCorner);
         }
-        record(r);
+        if (selection.keeps(r.key)) record(r);
       }
     }
   }

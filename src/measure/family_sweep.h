@@ -7,6 +7,7 @@
 // Plain data for the reports to present.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -52,13 +53,40 @@ struct FamilyUnit {
 std::size_t familyUnitCount();
 FamilyUnit familyUnitAt(std::size_t unit);
 
+// The families and sources that a sweep measures: every one, unless the
+// command line chose some.
+struct FamilySelection {
+  std::array<bool, kBlitFamilies.size()> families;
+  std::array<bool, kSourceFormats.size()> sources;
+  bool has(BlitFamily family) const { return families[static_cast<std::size_t>(family)]; }
+  bool has(SourceFormat source) const { return sources[static_cast<std::size_t>(source)]; }
+  // Whether the per-pixel family's cases as made are kept: the sweep
+  // (sweep.h) measures them itself, with more checks, against the twin
+  // orders.
+  bool perPixelAsMade = true;
+  // Whether a case of the key is kept: of a family and a source chosen.
+  bool keeps(const FamilyKey& key) const {
+    return has(key.family) && has(key.source) &&
+           (perPixelAsMade || key.family != BlitFamily::PerPixel ||
+            key.conversion != Conversion::AsMade);
+  }
+};
+FamilySelection everyFamilyAndSource();
+
+// The units that measure a family chosen, or its RLE twin, from a source
+// chosen, in rising order.
+std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection);
+
 // Measures the units that nextUnit hands out, until it hands out none, in
-// this process, whose SDL video is running, and hands each case to record
-// as it is measured. A unit of the display format sets its screen's mode,
+// this process, whose SDL video is running, and hands each case that the
+// selection keeps to record as it is measured. Each unit's other sources
+// are measured against the reference source, and an RLE family against
+// its plain twin, whether those are kept or not. A unit of the display format sets its screen's mode,
 // where another is set, and measures nothing where that screen is not
 // measured. Throws Error for a unit that there is not, or where a surface
 // or a mode cannot be made.
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
+                        const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record);
 

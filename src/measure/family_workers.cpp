@@ -39,6 +39,7 @@ std::string workerName(std::size_t i, std::size_t count) {
 }  // namespace
 
 FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
+                                     const FamilySelection& selection,
                                      const std::vector<std::size_t>& units, std::size_t jobs,
                                      const SweepProgress& progress) {
   FamilySweep sweep;
@@ -57,7 +58,7 @@ FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& desti
         std::string bytes;
         bool working = false;
         measureFamilyUnits(
-            destinations,
+            destinations, selection,
             [&]() -> std::optional<std::size_t> {
               if (working) queue.finished();
               working = true;

@@ -16,14 +16,11 @@
 namespace blendgrid {
 
 // Measures the given units (numbers below familyUnitCount(), in rising
-// order) in jobs workers, and says their progress, in units, if asked. Call it
+// order), keeping the cases that the selection keeps, in jobs workers, and says their progress, in units, if asked. Call it
 // before this process starts SDL. Throws Error, naming the worker, if one
 // fails or dies, or sends a case twice.
-struct FamilySweep {
-  std::vector<FamilyRecord> records;  // in the order of the family space
-  RefusalMessages messages;           // that the records number
-};
 FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
+                                     const FamilySelection& selection,
                                      const std::vector<std::size_t>& units, std::size_t jobs,
                                      const SweepProgress& progress = {});
 

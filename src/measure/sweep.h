@@ -25,6 +25,7 @@
 #include "measure/checksums.h"
 #include "measure/composite.h"
 #include "measure/destinations.h"
+#include "measure/family_record.h"
 #include "measure/library_versions.h"
 #include "measure/surface_compare.h"
 
@@ -72,6 +73,9 @@ struct SweepReport {
   std::vector<DestinationRecord> destinations;  // each chosen, in the order of kDestinations
   std::vector<SweepCase>
       cases;  // kCaseCount, at caseIndex; only the measured destinations' hold any
+  // The blit families' cases, other than the per-pixel cases above; none
+  // where the run measured no family.
+  FamilySweep families;
 
   const SweepCase& at(const CaseKey& key) const { return cases.at(caseIndex(key)); }
   // The record of a destination chosen, by its row; throws std::out_of_range

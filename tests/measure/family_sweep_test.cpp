@@ -65,7 +65,7 @@ void measureTheseUnits(const std::vector<DestinationRecord>& destinations,
                        const std::function<void(const FamilyCase&)>& record) {
   std::size_t next = 0;
   measureFamilyUnits(
-      destinations,
+      destinations, everyFamilyAndSource(),
       [&]() -> std::optional<std::size_t> {
         if (next == units.size()) return std::nullopt;
         return units[next++];
@@ -153,7 +153,7 @@ TEST(FamilyWorkersTest, WorkersMeasureWhatThisProcessMeasures) {
   const std::vector<std::size_t> units = greenUnits();
   std::size_t lastDone = 0;
   const FamilySweep inWorkers =
-      measureFamiliesInWorkers(destinations, units, 3, [&](std::size_t done, std::size_t total) {
+      measureFamiliesInWorkers(destinations, everyFamilyAndSource(), units, 3, [&](std::size_t done, std::size_t total) {
         EXPECT_GE(done, lastDone);
         EXPECT_EQ(total, units.size());
         lastDone = done;

@@ -66,6 +66,7 @@ struct SweepMeasurement {
   std::vector<DestinationRecord> destinations;
   std::vector<SweepCase> cases;
   std::optional<CaseTexts> caseLines;
+  FamilySweep families;  // where the run reports the sweep
 };
 SweepMeasurement measureSweepBeforeVideo(const Options& options,
                                          const std::function<void()>& whileMeasuring);

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -62,6 +63,37 @@ bool parseDestinations(const std::string& text, DestinationSelection& chosen,
   }
 }
 
+// Every name of a table, in its order: "per-pixel, per-pixel-rle, ...".
+template <typename Rows>
+std::string namesOf(const Rows& rows) {
+  std::string text;
+  for (const auto& row : rows) text += (text.empty() ? "" : ", ") + std::string(row.name);
+  return text;
+}
+
+// The whole of text as names of the table's rows, separated by commas,
+// each marked in chosen. False if one is unknown, with the reason in
+// problem; what is named the rows' plural.
+template <typename Rows, std::size_t N>
+bool parseNames(const std::string& text, const Rows& rows, const char* what,
+                std::array<bool, N>& chosen, std::string& problem) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string name = text.substr(start, end - start);
+    std::size_t i = 0;
+    while (i < rows.size() && rows[i].name != name) ++i;
+    if (i == rows.size()) {
+      problem = std::string("unknown ") + what + " '" + echoed(name) + "': the " + what +
+                "s are " + namesOf(rows);
+      return false;
+    }
+    chosen[i] = true;
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
 constexpr std::size_t kMostJobs = 1024;
 
 // The whole of text as a number of jobs, 1 to kMostJobs.
@@ -80,16 +112,23 @@ std::string conflictOf(const Options& options) {
   if (options.destinationsChosen && !options.measuresSweep()) {
     return "--destination chooses what the sweep measures: give --sweep or --sweep-image";
   }
+  if ((options.familiesChosen || options.sourcesChosen) && !options.sweep) {
+    return "--family and --source choose the blit families that the sweep reports: give "
+           "--sweep";
+  }
   if (options.runPath && !options.againstPath) {
     return "--run takes this run from a file to compare it: give --against too";
   }
   if (options.runPath && (options.imagePath || options.diffImagePath || options.sweepImagePath ||
-                          options.destinationsChosen)) {
-    return "--run measures nothing, so it draws no image or picture and chooses no destination";
+                          options.destinationsChosen || options.familiesChosen ||
+                          options.sourcesChosen)) {
+    return "--run measures nothing, so it draws no image or picture and chooses no "
+           "destination, family or source";
   }
   if (options.matrixDirectory &&
       (options.sweep || options.againstPath || options.imagePath || options.diffImagePath ||
-       options.sweepImagePath || options.destinationsChosen)) {
+       options.sweepImagePath || options.destinationsChosen || options.familiesChosen ||
+       options.sourcesChosen)) {
     return "--matrix tabulates stored runs, and measures or compares nothing else: give it "
            "alone, or with --json";
   }
@@ -110,12 +149,27 @@ std::string usageText() {
          "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n"
          "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255 onto\n"
          "                    every destination: the screens of 32, 24, 16, 15 and\n"
-         "                    8 bits and off-screen surfaces of other formats\n"
+         "                    8 bits and off-screen surfaces of other formats; and\n"
+         "                    every blit family (colour keys, per-surface alpha,\n"
+         "                    both, RLE, plain copies) from every source format,\n"
+         "                    as made and after SDL_DisplayFormat\n"
          "  -d, --destination=NAME[,NAME...]\n"
          "                    measure the sweep onto these destinations alone, and\n"
          "                    detail each (with --sweep or --sweep-image); given\n"
          "                    more than once, the destinations add up; NAME is\n" +
          std::string(kHelpColumn, ' ') + wrapped(destinationNames(), 78, kHelpColumn, kHelpColumn) +
+         "\n"
+         "  -f, --family=NAME[,NAME...]\n"
+         "                    with --sweep, measure these blit families alone beside\n"
+         "                    the per-pixel cases; NAME is\n" +
+         std::string(kHelpColumn, ' ') +
+         wrapped(namesOf(kBlitFamilies), 78, kHelpColumn, kHelpColumn) +
+         "\n"
+         "  -S, --source=NAME[,NAME...]\n"
+         "                    with --sweep, blit the families from these source\n"
+         "                    formats alone; NAME is\n" +
+         std::string(kHelpColumn, ' ') +
+         wrapped(namesOf(kSourceFormats), 78, kHelpColumn, kHelpColumn) +
          "\n"
          "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
          "                    amplified difference to FILE (.png)\n"
@@ -151,6 +205,8 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
                                        {"json", no_argument, nullptr, 'j'},
                                        {"sweep", no_argument, nullptr, 's'},
                                        {"destination", required_argument, nullptr, 'd'},
+                                       {"family", required_argument, nullptr, 'f'},
+                                       {"source", required_argument, nullptr, 'S'},
                                        {"diff-image", required_argument, nullptr, kDiffImage},
                                        {"sweep-image", required_argument, nullptr, kSweepImage},
                                        {"jobs", required_argument, nullptr, kJobs},
@@ -173,7 +229,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     return line;
   };
   int option;
-  while ((option = getopt_long(argc, args.data(), "i:jsd:a:", longOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, args.data(), "i:jsd:f:S:a:", longOptions, nullptr)) != -1) {
     switch (option) {
       case 'i':
         options.imagePath = optarg;
@@ -192,6 +248,23 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         options.destinationsChosen = true;
         break;
       }
+      case 'f':
+        // Each --family adds to those before it, as --destination does.
+        if (!options.familiesChosen) options.families.families.fill(false);
+        options.familiesChosen = true;
+        if (std::string problem;
+            !parseNames(optarg, kBlitFamilies, "family", options.families.families, problem)) {
+          return refuse(problem);
+        }
+        break;
+      case 'S':
+        if (!options.sourcesChosen) options.families.sources.fill(false);
+        options.sourcesChosen = true;
+        if (std::string problem;
+            !parseNames(optarg, kSourceFormats, "source", options.families.sources, problem)) {
+          return refuse(problem);
+        }
+        break;
       case 'a':
         options.againstPath = optarg;
         break;

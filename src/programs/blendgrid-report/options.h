@@ -7,11 +7,19 @@
 #include <string>
 
 #include "measure/destinations.h"
+#include "measure/family_sweep.h"
 #include "measure/sweep_workers.h"
 
 namespace blendgrid::cli {
 
 constexpr const char* kProgram = "blendgrid-report";
+
+// The selection of families, but for the per-pixel cases as made, which
+// the sweep's own cases are.
+inline FamilySelection sweptApart(FamilySelection selection) {
+  selection.perPixelAsMade = false;
+  return selection;
+}
 
 struct Options {
   bool json = false;
@@ -19,6 +27,11 @@ struct Options {
   std::size_t jobs = defaultJobs();  // the sweep's worker processes
   DestinationSelection destinations = everyDestination();
   bool destinationsChosen = false;  // by --destination, which details each
+  // The blit families and their sources that the sweep measures beside its
+  // per-pixel cases, and whether --family or --source chose them.
+  FamilySelection families = sweptApart(everyFamilyAndSource());
+  bool familiesChosen = false;
+  bool sourcesChosen = false;
   std::optional<std::string> imagePath;
   std::optional<std::string> diffImagePath;    // the twin pairs' picture
   std::optional<std::string> sweepImagePath;   // the sweep's picture

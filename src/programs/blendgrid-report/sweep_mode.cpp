@@ -1,7 +1,14 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "measure/family_summary.h"
 #include "measure/run_setting.h"
 #include "measure/sweep.h"
+#include "measure/family_workers.h"
 #include "measure/sweep_workers.h"
 #include "modes.h"
+#include "present/family_text.h"
 #include "present/pictures.h"
 #include "present/report_text.h"
 #include "progress_line.h"
@@ -13,6 +20,18 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
                                          const std::function<void()>& whileMeasuring) {
   SweepMeasurement measured;
   measured.destinations = probeDestinations(options.destinations);
+  // The blit families first: their workers, too, must start before this
+  // process starts SDL, which it does while the sweep's workers measure.
+  if (options.sweep) {
+    ProgressLine familyLine("measuring the blit families", "units");
+    const std::vector<std::size_t> units = familyUnitsOf(options.families);
+    measured.families = measureFamiliesInWorkers(
+        measured.destinations, options.families, units, options.jobs,
+        familyLine.onTerminal() ? SweepProgress([&familyLine](std::size_t done, std::size_t total) {
+          familyLine.show(done, total);
+        })
+                                : SweepProgress());
+  }
   // Under emulation the sweep takes minutes: a terminal is shown how far
   // it has come, and the line is gone once it is done.
   ProgressLine line("measuring the sweep", "cases");
@@ -44,7 +63,7 @@ void reportSweep(MeasuredRun& run, SweepMeasurement&& measured) {
   // Asked in the workers as they blit, and seen here through the shared set.
   run.libraries.run->vectorPaths = findVectorPaths();
   const SweepReport report{run.libraries, std::move(measured.destinations),
-                           std::move(measured.cases)};
+                           std::move(measured.cases), std::move(measured.families)};
   if (run.options.sweep) {
     run.doing = "writing the report";
     const SweepSummary summary = summarize(report);
@@ -55,9 +74,18 @@ void reportSweep(MeasuredRun& run, SweepMeasurement&& measured) {
         return jsonTextInPieces(report, summary, std::move(*measured.caseLines));
       };
     }
+    const std::vector<FamilyFindings> families = summarizeFamilies(report.families.records);
+    const bool anyFamilyFinding = std::any_of(families.begin(), families.end(),
+                                              [](const FamilyFindings& f) { return f.anyFinding(); });
     run.present(
-        exitStatusFor(summary), [&] { return digestOf(report); }, [&] { return jsonText(report); },
-        [&] { return toText(report, run.options.destinationsChosen); }, jsonInPieces);
+        std::max(exitStatusFor(summary), anyFamilyFinding ? 1 : 0),
+        [&] { return digestOf(report); }, [&] { return jsonText(report); },
+        [&] {
+          std::string text = toText(report, run.options.destinationsChosen);
+          if (!families.empty()) text += "\n" + familyFindingsText(families, report.destinations);
+          return text;
+        },
+        jsonInPieces);
   }
   if (run.options.sweepImagePath) {
     run.doing = "drawing the sweep's picture";
