@@ -224,7 +224,9 @@ void BM_SweepReport(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
   const blendgrid::SweepReport report{blendgrid::detectLibraryVersions(blendgrid::findRunSetting()),
-                                      destinations(), blendgrid::measureSweep(destinations())};
+                                      destinations(),
+                                      blendgrid::measureSweep(destinations()),
+                                      {}};
   for (auto _ : state) {
     benchmark::DoNotOptimize(blendgrid::toText(report));
     benchmark::DoNotOptimize(blendgrid::jsonText(report));
@@ -251,8 +253,10 @@ void BM_CompareWithStoredSweep(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
   const blendgrid::SweepReport report{
-      blendgrid::detectLibraryVersions(blendgrid::findRunSetting()), destinations(),
-      blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs())};
+      blendgrid::detectLibraryVersions(blendgrid::findRunSetting()),
+      destinations(),
+      blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs()),
+      {}};
   const std::string text = blendgrid::jsonText(report);
   const bool gzipped = state.range(0) == 1;
   std::string path = "/tmp/blendgrid-bench-XXXXXX";
@@ -307,8 +311,10 @@ void BM_SweepInWorkersAgainstStoredSweep(benchmark::State& state) {
     const auto video = startVideo(state);
     if (!video) return;
     const blendgrid::SweepReport report{
-        blendgrid::detectLibraryVersions(blendgrid::findRunSetting()), destinations(),
-        blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs())};
+        blendgrid::detectLibraryVersions(blendgrid::findRunSetting()),
+        destinations(),
+        blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs()),
+        {}};
     bytes = gzipped(blendgrid::jsonText(report));
   }
   if (bytes.empty()) {
@@ -321,7 +327,7 @@ void BM_SweepInWorkersAgainstStoredSweep(benchmark::State& state) {
         blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs(), [&] {
           stored = blendgrid::parseStoredRun(bytes, blendgrid::RunKind::Sweep, "the stored run");
         });
-    const blendgrid::SweepReport report{blendgrid::LibraryVersions{}, destinations(), cases};
+    const blendgrid::SweepReport report{blendgrid::LibraryVersions{}, destinations(), cases, {}};
     benchmark::DoNotOptimize(
         blendgrid::summarize(blendgrid::compareRuns(blendgrid::digestOf(report), *stored)));
   }

@@ -116,7 +116,8 @@ std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection) {
     const bool familyChosen = selection.has(unit.family) || (twin && selection.has(*twin));
     bool sourceChosen = false;
     for (const SourceFormatRow& s : kSourceFormats) {
-      sourceChosen = sourceChosen || (selection.has(s.format) && familyApplies(unit.family, s.format));
+      sourceChosen =
+          sourceChosen || (selection.has(s.format) && familyApplies(unit.family, s.format));
     }
     if (familyChosen && sourceChosen) units.push_back(u);
   }

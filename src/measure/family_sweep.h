@@ -81,10 +81,9 @@ std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection);
 // this process, whose SDL video is running, and hands each case that the
 // selection keeps to record as it is measured. Each unit's other sources
 // are measured against the reference source, and an RLE family against
-// its plain twin, whether those are kept or not. A unit of the display format sets its screen's mode,
-// where another is set, and measures nothing where that screen is not
-// measured. Throws Error for a unit that there is not, or where a surface
-// or a mode cannot be made.
+// its plain twin, whether those are kept or not. A unit of the display format sets its screen's
+// mode, where another is set, and measures nothing where that screen is not measured. Throws Error
+// for a unit that there is not, or where a surface or a mode cannot be made.
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,

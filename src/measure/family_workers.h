@@ -16,8 +16,8 @@
 namespace blendgrid {
 
 // Measures the given units (numbers below familyUnitCount(), in rising
-// order), keeping the cases that the selection keeps, in jobs workers, and says their progress, in units, if asked. Call it
-// before this process starts SDL. Throws Error, naming the worker, if one
+// order), keeping the cases that the selection keeps, in jobs workers, and says their progress, in
+// units, if asked. Call it before this process starts SDL. Throws Error, naming the worker, if one
 // fails or dies, or sends a case twice.
 FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
                                      const FamilySelection& selection,

@@ -44,13 +44,13 @@ std::string headText(const std::string& first) {
 std::string familyFindingsText(const std::vector<FamilyFindings>& findings,
                                const std::vector<DestinationRecord>& destinations) {
   std::string out =
-      "The blit families: how many cases each check finds unlike what it holds\n"
-      "them to. refused: SDL refused the blit. ref.: unlike the family's\n"
-      "reference source (RGBA for per-pixel alpha, XRGB8888 otherwise). twin:\n"
-      "unlike the same blit without RLE. keyed: a keyed pixel changed the\n"
-      "destination. alpha: the destination's alpha is not what SDL 1.2's table\n"
-      "of blit semantics promises. ideal: the largest difference from the\n"
-      "table's ideal at the sample points, in levels.\n\n";
+      "The blit families, beside the per-pixel cases as made above: how many\n"
+      "cases each check finds unlike what it holds them to. refused: SDL refused\n"
+      "the blit. ref.: unlike the family's reference source (RGBA for per-pixel\n"
+      "alpha, XRGB8888 otherwise). twin: unlike the same blit without RLE. keyed:\n"
+      "a keyed pixel changed the destination. alpha: the destination's alpha is\n"
+      "not what SDL 1.2's table of blit semantics promises. ideal: the largest\n"
+      "difference from the table's ideal at the sample points, in levels.\n\n";
   std::array<Totals, kBlitFamilies.size()> byFamily{};
   std::vector<std::pair<std::string, Totals>> byDestination;
   for (const FamilyFindings& f : findings) {

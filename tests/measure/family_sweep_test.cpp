@@ -152,8 +152,8 @@ TEST(FamilyWorkersTest, WorkersMeasureWhatThisProcessMeasures) {
       [](const DestinationRecord& a, const DestinationRecord& b) { return a.index < b.index; });
   const std::vector<std::size_t> units = greenUnits();
   std::size_t lastDone = 0;
-  const FamilySweep inWorkers =
-      measureFamiliesInWorkers(destinations, everyFamilyAndSource(), units, 3, [&](std::size_t done, std::size_t total) {
+  const FamilySweep inWorkers = measureFamiliesInWorkers(
+      destinations, everyFamilyAndSource(), units, 3, [&](std::size_t done, std::size_t total) {
         EXPECT_GE(done, lastDone);
         EXPECT_EQ(total, units.size());
         lastDone = done;

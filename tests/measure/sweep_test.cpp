@@ -265,7 +265,7 @@ TEST_F(RealSweepTest, EachDestinationIsAsSdlGivesItAndEachFormatIsMeasuredOnce) 
 // The document of the workers' lines, each placed by its case, is the one
 // that this process writes of the cases alone, byte for byte.
 TEST_F(RealSweepTest, TheWorkersLinesMakeTheDocumentThatThisProcessWrites) {
-  const SweepReport report{LibraryVersions{}, destinations_, cases_};
+  const SweepReport report{LibraryVersions{}, destinations_, cases_, {}};
   EXPECT_TRUE(jsonTextInPieces(report, summarize(report), lines_).joined() == jsonText(report))
       << "the workers' lines make another document";
 }

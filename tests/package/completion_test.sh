@@ -55,6 +55,8 @@ cases=(
   'blendgrid-report --image=|e.png f.bmp d'
   'blendgrid-report --sweep-image |e.png d'
   'blendgrid-report --jobs=|'
+  'blendgrid-report --family=colour-key,key|colour-key,key-and-surface colour-key,key-and-surface-rle'
+  'blendgrid-report -S RGB5|RGB565 RGB555'
   'blendgrid-report --ma|--matrix='
   'blendgrid-report --matrix |d'
   'blendgrid-report --matrix=|d'
@@ -66,7 +68,7 @@ cases=(
 # when it refuses one.
 help=$(LC_ALL=C blendgrid-report --help)
 help_options=$(sed -nE 's/^ {2,6}(-[[:alnum:]], )?(--[[:alnum:]-]+=?).*/\1\2/p' <<<"$help" | sed 's/, /\n/')
-help_destinations=$(tr '\n' ' ' <<<"$help" | sed -nE 's/.*--destination=.* NAME is ([[:upper:][:digit:], ]+).*/\1/p' | tr -s ', ' '\n' | sed '/^$/d')
+help_destinations=$(awk '/^  +(-[[:alnum:]], )?--/ { on = /--destination=/ } on' <<<"$help" | tr '\n' ' ' | sed -nE 's/.*--destination=.* NAME is ([[:upper:][:digit:], ]+).*/\1/p' | tr -s ', ' '\n' | sed '/^$/d')
 refused=$(blendgrid-report --destination=NO-SUCH-NAME 2>&1 >/dev/null || true)
 named_destinations=$(sed -n 's/.*: the destinations are //p' <<<"$refused" | tr -s ', ' '\n' | sed '/^$/d')
 grep -qx -- --help <<<"$help_options" && grep -qx -- --destination= <<<"$help_options" ||

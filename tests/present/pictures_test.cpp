@@ -284,7 +284,7 @@ TEST(RealPicturesTest, DifferencePanelsAreUniformExactlyWhenTheReportSaysIdentic
 TEST(RealPicturesTest, TheSweepPictureHasTheLayoutsSizeAndItsLabels) {
   const std::vector<DestinationRecord>& records = testing::probedDestinations();
   HeadlessVideo video;
-  const SweepReport report{LibraryVersions{}, records, measureSweep(records)};
+  const SweepReport report{LibraryVersions{}, records, measureSweep(records), {}};
   std::uintmax_t fileSize = 0;
   const RgbImage image = writtenAndRead(drawSweepPicture(report), &fileSize);
   ASSERT_EQ(image.width, sweepPictureBounds(records).w);

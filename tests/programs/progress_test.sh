@@ -18,8 +18,9 @@ fail() {
 }
 
 # One worker and two destinations: long enough for several tenths of a
-# second on any machine, short enough under a sanitizer.
-options=(--sweep --jobs 1 --destination XRGB8888,RGB565)
+# second on any machine, short enough under a sanitizer. The blit families
+# come first, with a line of their own: one small family of them.
+options=(--sweep --jobs 1 --destination XRGB8888,RGB565 --family colour-key)
 status=0
 "$report" "${options[@]}" >"$scratch/plain.out" 2>"$scratch/plain.err" || status=$?
 [[ $status -le 1 ]] || fail "without a terminal: exit status $status"
@@ -43,7 +44,15 @@ if [[ ${#lines[@]} -eq 0 ]]; then
 fi
 last=0
 total=$((2 * 4 * 4 * 256))
+family_last=0
 for line in "${lines[@]}"; do
+  if [[ $line =~ ^measuring\ the\ blit\ families:\ ([0-9]+)\ of\ ([0-9]+)\ units,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
+    [[ $last -eq 0 ]] || fail "the families' line after the sweep's: $line"
+    [[ ${BASH_REMATCH[1]} -ge $family_last && ${BASH_REMATCH[1]} -le ${BASH_REMATCH[2]} ]] ||
+      fail "the families' count went from $family_last to ${BASH_REMATCH[1]}"
+    family_last=${BASH_REMATCH[1]}
+    continue
+  fi
   if [[ ! $line =~ ^measuring\ the\ sweep:\ ([0-9]+)\ of\ ([0-9]+)\ cases,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
     fail "a line of another form: $(printf '%s' "$line" | cat -v)"
     continue

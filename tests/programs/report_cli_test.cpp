@@ -314,14 +314,15 @@ TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
 }
 
 TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
-  const ProgramResult text = runReport({"--sweep"});
+  // One small family: the families' text is tested on its own.
+  const ProgramResult text = runReport({"--sweep", "--family=plain", "--source=XRGB8888"});
   EXPECT_EQ(text.err, "");
   EXPECT_EQ(text.exitStatus, sweepJson().run.exitStatus);
   ASSERT_TRUE(sweepJson().document.is_object()) << sweepJson().run.err;
   const json& summary = sweepJson().document.at("summary");
 
   const std::vector<std::string> lines = linesOf(text.out);
-  EXPECT_LE(lines.size(), 80u);
+  EXPECT_LE(lines.size(), 120u);
   expectATerminalsWidth(lines);
   // The matrix: a destination's row, then a column an order but RGBA, each
   // "0" or "N by M".
@@ -364,6 +365,47 @@ TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
 
 // --destination measures those alone and details each; a name that is not
 // one is refused before video starts.
+// --family and --source choose which blit families the text sums up, and
+// from which sources: each chosen family's cases are every colour and
+// alpha of its own, from each chosen source that it goes with, as made
+// onto each destination and converted for the screen; the destinations'
+// rows hold the same cases; a finding makes the exit status 1.
+TEST_F(ReportProgramTest, TheChosenFamiliesAreSummedUpByFamilyAndByDestination) {
+  const ProgramResult text =
+      runReport({"--sweep", "--destination=XRGB8888,ARGB8888", "--family=per-surface",
+                 "--family=colour-key-rle", "--source=RGB565,INDEX8,RGBA"});
+  EXPECT_EQ(text.err, "");
+  const std::vector<std::string> lines = linesOf(text.out);
+  expectATerminalsWidth(lines);
+  const std::regex row(
+      R"(^([a-z-]+|[A-Z0-9]+(?: screen)?(?:, converted)?) +([0-9]+)((?: +[0-9]+){6})$)");
+  std::map<std::string, long> cases;
+  long findings = 0;
+  for (const std::string& line : lines) {
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    cases[m[1]] = std::stol(m[2]);
+    std::istringstream counts(m[3]);
+    long count = 0;
+    for (int check = 0; check < 5 && counts >> count; ++check) findings += count;
+  }
+  // Per-surface alpha goes with the sources without alpha, at every alpha;
+  // a key goes with any source, at one. Three destinations, the screen's
+  // conversion among them.
+  const long perSurface = 3 * 2 * 4 * 256;
+  const long keyRle = 3 * 3 * 4;
+  EXPECT_EQ(cases,
+            (std::map<std::string, long>{{"per-surface", perSurface},
+                                         {"colour-key-rle", keyRle},
+                                         {"XRGB8888 screen", (perSurface + keyRle) / 3},
+                                         {"XRGB8888 screen, converted", (perSurface + keyRle) / 3},
+                                         {"ARGB8888", (perSurface + keyRle) / 3}}))
+      << text.out;
+  // RGB565 is short of XRGB8888 on the classic SDL, and INDEX8 on both.
+  EXPECT_GT(findings, 0) << text.out;
+  EXPECT_EQ(text.exitStatus, 1) << text.out;
+}
+
 TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
   const ProgramResult run = runReport({"--sweep", "--json", "--destination", "RGB565,INDEX8"});
   ASSERT_LE(run.exitStatus, 1) << run.err;
@@ -374,7 +416,8 @@ TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
   EXPECT_EQ(sweep.at("cases").size(), 2 * 4096u);
   EXPECT_EQ(sweep.at("cases").at(4096).at("destination"), "INDEX8");
 
-  const ProgramResult text = runReport({"--sweep", "--destination=RGB565"});
+  const ProgramResult text =
+      runReport({"--sweep", "--destination=RGB565", "--family=plain", "--source=XRGB8888"});
   EXPECT_EQ(text.exitStatus, run.exitStatus);
   EXPECT_NE(text.out.find("\nRGB565 screen, in detail\n"), std::string::npos) << text.out;
   expectATerminalsWidth(linesOf(text.out));
@@ -396,7 +439,8 @@ TEST_F(ReportProgramTest, TheImageFileIsTheScreenSurface) {
   // The sweep draws thousands of cells of its own; the image is still the
   // window's.
   const ProgramResult sweep =
-      runReport({"--sweep", "--destination=XBGR8888", "--image", "sweep.png"}, inDirectory(dir));
+      runReport({"--sweep", "--destination=XBGR8888", "--family=plain", "--image", "sweep.png"},
+                inDirectory(dir));
   EXPECT_LE(sweep.exitStatus, 1) << sweep.err;
   EXPECT_EQ(testing::pixelsDiffering(testing::readPng(dir / "sweep.png"), video.screen()), 0);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"blendgrid.bmp", "blendgrid.png", "sweep.png"}));
@@ -407,14 +451,14 @@ TEST_F(ReportProgramTest, ThePicturesAreWrittenBesideTheReportWithoutChangingIt)
   // Two destinations of the sweep are enough, one of them with alpha; the
   // real sweep's picture is measured in pictures_test.
   const std::string two = "--destination=RGB565,ARGB8888";
-  const ProgramResult sweep = runReport({"--sweep", two});
+  const ProgramResult sweep = runReport({"--sweep", two, "--family=colour-key"});
   ScratchDirectory dir;
   const ProgramResult both =
       runReport({"--diff-image", "twins.png", "--sweep-image", "sweep.png", two}, inDirectory(dir));
   EXPECT_EQ(both.exitStatus, plain.exitStatus) << both.err;
   EXPECT_EQ(both.out, plain.out);
-  const ProgramResult withSweep =
-      runReport({"--sweep", "--sweep-image", "again.png", two}, inDirectory(dir));
+  const ProgramResult withSweep = runReport(
+      {"--sweep", "--sweep-image", "again.png", two, "--family=colour-key"}, inDirectory(dir));
   EXPECT_EQ(withSweep.exitStatus, sweep.exitStatus) << withSweep.err;
   EXPECT_EQ(withSweep.out, sweep.out);
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"again.png", "sweep.png", "twins.png"}));
@@ -465,6 +509,23 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
              tryHelp}},
            {{"--destination", "RGB565"},
             {"--destination chooses what the sweep measures: give --sweep or --sweep-image",
+             tryHelp}},
+           {{"--sweep", "--family", "colour-key,colour-keys"},
+            {"unknown family 'colour-keys': the families are per-pixel, per-pixel-rle, "
+             "per-surface, per-surface-rle, colour-key, colour-key-rle, key-and-surface, "
+             "key-and-surface-rle, plain",
+             tryHelp}},
+           {{"--sweep", "-S", "RGB565,"},
+            {"unknown source '': the sources are RGBA, ABGR, ARGB, BGRA, XRGB8888, XBGR8888, "
+             "RGB888, BGR888, RGB565, BGR565, RGB555, INDEX8",
+             tryHelp}},
+           {{"--sweep", "--json", "--family", "plain"},
+            {"--family and --source choose the blit families of the sweep's text report: give "
+             "--sweep, without --json or --against",
+             tryHelp}},
+           {{"--source", "RGB565"},
+            {"--family and --source choose the blit families of the sweep's text report: give "
+             "--sweep, without --json or --against",
              tryHelp}},
            {{"--run", "keep.png"},
             {"--run takes this run from a file to compare it: give --against too", tryHelp}},
@@ -595,7 +656,7 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
 TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"--json"},
-        std::vector<std::string>{"--sweep", "--destination=INDEX8"},
+        std::vector<std::string>{"--sweep", "--destination=INDEX8", "--family=plain"},
         std::vector<std::string>{"--sweep", "--json", "--destination=INDEX8"}}) {
     testing::RunOptions toFullDisk;
     toFullDisk.standardOutput = "/dev/full";

@@ -31,7 +31,7 @@ inline std::vector<DestinationRecord> allMeasured() {
 // Every case in place, every order identical to RGBA, every point ideal,
 // every cell as asked for, every destination's alpha kept.
 inline SweepReport identicalReport() {
-  SweepReport report{LibraryVersions{}, allMeasured(), std::vector<SweepCase>(kCaseCount)};
+  SweepReport report{LibraryVersions{}, allMeasured(), std::vector<SweepCase>(kCaseCount), {}};
   for (std::size_t i = 0; i < kCaseCount; ++i) {
     const CaseKey key = caseKeyAt(i);
     SweepCase& c = report.cases[i];

@@ -73,9 +73,9 @@ std::string namesOf(const Rows& rows) {
 
 // The whole of text as names of the table's rows, separated by commas,
 // each marked in chosen. False if one is unknown, with the reason in
-// problem; what is named the rows' plural.
+// problem, which names a row as what and the rows as whatPlural.
 template <typename Rows, std::size_t N>
-bool parseNames(const std::string& text, const Rows& rows, const char* what,
+bool parseNames(const std::string& text, const Rows& rows, const char* what, const char* whatPlural,
                 std::array<bool, N>& chosen, std::string& problem) {
   std::size_t start = 0;
   for (;;) {
@@ -84,8 +84,8 @@ bool parseNames(const std::string& text, const Rows& rows, const char* what,
     std::size_t i = 0;
     while (i < rows.size() && rows[i].name != name) ++i;
     if (i == rows.size()) {
-      problem = std::string("unknown ") + what + " '" + echoed(name) + "': the " + what +
-                "s are " + namesOf(rows);
+      problem = std::string("unknown ") + what + " '" + echoed(name) + "': the " + whatPlural +
+                " are " + namesOf(rows);
       return false;
     }
     chosen[i] = true;
@@ -112,16 +112,17 @@ std::string conflictOf(const Options& options) {
   if (options.destinationsChosen && !options.measuresSweep()) {
     return "--destination chooses what the sweep measures: give --sweep or --sweep-image";
   }
-  if ((options.familiesChosen || options.sourcesChosen) && !options.sweep) {
-    return "--family and --source choose the blit families that the sweep reports: give "
-           "--sweep";
+  if ((options.familiesChosen || options.sourcesChosen) &&
+      (!options.sweep || options.json || options.againstPath)) {
+    return "--family and --source choose the blit families of the sweep's text report: give "
+           "--sweep, without --json or --against";
   }
   if (options.runPath && !options.againstPath) {
     return "--run takes this run from a file to compare it: give --against too";
   }
-  if (options.runPath && (options.imagePath || options.diffImagePath || options.sweepImagePath ||
-                          options.destinationsChosen || options.familiesChosen ||
-                          options.sourcesChosen)) {
+  if (options.runPath &&
+      (options.imagePath || options.diffImagePath || options.sweepImagePath ||
+       options.destinationsChosen || options.familiesChosen || options.sourcesChosen)) {
     return "--run measures nothing, so it draws no image or picture and chooses no "
            "destination, family or source";
   }
@@ -160,8 +161,8 @@ std::string usageText() {
          std::string(kHelpColumn, ' ') + wrapped(destinationNames(), 78, kHelpColumn, kHelpColumn) +
          "\n"
          "  -f, --family=NAME[,NAME...]\n"
-         "                    with --sweep, measure these blit families alone beside\n"
-         "                    the per-pixel cases; NAME is\n" +
+         "                    with --sweep, report these blit families alone beside\n"
+         "                    the per-pixel cases, in the text; NAME is\n" +
          std::string(kHelpColumn, ' ') +
          wrapped(namesOf(kBlitFamilies), 78, kHelpColumn, kHelpColumn) +
          "\n"
@@ -252,16 +253,16 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         // Each --family adds to those before it, as --destination does.
         if (!options.familiesChosen) options.families.families.fill(false);
         options.familiesChosen = true;
-        if (std::string problem;
-            !parseNames(optarg, kBlitFamilies, "family", options.families.families, problem)) {
+        if (std::string problem; !parseNames(optarg, kBlitFamilies, "family", "families",
+                                             options.families.families, problem)) {
           return refuse(problem);
         }
         break;
       case 'S':
         if (!options.sourcesChosen) options.families.sources.fill(false);
         options.sourcesChosen = true;
-        if (std::string problem;
-            !parseNames(optarg, kSourceFormats, "source", options.families.sources, problem)) {
+        if (std::string problem; !parseNames(optarg, kSourceFormats, "source", "sources",
+                                             options.families.sources, problem)) {
           return refuse(problem);
         }
         break;

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "measure/family_summary.h"
+#include "measure/family_workers.h"
 #include "measure/run_setting.h"
 #include "measure/sweep.h"
-#include "measure/family_workers.h"
 #include "measure/sweep_workers.h"
 #include "modes.h"
 #include "present/family_text.h"
@@ -22,7 +22,7 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
   measured.destinations = probeDestinations(options.destinations);
   // The blit families first: their workers, too, must start before this
   // process starts SDL, which it does while the sweep's workers measure.
-  if (options.sweep) {
+  if (options.measuresFamilies()) {
     ProgressLine familyLine("measuring the blit families", "units");
     const std::vector<std::size_t> units = familyUnitsOf(options.families);
     measured.families = measureFamiliesInWorkers(
@@ -75,8 +75,8 @@ void reportSweep(MeasuredRun& run, SweepMeasurement&& measured) {
       };
     }
     const std::vector<FamilyFindings> families = summarizeFamilies(report.families.records);
-    const bool anyFamilyFinding = std::any_of(families.begin(), families.end(),
-                                              [](const FamilyFindings& f) { return f.anyFinding(); });
+    const bool anyFamilyFinding = std::any_of(
+        families.begin(), families.end(), [](const FamilyFindings& f) { return f.anyFinding(); });
     run.present(
         std::max(exitStatusFor(summary), anyFamilyFinding ? 1 : 0),
         [&] { return digestOf(report); }, [&] { return jsonText(report); },
