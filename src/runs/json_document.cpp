@@ -63,7 +63,7 @@ struct TextAround {
   bool listed = false;
 };
 
-TextAround textAround(const Json& document, const std::string& listKey) {
+TextAround textAround(const Json& document, const std::string& listKey, const WrittenLists& lists) {
   TextAround around;
   bool firstKey = true;
   for (const auto& [key, value] : document.items()) {
@@ -74,6 +74,8 @@ TextAround textAround(const Json& document, const std::string& listKey) {
     out += ": ";
     if (key == listKey) {
       around.listed = true;
+    } else if (const auto written = lists.find(key); written != lists.end()) {
+      out += written->second;
     } else {
       appendShifted(out, value);
     }
@@ -85,8 +87,9 @@ TextAround textAround(const Json& document, const std::string& listKey) {
 }  // namespace
 
 std::string documentText(const Json& document, const std::string& listKey,
-                         const std::function<void(std::string&)>& writeList) {
-  TextAround around = textAround(document, listKey);
+                         const std::function<void(std::string&)>& writeList,
+                         const WrittenLists& lists) {
+  TextAround around = textAround(document, listKey, lists);
   std::string text = std::move(around.before);
   if (around.listed) writeList(text);
   text += around.after;
@@ -108,8 +111,9 @@ std::string TextPieces::joined() const {
 }
 
 TextPieces documentPieces(const Json& document, const std::string& listKey,
-                          const std::function<void(TextPieces&)>& writeList) {
-  TextAround around = textAround(document, listKey);
+                          const std::function<void(TextPieces&)>& writeList,
+                          const WrittenLists& lists) {
+  TextAround around = textAround(document, listKey, lists);
   TextPieces pieces;
   pieces.add(std::move(around.before));
   if (around.listed) writeList(pieces);
@@ -125,6 +129,34 @@ void appendLines(std::string& out, const Json& entries) {
     first = false;
   }
   out += listEnd(first);
+}
+
+void appendList(std::string& out, const int* values, std::size_t count) {
+  out += '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i != 0) out += ',';
+    appendNumber(out, values[i]);
+  }
+  out += ']';
+}
+
+void appendRgb(std::string& out, const Rgba& c) {
+  const int values[] = {c.r, c.g, c.b};
+  appendList(out, values, 3);
+}
+
+void appendRgba(std::string& out, const Rgba& c) {
+  const int values[] = {c.r, c.g, c.b, c.a};
+  appendList(out, values, 4);
+}
+
+void appendChecksum(std::string& out, Uint32 crc) {
+  constexpr std::string_view kDigits = "0123456789abcdef";
+  char text[8];
+  for (std::size_t i = sizeof text; i-- > 0; crc >>= 4) text[i] = kDigits[crc & 0xfu];
+  out += '"';
+  out.append(text, sizeof text);
+  out += '"';
 }
 
 std::string_view lineStart(bool first) { return first ? kFirstLineStart : kLineStart; }

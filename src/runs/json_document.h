@@ -4,10 +4,13 @@
 // stay readable with grep and a pager.
 #pragma once
 
+#include <SDL.h>
+
 #include <charconv>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pixels.h"
 #include "measure/library_versions.h"
 
 namespace blendgrid {
@@ -27,10 +31,16 @@ nlohmann::ordered_json runJson(const LibraryVersions& libraries);
 // null for an empty string: a value that could not be found out.
 nlohmann::ordered_json textOrNull(const std::string& text);
 
+// Other long lists of a document, written already as lineStart() and
+// listEnd() lay them out, by their keys.
+using WrittenLists = std::map<std::string, std::string, std::less<>>;
+
 // document as text, indented, except its value under listKey, which
-// writeList writes in its place.
+// writeList writes in its place, and those under the keys of lists, whose
+// text stands in their places.
 std::string documentText(const nlohmann::ordered_json& document, const std::string& listKey,
-                         const std::function<void(std::string&)>& writeList);
+                         const std::function<void(std::string&)>& writeList,
+                         const WrittenLists& lists = {});
 
 // A text in pieces, to be written out one after another rather than first
 // copied together: a document whose long list is of lines that lie where
@@ -63,7 +73,8 @@ class TextPieces {
 
 // The same as documentText, in pieces; writeList adds the list's.
 TextPieces documentPieces(const nlohmann::ordered_json& document, const std::string& listKey,
-                          const std::function<void(TextPieces&)>& writeList);
+                          const std::function<void(TextPieces&)>& writeList,
+                          const WrittenLists& lists = {});
 
 // A list of entries, one compact line each, as documentText's writeList
 // writes them.
@@ -80,5 +91,14 @@ inline void appendNumber(std::string& out, long n) {
   const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   out.append(digits, static_cast<std::size_t>(end - digits));
 }
+
+// Compact lines written straight to text, for lists of tens of thousands
+// of entries, where a document of values for each would cost more than
+// measuring them: a list of numbers, a colour as [r, g, b] or [r, g, b, a],
+// a checksum as "{:08x}" writes it, in quotes.
+void appendList(std::string& out, const int* values, std::size_t count);
+void appendRgb(std::string& out, const Rgba& c);
+void appendRgba(std::string& out, const Rgba& c);
+void appendChecksum(std::string& out, Uint32 crc);
 
 }  // namespace blendgrid

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "runs/family_json.h"
 #include "runs/json_document.h"
 
 namespace blendgrid {
@@ -109,41 +110,10 @@ class CasePlaces {
   std::size_t listed_ = 0;
 };
 
-// A case as one line of compact JSON, written straight to text: the sweep
-// has tens of thousands of them, and a document of values for each would
-// cost more than measuring it. Every string in it is a name of this
-// program's, with nothing to escape.
-void appendList(std::string& out, const int* values, std::size_t count) {
-  out += '[';
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i != 0) out += ',';
-    appendNumber(out, values[i]);
-  }
-  out += ']';
-}
-
-void appendRgb(std::string& out, const Rgba& c) {
-  const int values[] = {c.r, c.g, c.b};
-  appendList(out, values, 3);
-}
-
-void appendRgba(std::string& out, const Rgba& c) {
-  const int values[] = {c.r, c.g, c.b, c.a};
-  appendList(out, values, 4);
-}
-
+// A case's line is written straight to text (json_document.h). Every
+// string in it is a name of this program's, with nothing to escape.
 void appendDifferences(std::string& out, const std::array<int, 4>& d, std::size_t channels) {
   appendList(out, d.data(), channels);
-}
-
-// As "{:08x}" writes it.
-void appendChecksum(std::string& out, Uint32 crc) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  char text[8];
-  for (std::size_t i = sizeof text; i-- > 0; crc >>= 4) text[i] = kDigits[crc & 0xfu];
-  out += '"';
-  out.append(text, sizeof text);
-  out += '"';
 }
 
 // The name of an order as the key of its pixel in a first difference.
@@ -354,6 +324,8 @@ Json sweepDocumentWithoutCases(const SweepReport& report, const SweepSummary& su
           {"orders", orders},
           {"destinations", destinations},
           {"cases", Json::array()},
+          {"families", familiesJson(report)},
+          {"family_cases", Json::array()},
           {"summary",
            {{"cases", places.listed()},
             {"cases_per_order", kCasesPerOrder},
@@ -378,6 +350,16 @@ void forEachListedCase(
     if (!d.measured()) continue;
     for (std::size_t i = firstCaseOf(d.index); i < endOfCasesOf(d.index); ++i) visit(i, d);
   }
+}
+
+// The families' cases, one line of a destination, conversion, family,
+// source and colour each.
+WrittenLists familyLists(const SweepReport& report) {
+  std::string lines;
+  appendFamilyLines(lines, report);
+  WrittenLists lists;
+  lists.emplace("family_cases", std::move(lines));
+  return lists;
 }
 
 }  // namespace
@@ -414,7 +396,8 @@ std::string jsonText(const TwinReport& report) {
 
 std::string jsonText(const SweepReport& report) {
   return documentText(
-      sweepDocumentWithoutCases(report, summarize(report)), "cases", [&report](std::string& out) {
+      sweepDocumentWithoutCases(report, summarize(report)), "cases",
+      [&report](std::string& out) {
         bool first = true;
         forEachListedCase(report, [&](std::size_t index, const DestinationRecord& d) {
           out += lineStart(first);
@@ -422,14 +405,16 @@ std::string jsonText(const SweepReport& report) {
           first = false;
         });
         out += listEnd(first);
-      });
+      },
+      familyLists(report));
 }
 
 TextPieces jsonTextInPieces(const SweepReport& report, const SweepSummary& summary,
                             CaseTexts lines) {
   const auto kept = std::make_shared<const CaseTexts>(std::move(lines));
   return documentPieces(
-      sweepDocumentWithoutCases(report, summary), "cases", [&](TextPieces& pieces) {
+      sweepDocumentWithoutCases(report, summary), "cases",
+      [&](TextPieces& pieces) {
         pieces.keep(kept);
         bool first = true;
         forEachListedCase(report, [&](std::size_t index, const DestinationRecord&) {
@@ -438,7 +423,8 @@ TextPieces jsonTextInPieces(const SweepReport& report, const SweepSummary& summa
           first = false;
         });
         pieces.addView(listEnd(first));
-      });
+      },
+      familyLists(report));
 }
 
 }  // namespace blendgrid
