@@ -406,6 +406,46 @@ TEST_F(ReportProgramTest, TheChosenFamiliesAreSummedUpByFamilyAndByDestination) 
   EXPECT_EQ(text.exitStatus, 1) << text.out;
 }
 
+// A blit that SDL refuses is a finding of its own: counted as refused in
+// the text, and in the JSON with SDL's message, at its case.
+TEST_F(ReportProgramTest, ARefusedBlitIsCountedWithItsMessageAtItsCase) {
+  const std::string withFaults = environment("REPORT_WITH_FAULTS");
+  ASSERT_FALSE(withFaults.empty()) << "REPORT_WITH_FAULTS is not set";
+  // One worker: the reference source's red case is its first keyed blit,
+  // RGB565's the second.
+  const std::vector<std::string> args{withFaults,        "--sweep",
+                                      "--jobs=1",        "--family=colour-key",
+                                      "--source=RGB565", "--destination=XRGB8888"};
+  testing::RunOptions options;
+  options.environment = {{"BLENDGRID_FAULT", "SDL_UpperBlit:2"}};
+  const ProgramResult text = runProgram(args, options);
+  EXPECT_EQ(text.exitStatus, 1) << text.err;
+  const std::regex row(R"(^colour-key +([0-9]+) +([0-9]+) .*$)");
+  std::smatch m;
+  std::string found;
+  for (const std::string& line : linesOf(text.out)) {
+    if (std::regex_match(line, m, row)) found = m[1].str() + " " + m[2].str();
+  }
+  // Four colours as made, four converted: one refused.
+  EXPECT_EQ(found, "8 1") << text.out;
+
+  std::vector<std::string> jsonArgs = args;
+  jsonArgs.push_back("--json");
+  const ProgramResult run = runProgram(jsonArgs, options);
+  ASSERT_EQ(run.exitStatus, 1) << run.err;
+  const json document = json::parse(run.out);
+  const json& families = document.at("families");
+  EXPECT_EQ(families.at("refusal_messages"), json::array({"SDL_UpperBlit fails for this test"}));
+  const json& asMade = families.at("findings").at(0);
+  EXPECT_EQ(asMade.at("conversion"), "as made");
+  EXPECT_EQ(
+      asMade.at("refused"),
+      json::parse(R"({"cases":1,"first":{"source":"RGB565","colour":[255,0,0],"alpha":255}})"));
+  const json& line = document.at("family_cases").at(0);
+  EXPECT_EQ(line.at("findings").at(0).at("refused"),
+            json::parse(R"({"status":-1,"message":"SDL_UpperBlit fails for this test"})"));
+}
+
 TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
   const ProgramResult run = runReport({"--sweep", "--json", "--destination", "RGB565,INDEX8"});
   ASSERT_LE(run.exitStatus, 1) << run.err;
@@ -519,13 +559,9 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
             {"unknown source '': the sources are RGBA, ABGR, ARGB, BGRA, XRGB8888, XBGR8888, "
              "RGB888, BGR888, RGB565, BGR565, RGB555, INDEX8",
              tryHelp}},
-           {{"--sweep", "--json", "--family", "plain"},
-            {"--family and --source choose the blit families of the sweep's text report: give "
-             "--sweep, without --json or --against",
-             tryHelp}},
            {{"--source", "RGB565"},
-            {"--family and --source choose the blit families of the sweep's text report: give "
-             "--sweep, without --json or --against",
+            {"--family and --source choose the blit families that the sweep measures: give "
+             "--sweep, without --against",
              tryHelp}},
            {{"--run", "keep.png"},
             {"--run takes this run from a file to compare it: give --against too", tryHelp}},

@@ -1,5 +1,5 @@
 // Linked into a copy of blendgrid-report with --wrap for SDL_Init,
-// SDL_SetVideoMode, SDL_CreateRGBSurface and fsync. BLENDGRID_FAULT names
+// SDL_SetVideoMode, SDL_CreateRGBSurface, SDL_UpperBlit and fsync. BLENDGRID_FAULT names
 // one of those calls and, after a colon, which call of it goes wrong, 1 for
 // the first, counted in each process: "SDL_CreateRGBSurface:35" makes that
 // call fail; "fsync:2:TERM" sends SIGTERM (or INT, or HUP) to the process's
@@ -8,6 +8,8 @@
 // timer or another program would; "...:KILL" kills the calling process
 // alone, as the kernel does when memory runs out; "...:OVERFLOW" makes the
 // call overflow the stack, as a runaway recursion would.
+// SDL_UpperBlit, which SDL_BlitSurface is, counts only the blits from a
+// colour-keyed source: those of the blit families' keyed cases.
 // Every other call goes through unchanged.
 #include <SDL.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ extern "C" {
 int __real_SDL_Init(Uint32);
 SDL_Surface* __real_SDL_SetVideoMode(int, int, int, Uint32);
 SDL_Surface* __real_SDL_CreateRGBSurface(Uint32, int, int, int, Uint32, Uint32, Uint32, Uint32);
+int __real_SDL_UpperBlit(SDL_Surface*, SDL_Rect*, SDL_Surface*, SDL_Rect*);
 int __real_fsync(int);
 }
 
@@ -101,6 +104,12 @@ extern "C" SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int w, int h, 
   return failsNow("SDL_CreateRGBSurface")
              ? nullptr
              : __real_SDL_CreateRGBSurface(flags, w, h, depth, r, g, b, a);
+}
+
+extern "C" int __wrap_SDL_UpperBlit(SDL_Surface* source, SDL_Rect* from, SDL_Surface* onto,
+                                    SDL_Rect* to) {
+  const bool keyed = source != nullptr && (source->flags & SDL_SRCCOLORKEY) != 0;
+  return keyed && failsNow("SDL_UpperBlit") ? -1 : __real_SDL_UpperBlit(source, from, onto, to);
 }
 
 extern "C" int __wrap_fsync(int fd) {

@@ -113,9 +113,9 @@ std::string conflictOf(const Options& options) {
     return "--destination chooses what the sweep measures: give --sweep or --sweep-image";
   }
   if ((options.familiesChosen || options.sourcesChosen) &&
-      (!options.sweep || options.json || options.againstPath)) {
-    return "--family and --source choose the blit families of the sweep's text report: give "
-           "--sweep, without --json or --against";
+      (!options.sweep || options.againstPath)) {
+    return "--family and --source choose the blit families that the sweep measures: give "
+           "--sweep, without --against";
   }
   if (options.runPath && !options.againstPath) {
     return "--run takes this run from a file to compare it: give --against too";
