@@ -20,6 +20,7 @@
 #include "core/pattern.h"
 #include "core/pixels.h"
 #include "core/surface.h"
+#include "measure/case_space.h"
 #include "measure/composite.h"
 #include "measure/destinations.h"
 
@@ -257,6 +258,7 @@ struct FamilyKey {
     return destination == o.destination && conversion == o.conversion && family == o.family &&
            source == o.source && colour == o.colour && alpha == o.alpha;
   }
+  constexpr bool operator!=(const FamilyKey& o) const { return !(*this == o); }
 };
 
 // Every family case, numbered: destination, conversion, family, source,
@@ -351,12 +353,61 @@ class FamilySpace {
 inline constexpr FamilySpace<kDestinationCount> kFamilySpace{
     [](std::size_t row) { return kDestinations[row].source == DestinationSource::Screen; }};
 
+// The family cases as the stored runs and their comparison know them: the
+// same axes, every value of each, so that a case's number is its key's
+// alone, whatever cases a run has. A family without an alpha axis has its
+// one case at alpha 255.
+std::string conversionNameAt(std::size_t conversion);
+std::string familyNameAt(std::size_t family);
+std::string sourceNameAt(std::size_t source);
+int familyAlphaOf(std::size_t index);
+enum class FamilyAxis { Destination, Conversion, Family, Source, Colour, Alpha };
+inline constexpr std::array<Axis, 6> kFamilyAxes{{
+    {"destination", "destinations", kDestinationCount, AxisValues::RunNamed, destinationRowName},
+    {"conversion", "conversions", kConversionCount, AxisValues::Named, conversionNameAt},
+    {"family", "blit families", kBlitFamilies.size(), AxisValues::Named, familyNameAt},
+    {"source", "source formats", kSourceFormats.size(), AxisValues::Named, sourceNameAt},
+    {"colour", "colours", kColours.size(), AxisValues::Colour, colourNameAt},
+    {"alpha", "alphas", 256, AxisValues::Number},
+}};
+constexpr std::size_t axisOf(FamilyAxis axis) { return static_cast<std::size_t>(axis); }
+// A comparison's rows are of a destination, conversion, family and source.
+inline constexpr CaseSpace kFamilyCaseSpace{
+    RunKind::Families, "blit families", "family_cases", kFamilyAxes.data(), kFamilyAxes.size(), 1,
+    4, familyAlphaOf};
+
+constexpr std::size_t familyCaseIndex(const FamilyKey& key) {
+  const auto at = [](FamilyAxis axis, std::size_t value) {
+    return value * kFamilyCaseSpace.stride(axisOf(axis));
+  };
+  return at(FamilyAxis::Destination, key.destination) +
+         at(FamilyAxis::Conversion, static_cast<std::size_t>(key.conversion)) +
+         at(FamilyAxis::Family, static_cast<std::size_t>(key.family)) +
+         at(FamilyAxis::Source, static_cast<std::size_t>(key.source)) +
+         at(FamilyAxis::Colour, static_cast<std::size_t>(key.colour)) +
+         at(FamilyAxis::Alpha, static_cast<std::size_t>(key.alpha));
+}
+
+constexpr FamilyKey familyKeyOfCase(std::size_t index) {
+  const auto value = [index](FamilyAxis axis) {
+    return kFamilyCaseSpace.valueOf(index, axisOf(axis));
+  };
+  return FamilyKey{value(FamilyAxis::Destination),
+                   static_cast<Conversion>(value(FamilyAxis::Conversion)),
+                   static_cast<BlitFamily>(value(FamilyAxis::Family)),
+                   static_cast<SourceFormat>(value(FamilyAxis::Source)),
+                   static_cast<Colour>(value(FamilyAxis::Colour)),
+                   static_cast<int>(value(FamilyAxis::Alpha))};
+}
+
 // Each end of the space, and a case of each family, at their own places.
 constexpr bool familyKeysIndexTheirOwnPlaces() {
   for (const std::size_t i : {std::size_t{0}, std::size_t{1}, kFamilySpace.size() / 3,
                               kFamilySpace.size() / 2 + 7, kFamilySpace.size() - 1}) {
     if (kFamilySpace.indexOf(kFamilySpace.keyAt(i)) != i) return false;
   }
+  const FamilyKey last = kFamilySpace.keyAt(kFamilySpace.size() - 1);
+  if (familyKeyOfCase(familyCaseIndex(last)) != last) return false;
   return kFamilySpace.indexOf(FamilyKey{0, Conversion::AsMade, BlitFamily::PerSurface,
                                         SourceFormat::RGBA, Colour::Red, 3}) ==
              kFamilySpace.size() &&

@@ -1,5 +1,6 @@
 #include "measure/case_space.h"
 
+#include "measure/blit_families.h"
 #include "measure/twin_pairs.h"
 
 namespace blendgrid {
@@ -9,10 +10,22 @@ std::string orderNameAt(std::size_t order) { return kChannelOrders.at(order).nam
 std::string colourNameAt(std::size_t colour) { return kColours.at(colour).name; }
 
 int sweepAlphaOf(std::size_t index) { return caseKeyAt(index).alpha; }
+int familyAlphaOf(std::size_t index) { return familyKeyOfCase(index).alpha; }
+std::string conversionNameAt(std::size_t conversion) { return kConversionNames.at(conversion); }
+std::string familyNameAt(std::size_t family) { return kBlitFamilies.at(family).name; }
+std::string sourceNameAt(std::size_t source) { return kSourceFormats.at(source).name; }
 int twinAlphaOf(std::size_t pair) { return twinCellOf(pair).alpha; }
 
 const CaseSpace& caseSpaceOf(RunKind kind) {
-  return kind == RunKind::Sweep ? kSweepSpace : kTwinSpace;
+  switch (kind) {
+    case RunKind::TwinPairs:
+      return kTwinSpace;
+    case RunKind::Sweep:
+      return kSweepSpace;
+    case RunKind::Families:
+      return kFamilyCaseSpace;
+  }
+  return kSweepSpace;
 }
 
 std::string valueName(const Axis& axis, std::size_t value) {

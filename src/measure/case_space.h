@@ -19,7 +19,9 @@
 
 namespace blendgrid {
 
-enum class RunKind { TwinPairs, Sweep };
+// The twin report, the sweep, and the blit families that the sweep's
+// document holds beside its own cases.
+enum class RunKind { TwinPairs, Sweep, Families };
 
 // How an axis's value is written: by a name of its table's ("ARGB"); by
 // the name that the run gives it (a destination, by the format that SDL

@@ -73,6 +73,7 @@ class RefusalMessages {
 // What a family sweep measured: the records of its cases, and the messages
 // that they number.
 struct FamilySweep {
+  bool measured = false;              // whether the run measured the families at all
   std::vector<FamilyRecord> records;  // in the order of the family space
   RefusalMessages messages;
 };

@@ -41,9 +41,14 @@ std::string workerName(std::size_t i, std::size_t count) {
 FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
                                      const FamilySelection& selection,
                                      const std::vector<std::size_t>& units, std::size_t jobs,
-                                     const SweepProgress& progress) {
+                                     const SweepProgress& progress,
+                                     const std::function<void()>& meanwhile) {
   FamilySweep sweep;
-  if (units.empty()) return sweep;
+  sweep.measured = true;
+  if (units.empty()) {
+    if (meanwhile) meanwhile();
+    return sweep;
+  }
   const std::size_t parts = std::clamp<std::size_t>(jobs, 1, units.size());
   WorkQueue queue(units.size());
   std::function<void()> tick;
@@ -76,7 +81,7 @@ FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& desti
         appendBytes(bytes, recordBytes);
         return bytes;
       },
-      [parts](std::size_t i) { return workerName(i, parts); }, WhileTheyWork{{}, {}, tick});
+      [parts](std::size_t i) { return workerName(i, parts); }, WhileTheyWork{meanwhile, {}, tick});
 
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& bytes = sent[i];

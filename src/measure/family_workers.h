@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "measure/family_record.h"
@@ -16,12 +17,15 @@
 namespace blendgrid {
 
 // Measures the given units (numbers below familyUnitCount(), in rising
-// order), keeping the cases that the selection keeps, in jobs workers, and says their progress, in
-// units, if asked. Call it before this process starts SDL. Throws Error, naming the worker, if one
-// fails or dies, or sends a case twice.
+// order), keeping the cases that the selection keeps, in jobs workers,
+// while this process runs meanwhile, if given, and says their progress, in
+// units, if asked. Call it before this process starts SDL. Throws Error,
+// naming the worker, if one fails or dies, or sends a case twice, and what
+// meanwhile throws.
 FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& destinations,
                                      const FamilySelection& selection,
                                      const std::vector<std::size_t>& units, std::size_t jobs,
-                                     const SweepProgress& progress = {});
+                                     const SweepProgress& progress = {},
+                                     const std::function<void()>& meanwhile = {});
 
 }  // namespace blendgrid

@@ -46,10 +46,19 @@ Json givenJson(const std::optional<DestinationDigest>& d) {
           {"palette_colours", givenOrNull(d->paletteColours)}};
 }
 
+Json rgbaJson(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
+
 // A run's values at the sample points; null for a run without the case.
 Json valuesJson(RunKind kind, const std::optional<CaseDigest>& c) {
   if (!c) return nullptr;
   Json points = Json::array();
+  if (kind == RunKind::Families) {
+    for (std::size_t p = 0; p < kFamilyPoints.size(); ++p) {
+      points.push_back(
+          {{"backdrop", kFamilyPoints[p].backdropName}, {"value", rgbaJson(c->values[p][0])}});
+    }
+    return {{"points", points}};
+  }
   for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
     Json point = {{"backdrop", kSamplePoints[p].backdropName}};
     if (kind == RunKind::Sweep) {
@@ -63,11 +72,10 @@ Json valuesJson(RunKind kind, const std::optional<CaseDigest>& c) {
   return {{"points", points}};
 }
 
-}  // namespace
-
-std::string jsonText(const RunComparison& comparison, const std::string& stored,
-                     const std::optional<std::string>& thisFile) {
-  const ComparisonSummary summary = summarize(comparison);
+// The rows of a comparison's summary: a sweep's by destination and order,
+// the blit families' by destination, conversion, family and source, the
+// twin report's one.
+Json rowsJson(const RunComparison& comparison, const ComparisonSummary& summary) {
   const bool sweep = comparison.kind == RunKind::Sweep;
   Json rows = Json::array();
   for (const ComparisonRow& row : summary.rows) {
@@ -84,12 +92,22 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
       out["destination"] = comparison.destination(key.destination).name();
       out["order"] = orderName(key.order);
     }
+    if (comparison.kind == RunKind::Families) {
+      out = keyJson(comparison, row.first);
+      out.erase("colour");
+      out.erase("alpha");
+    }
     out["cases"] = kindsJson(row.cases);
     out["differing_alphas"] = alphas;
     out["largest_difference"] = row.largest;
     out["first_difference"] = first;
     rows.push_back(out);
   }
+  return rows;
+}
+
+// Each case that differs, a line each.
+std::string differencesText(const RunComparison& comparison) {
   Json differences = Json::array();
   for (const DifferingCase& c : comparison.differences) {
     Json entry = keyJson(comparison, c.index);
@@ -99,6 +117,18 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
     entry["stored"] = valuesJson(comparison.kind, c.storedRun);
     differences.push_back(entry);
   }
+  std::string text;
+  appendLines(text, differences);
+  return text;
+}
+
+}  // namespace
+
+std::string jsonText(const RunComparison& comparison, const std::string& stored,
+                     const std::optional<std::string>& thisFile) {
+  const ComparisonSummary summary = summarize(comparison);
+  const bool sweep = comparison.kind == RunKind::Sweep;
+  const Json rows = rowsJson(comparison, summary);
   Json thisRun = {{"sdl", sdlJson(comparison.thisRun)},
                   {"sdl_gfx", sdlGfxJson(comparison.thisRun)},
                   {"run", runJson(comparison.thisRun)}};
@@ -128,10 +158,25 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
     document["summary"]["differing_destinations"] = summary.differingDestinations;
     document.erase("differences");
     document["destinations"] = destinations;
+    // The blit families, where both runs hold them: a run stored before
+    // they were measured holds none.
+    Json families = nullptr;
+    if (comparison.families) {
+      const ComparisonSummary familySummary = summarize(*comparison.families);
+      families = {{"cases", kindsJson(familySummary.cases)},
+                  {"rows", rowsJson(*comparison.families, familySummary)}};
+    }
+    document["families"] = families;
     document["differences"] = Json::array();
+    if (comparison.families) document["family_differences"] = Json::array();
   }
-  return documentText(document, "differences",
-                      [&](std::string& out) { appendLines(out, differences); });
+  WrittenLists lists;
+  if (comparison.families) {
+    lists.emplace("family_differences", differencesText(*comparison.families));
+  }
+  return documentText(
+      document, "differences", [&](std::string& out) { out += differencesText(comparison); },
+      lists);
 }
 
 }  // namespace blendgrid

@@ -91,10 +91,109 @@ std::string valuesText(const RunComparison& comparison, const DifferingCase& c) 
   return text;
 }
 
+// The blit families' cases of one family, or onto one destination, by kind.
+struct FamilyRow {
+  std::string name;
+  std::array<int, kCaseDifferences> cases{};
+  int largest = 0;
+  const DifferingCase* first = nullptr;
+};
+
+// "XRGB8888 screen, converted": a family case's destination and conversion.
+std::string familyDestinationName(const RunComparison& families, const FamilyKey& key) {
+  return families.destination(key.destination).name() +
+         (kDestinations[key.destination].source == DestinationSource::Screen ? " screen" : "") +
+         (key.conversion == Conversion::DisplayFormat ? ", converted" : "");
+}
+
+std::string familyRowText(const FamilyRow& row) {
+  return fmt::format(
+      "{:<26} {:>7} {:>6} {:>7} {:>6} {:>6} {:>7}\n", row.name,
+      count(row.cases, CaseDifference::Equal), count(row.cases, CaseDifference::Cell),
+      count(row.cases, CaseDifference::Stored), count(row.cases, CaseDifference::OnlyInThisRun),
+      count(row.cases, CaseDifference::OnlyInStoredRun), row.largest);
+}
+
+// The blit families compared: what differs, family by family and
+// destination by destination, and each family's first difference at the
+// points. Which cases they are, the JSON says.
+std::string familiesText(const RunComparison& families) {
+  std::array<FamilyRow, kBlitFamilies.size()> byFamily{};
+  for (std::size_t f = 0; f < byFamily.size(); ++f) byFamily[f].name = kBlitFamilies[f].name;
+  std::vector<FamilyRow> byDestination;  // in the order of destination and conversion
+  std::vector<std::size_t> destinationOf;
+  std::size_t difference = 0;
+  std::array<int, kCaseDifferences> total{};
+  for (const ComparedCase& c : families.cases) {
+    const FamilyKey key = familyKeyOfCase(c.index);
+    const std::size_t place =
+        key.destination * kConversionCount + static_cast<std::size_t>(key.conversion);
+    if (destinationOf.empty() || destinationOf.back() != place) {
+      destinationOf.push_back(place);
+      byDestination.emplace_back().name = familyDestinationName(families, key);
+    }
+    const auto kind = static_cast<std::size_t>(c.kind);
+    ++total[kind];
+    for (FamilyRow* row :
+         {&byFamily[static_cast<std::size_t>(key.family)], &byDestination.back()}) {
+      ++row->cases[kind];
+      if (c.kind == CaseDifference::Equal) continue;
+      const DifferingCase& d = families.differences.at(difference);
+      row->largest = std::max(row->largest, d.largest);
+      if (row->first == nullptr) row->first = &d;
+    }
+    if (c.kind != CaseDifference::Equal) ++difference;
+  }
+  std::string out =
+      "\n" +
+      wrapped(fmt::format("The blit families, case by case: {} cases in either run, {} equal, {} "
+                          "differ ({} in the source as SDL_gfx drew it, {} in the composite's "
+                          "stored pixels), {} only in this run, {} only in the stored run.",
+                          std::accumulate(total.begin(), total.end(), 0),
+                          count(total, CaseDifference::Equal),
+                          count(total, CaseDifference::Cell) + count(total, CaseDifference::Stored),
+                          count(total, CaseDifference::Cell), count(total, CaseDifference::Stored),
+                          count(total, CaseDifference::OnlyInThisRun),
+                          count(total, CaseDifference::OnlyInStoredRun)),
+              78, 0) +
+      "\n";
+  if (families.differences.empty()) return out + "Every case of them is equal in both runs.\n";
+  out += "\n" +
+         wrapped(
+             "By family, then by destination: the cases equal, differing in the source, "
+             "differing in the composite, in this run alone and in the stored run alone, "
+             "and the largest difference of a channel at the sample points.",
+             78, 0) +
+         "\n\n";
+  const std::string head = fmt::format("{{:<26}} {:>7} {:>6} {:>7} {:>6} {:>6} {:>7}\n", "equal",
+                                       "drawn", "blit", "here", "stored", "largest");
+  out += fmt::format(fmt::runtime(head), "family");
+  for (const FamilyRow& row : byFamily) {
+    if (std::accumulate(row.cases.begin(), row.cases.end(), 0) > 0) out += familyRowText(row);
+  }
+  out += "\n" + fmt::format(fmt::runtime(head), "destination");
+  for (const FamilyRow& row : byDestination) out += familyRowText(row);
+  out += "\nThe first case of each family that differs, at the points: this run | stored run\n";
+  for (const FamilyRow& row : byFamily) {
+    if (row.first == nullptr || !row.first->thisRun || !row.first->storedRun) continue;
+    const FamilyKey key = familyKeyOfCase(row.first->index);
+    out += "  " + row.name + ": " + caseText(kFamilyCaseSpace, row.first->index, 3) + " onto " +
+           familyDestinationName(families, key) + "\n";
+    for (std::size_t p = 0; p < kFamilyPoints.size(); ++p) {
+      out += fmt::format("    {:<18} {:<15} | {}\n", kFamilyPoints[p].backdropName,
+                         rgbText(row.first->thisRun->values[p][0]),
+                         rgbText(row.first->storedRun->values[p][0]));
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string toText(const RunComparison& comparison, const std::string& stored,
-                   const std::optional<std::string>& thisFile) {
+namespace {
+
+std::string casesText(const RunComparison& comparison, const std::string& stored,
+                      const std::optional<std::string>& thisFile) {
   const bool sweep = comparison.kind == RunKind::Sweep;
   const auto rowName = [&](const ComparisonRow& row) {
     if (!sweep) return std::string("twin pairs    ");
@@ -206,6 +305,24 @@ std::string toText(const RunComparison& comparison, const std::string& stored,
     }
   }
   return out + aloneText(aloneRows);
+}
+
+}  // namespace
+
+std::string toText(const RunComparison& comparison, const std::string& stored,
+                   const std::optional<std::string>& thisFile) {
+  std::string text = casesText(comparison, stored, thisFile);
+  if (comparison.families) {
+    text += familiesText(*comparison.families);
+  } else if (comparison.kind == RunKind::Sweep) {
+    text += "\n" +
+            wrapped("The blit families are not compared: " +
+                        std::string(comparison.familiesHeld[0] ? "the stored run" : "this run") +
+                        " holds none, as a run stored before they were measured does.",
+                    78, 0) +
+            "\n";
+  }
+  return text;
 }
 
 }  // namespace blendgrid

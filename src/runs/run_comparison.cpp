@@ -20,7 +20,7 @@ const DestinationDigest* RunDigest::destination(std::size_t row) const {
 }
 
 RunDigest digestOf(const SweepReport& report) {
-  RunDigest digest{RunKind::Sweep, report.libraries, {}, {}};
+  RunDigest digest{RunKind::Sweep, report.libraries, {}, {}, false, {}};
   for (const DestinationRecord& d : report.destinations) {
     const bool given = d.status != DestinationStatus::Refused;
     digest.destinations.push_back(DestinationDigest{
@@ -37,11 +37,22 @@ RunDigest digestOf(const SweepReport& report) {
       digest.cases.push_back(digested);
     }
   }
+  digest.holdsFamilies = report.families.measured;
+  for (const FamilyRecord& r : report.families.records) {
+    // What the run's document keeps of a case: the checksum of its source
+    // as drawn and of its composite's stored pixels, and its points.
+    DigestedCase digested{familyCaseIndex(r.key()), {}};
+    digested.digest.checksums[0] = Checksums{r.checksums.cell, r.checksums.stored, 0};
+    for (std::size_t p = 0; p < r.points.size(); ++p) {
+      digested.digest.values[p][0] = r.points[p].value;
+    }
+    digest.familyCases.push_back(digested);
+  }
   return digest;
 }
 
 RunDigest digestOf(const TwinReport& report) {
-  RunDigest digest{RunKind::TwinPairs, report.libraries, {}, {}};
+  RunDigest digest{RunKind::TwinPairs, report.libraries, {}, {}, false, {}};
   for (std::size_t i = 0; i < report.pairs.size(); ++i) {
     const PairReport& pair = report.pairs[i];
     DigestedCase digested{i, {}};
@@ -88,13 +99,42 @@ CaseDifference differenceOf(const CaseDigest& a, const CaseDigest& b, std::size_
 
 int largestPointDifference(const CaseDigest& a, const CaseDigest& b, std::size_t composites) {
   int largest = 0;
-  for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
+  for (std::size_t p = 0; p < kMostPoints; ++p) {
     for (std::size_t i = 0; i < composites; ++i) {
       largest = std::max(
           largest, std::abs(largestDifference(a.values[p][i], b.values[p][i], Channels::Colour)));
     }
   }
   return largest;
+}
+
+// Two lists of cases of the comparison's kind, each by rising index, walked
+// side by side into its cases and differences.
+void compareCases(const std::vector<DigestedCase>& mine, const std::vector<DigestedCase>& stored,
+                  RunComparison& comparison) {
+  const std::size_t composites = comparison.space().composites;
+  auto a = mine.begin();
+  auto b = stored.begin();
+  while (a != mine.end() || b != stored.end()) {
+    const bool inThis = a != mine.end() && (b == stored.end() || a->index <= b->index);
+    const bool inStored = b != stored.end() && (a == mine.end() || b->index <= a->index);
+    const std::size_t index = inThis ? a->index : b->index;
+    const CaseDifference kind = !inStored ? CaseDifference::OnlyInThisRun
+                                : !inThis ? CaseDifference::OnlyInStoredRun
+                                          : differenceOf(a->digest, b->digest, composites);
+    comparison.cases.push_back(ComparedCase{index, kind});
+    // Only a case that differs keeps both runs' digests.
+    if (kind != CaseDifference::Equal) {
+      DifferingCase differing{index, kind, 0, {}, {}};
+      if (inThis) differing.thisRun = a->digest;
+      if (inStored) differing.storedRun = b->digest;
+      if (inThis && inStored)
+        differing.largest = largestPointDifference(a->digest, b->digest, composites);
+      comparison.differences.push_back(std::move(differing));
+    }
+    if (inThis) ++a;
+    if (inStored) ++b;
+  }
 }
 
 }  // namespace
@@ -113,31 +153,16 @@ RunComparison compareRuns(const RunDigest& thisRun, const RunDigest& storedRun) 
     if (stored != nullptr) compared.storedRun = *stored;
     comparison.destinations.push_back(std::move(compared));
   }
-  const std::size_t composites = thisRun.space().composites;
-  // Both lists rise by index: walked side by side.
-  auto a = thisRun.cases.begin();
-  auto b = storedRun.cases.begin();
-  while (a != thisRun.cases.end() || b != storedRun.cases.end()) {
-    const bool inThis =
-        a != thisRun.cases.end() && (b == storedRun.cases.end() || a->index <= b->index);
-    const bool inStored =
-        b != storedRun.cases.end() && (a == thisRun.cases.end() || b->index <= a->index);
-    const std::size_t index = inThis ? a->index : b->index;
-    const CaseDifference kind = !inStored ? CaseDifference::OnlyInThisRun
-                                : !inThis ? CaseDifference::OnlyInStoredRun
-                                          : differenceOf(a->digest, b->digest, composites);
-    comparison.cases.push_back(ComparedCase{index, kind});
-    // Only a case that differs keeps both runs' digests.
-    if (kind != CaseDifference::Equal) {
-      DifferingCase differing{index, kind, 0, {}, {}};
-      if (inThis) differing.thisRun = a->digest;
-      if (inStored) differing.storedRun = b->digest;
-      if (inThis && inStored)
-        differing.largest = largestPointDifference(a->digest, b->digest, composites);
-      comparison.differences.push_back(std::move(differing));
-    }
-    if (inThis) ++a;
-    if (inStored) ++b;
+  compareCases(thisRun.cases, storedRun.cases, comparison);
+  comparison.familiesHeld = {thisRun.holdsFamilies, storedRun.holdsFamilies};
+  if (thisRun.holdsFamilies && storedRun.holdsFamilies) {
+    auto families = std::make_shared<RunComparison>();
+    families->kind = RunKind::Families;
+    families->thisRun = comparison.thisRun;
+    families->storedRun = comparison.storedRun;
+    families->destinations = comparison.destinations;
+    compareCases(thisRun.familyCases, storedRun.familyCases, *families);
+    comparison.families = std::move(families);
   }
   return comparison;
 }
@@ -183,7 +208,8 @@ int exitStatusFor(const RunComparison& comparison) {
   const bool destinationsDiffer =
       std::any_of(comparison.destinations.begin(), comparison.destinations.end(),
                   [](const ComparedDestination& d) { return d.differs(); });
-  return comparison.differences.empty() && !destinationsDiffer ? 0 : 1;
+  const bool familiesDiffer = comparison.families && !comparison.families->differences.empty();
+  return comparison.differences.empty() && !destinationsDiffer && !familiesDiffer ? 0 : 1;
 }
 
 }  // namespace blendgrid

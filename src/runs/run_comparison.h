@@ -13,11 +13,13 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/pixels.h"
+#include "measure/blit_families.h"
 #include "measure/case_space.h"
 #include "measure/checksums.h"
 #include "measure/destinations.h"
@@ -30,10 +32,16 @@ namespace blendgrid {
 // Room for the composites of a case of any kind.
 constexpr std::size_t kMostComposites = std::max(kSweepSpace.composites, kTwinSpace.composites);
 
+// Room for the sample points of a case of any kind: the sweep's two, and a
+// blit family's three (blit_families.h).
+constexpr std::size_t kMostPoints = kFamilyPoints.size();
+static_assert(kMostPoints >= kSamplePoints.size());
+
 struct CaseDigest {
   std::array<Checksums, kMostComposites> checksums{};
-  // At each sample point, each composite's r, g, b read back (a = 255).
-  std::array<std::array<Rgba, kMostComposites>, kSamplePoints.size()> values{};
+  // At each sample point, each composite's r, g, b read back (a = 255; a
+  // blit family's as the destination holds it).
+  std::array<std::array<Rgba, kMostComposites>, kMostPoints> values{};
 };
 
 struct DigestedCase {
@@ -60,6 +68,10 @@ struct RunDigest {
   LibraryVersions libraries;
   std::vector<DestinationDigest> destinations;  // the sweep's, in the order of their rows
   std::vector<DigestedCase> cases;              // by rising index, each once
+  // A sweep's blit families, by their index of kFamilyCaseSpace, where the
+  // run measured them: a run stored before they were holds none.
+  bool holdsFamilies = false;
+  std::vector<DigestedCase> familyCases;
 
   const CaseSpace& space() const { return caseSpaceOf(kind); }
   // The destination of a row, if the run has it.
@@ -127,6 +139,10 @@ struct RunComparison {
   std::vector<ComparedDestination> destinations;  // in the order of their rows
   std::vector<ComparedCase> cases;                // every case of either run, by index
   std::vector<DifferingCase> differences;         // by index
+  // A sweep's blit families compared, of kind Families, where both runs
+  // hold them.
+  std::shared_ptr<const RunComparison> families;
+  std::array<bool, 2> familiesHeld{};  // by this run, by the stored run
 
   const CaseSpace& space() const { return caseSpaceOf(kind); }
   // The destination of a row, which either run has.
@@ -154,7 +170,8 @@ struct ComparisonSummary {
 
 ComparisonSummary summarize(const RunComparison& comparison);
 
-// 0 when every case and every destination is equal, 1 otherwise.
+// 0 when every case and every destination is equal, and every case of the
+// blit families where both runs hold them; 1 otherwise.
 int exitStatusFor(const RunComparison& comparison);
 
 }  // namespace blendgrid

@@ -14,7 +14,11 @@
 
 namespace blendgrid {
 
-constexpr int kReportSchema = 1;
+// 2: the sweep holds its blit families, "families" and "family_cases".
+constexpr int kReportSchema = 2;
+// A stored run of schema 1 is read all the same: a sweep of it holds the
+// per-pixel cases alone, and is compared by them.
+constexpr int kOldestReadSchema = 1;
 
 namespace keys {
 // The document's own.

@@ -375,6 +375,19 @@ class Walker {
   // The same, of any list of names.
   template <typename V, typename Names, typename Take>
   void readObjectOf(V&& v, const Path& path, const Names& required, const Take& take) const {
+    readObjectOf(std::forward<V>(v), path, required, std::initializer_list<std::string_view>{},
+                 take);
+  }
+  // The same, with fields that optional names handed to take too, where
+  // they are there.
+  template <typename V, typename Take>
+  void readObject(V&& v, const Path& path, std::initializer_list<std::string_view> required,
+                  std::initializer_list<std::string_view> optional, const Take& take) const {
+    readObjectOf(std::forward<V>(v), path, required, optional, take);
+  }
+  template <typename V, typename Names, typename Optional, typename Take>
+  void readObjectOf(V&& v, const Path& path, const Names& required, const Optional& optional,
+                    const Take& take) const {
     typename Json::object o;
     check(std::forward<V>(v).get_object().get(o), path, "an object is wanted");
     // A required key met again is told by seen; only the others are kept.
@@ -395,7 +408,10 @@ class Walker {
         }
         ++i;
       }
-      if (wanted) {
+      const bool maybe =
+          !wanted && std::find(optional.begin(), optional.end(), key) != optional.end();
+      if (maybe && !others.add(key)) failRepeated(path, key);
+      if (wanted || maybe) {
         take(key, field.value(), path / key);
       } else {
         if (!others.add(key)) failRepeated(path, key);
@@ -529,6 +545,25 @@ class Walker {
     });
     if (count != c.size()) fail(path, wanted);
     return Rgba{c[0], c[1], c[2], 255};
+  }
+
+  // Four channels, r, g, b and a, each 0 to 255.
+  Rgba rgba(Value v, const Path& path) const {
+    const char* wanted = "four channels, 0 to 255, are wanted";
+    std::array<std::uint8_t, 4> c{};
+    const std::size_t count = readArray(v, path, [&](Value channel, const Path& here) {
+      const std::size_t i = here.index;
+      if (i == c.size()) fail(path, wanted);
+      c[i] = static_cast<std::uint8_t>(integer(channel, here, 0, 255));
+    });
+    if (count != c.size()) fail(path, wanted);
+    return Rgba{c[0], c[1], c[2], c[3]};
+  }
+
+  bool boolean(Value v, const Path& path) const {
+    bool b = false;
+    check(v.get_bool().get(b), path, "true or false is wanted");
+    return b;
   }
 
   Uint32 checksum(Value v, const Path& path) const {
@@ -981,6 +1016,229 @@ class CaseReader {
   std::vector<std::vector<std::string>> valueNames_;
 };
 
+// Reads the lines of a sweep's blit families (family_json.h): each line's
+// cases, at the index of kFamilyCaseSpace, with its destination standing
+// for its place among the names, as CaseReader leaves them; and which of
+// them hold points of their own.
+template <typename Json>
+class FamilyLineReader {
+ public:
+  using Value = typename Json::value;
+
+  explicit FamilyLineReader(const Walker<Json>& walk) : walk_(walk) {}
+
+  void read(Value v, const Path& path, std::vector<DigestedCase>& cases,
+            std::vector<bool>& withPoints, std::vector<std::string>& names) const {
+    std::string destination;
+    std::array<std::size_t, kFamilyAxes.size()> values{};
+    std::array<std::int64_t, 2> alphas{};
+    std::vector<Uint32> sources, stored;
+    std::vector<std::pair<std::int64_t, std::array<Rgba, kFamilyPoints.size()>>> points;
+    std::size_t rleFlags = 0;
+    bool rleGiven = false;
+    std::vector<std::int64_t> findings;
+    walk_.readObject(
+        v, path,
+        {"destination", "conversion", "family", "source", "colour", "alphas", "source_checksums",
+         "stored", "points", "findings"},
+        {"rle_after_blit"}, [&](std::string_view key, Value value, const Path& at) {
+          if (key == "destination") {
+            destination = destinationNameOf(walk_, value, at);
+          } else if (key == "conversion" || key == "family" || key == "source") {
+            values[kFamilyCaseSpace.axisNamed(key)] =
+                named(kFamilyCaseSpace.axis(kFamilyCaseSpace.axisNamed(key)), value, at);
+          } else if (key == "colour") {
+            values[axisOf(FamilyAxis::Colour)] = colourOf(value, at);
+          } else if (key == "alphas") {
+            std::size_t n = 0;
+            walk_.readArray(value, at, [&](Value a, const Path& here) {
+              if (n == alphas.size())
+                walk_.fail(at, "two alphas, the first and the last, are wanted");
+              alphas[n++] = walk_.integer(a, here, 0, kAlphaLevels - 1);
+            });
+            if (n != alphas.size())
+              walk_.fail(at, "two alphas, the first and the last, are wanted");
+          } else if (key == "source_checksums" || key == "stored") {
+            std::vector<Uint32>& list = key == "stored" ? stored : sources;
+            walk_.readArray(value, at, [&](Value c, const Path& here) {
+              if (list.size() == kAlphaLevels) walk_.fail(at, "more than 256 checksums");
+              list.push_back(walk_.checksum(c, here));
+            });
+          } else if (key == "points") {
+            walk_.readArray(value, at, [&](Value entry, const Path& here) {
+              if (points.size() == kAlphaLevels) walk_.fail(at, "more than 256 cases' points");
+              auto& point = points.emplace_back();
+              std::size_t n = 0;
+              walk_.readArray(entry, here, [&](Value item, const Path& there) {
+                if (n == 0) {
+                  point.first = walk_.integer(item, there, 0, kAlphaLevels - 1);
+                } else if (n <= kFamilyPoints.size()) {
+                  point.second[n - 1] = walk_.rgba(item, there);
+                } else {
+                  walk_.fail(here, "an alpha and the values at the three points are wanted");
+                }
+                ++n;
+              });
+              if (n != 1 + kFamilyPoints.size()) {
+                walk_.fail(here, "an alpha and the values at the three points are wanted");
+              }
+            });
+          } else if (key == "rle_after_blit") {
+            rleGiven = true;
+            walk_.readArray(value, at, [&](Value b, const Path& here) {
+              if (rleFlags == kAlphaLevels) walk_.fail(at, "more than 256 flags");
+              walk_.boolean(b, here);
+              ++rleFlags;
+            });
+          } else if (key == "findings") {
+            walk_.readArray(value, at, [&](Value f, const Path& here) {
+              if (findings.size() == kAlphaLevels) walk_.fail(at, "more than 256 findings");
+              findings.push_back(readFinding(f, here));
+            });
+          }
+        });
+
+    // What the line says of its cases goes with its family and source.
+    const auto family = static_cast<BlitFamily>(values[axisOf(FamilyAxis::Family)]);
+    const auto source = static_cast<SourceFormat>(values[axisOf(FamilyAxis::Source)]);
+    const BlitFamilyRow& row = familyRow(family);
+    if (!familyApplies(family, source)) {
+      walk_.fail(path / "source", std::string("the family ") + row.name + " has no cases from " +
+                                      sourceRow(source).name);
+    }
+    const std::size_t levels = static_cast<std::size_t>(alphaLevelsOf(family));
+    const std::int64_t first = levels == 1 ? 255 : 0;
+    if (alphas[0] != first || alphas[1] != 255) {
+      walk_.fail(path / "alphas", levels == 1 ? "[255, 255] is wanted: the family has one alpha"
+                                              : "[0, 255] is wanted: the family has every alpha");
+    }
+    if (stored.size() != levels) {
+      walk_.fail(path / "stored",
+                 "a checksum for each of the " + std::to_string(levels) + " alphas is wanted");
+    }
+    const std::size_t drawn = row.perPixelAlpha ? levels : 1;
+    if (sources.size() != drawn) {
+      walk_.fail(path / "source_checksums",
+                 drawn == 1 ? "one checksum is wanted: the source is drawn alike at every alpha"
+                            : "a checksum for each alpha is wanted: the source is drawn by alpha");
+    }
+    if (row.rle != rleGiven || (rleGiven && rleFlags != levels)) {
+      walk_.fail(path / "rle_after_blit",
+                 row.rle ? "a flag for each alpha is wanted" : "the family has no RLE");
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      if (points[i].first < first || (i > 0 && points[i].first <= points[i - 1].first)) {
+        walk_.fail((path / "points")[i], "the alphas must rise, each of the family's");
+      }
+    }
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+      if (findings[i] < first || (i > 0 && findings[i] <= findings[i - 1])) {
+        walk_.fail((path / "findings")[i], "the alphas must rise, each of the family's");
+      }
+    }
+
+    auto name = std::find(names.begin(), names.end(), destination);
+    if (name == names.end()) {
+      if (names.size() == kMostDestinations) {
+        walk_.fail(path / "destination",
+                   "more than " + std::to_string(kMostDestinations) + " destinations are named");
+      }
+      name = names.insert(names.end(), destination);
+    }
+    values[axisOf(FamilyAxis::Destination)] = static_cast<std::size_t>(name - names.begin());
+    std::size_t next = 0;  // of points
+    for (std::size_t i = 0; i < levels; ++i) {
+      values[axisOf(FamilyAxis::Alpha)] = static_cast<std::size_t>(first) + i;
+      DigestedCase c;
+      for (std::size_t a = 0; a < values.size(); ++a) {
+        c.index += values[a] * kFamilyCaseSpace.stride(a);
+      }
+      c.digest.checksums[0] = Checksums{sources[drawn == 1 ? 0 : i], stored[i], 0};
+      const bool own =
+          next < points.size() &&
+          points[next].first == static_cast<std::int64_t>(first) + static_cast<std::int64_t>(i);
+      if (own) {
+        for (std::size_t p = 0; p < kFamilyPoints.size(); ++p) {
+          c.digest.values[p][0] = points[next].second[p];
+        }
+        ++next;
+      }
+      cases.push_back(c);
+      withPoints.push_back(own);
+    }
+  }
+
+ private:
+  std::size_t named(const Axis& axis, Value v, const Path& path) const {
+    const std::string_view name = walk_.text(v, path);
+    for (std::size_t value = 0; value < axis.size; ++value) {
+      if (name == axis.nameOf(value)) return value;
+    }
+    walk_.fail(path, "one of this program's " + std::string(axis.plural) + " is wanted");
+  }
+
+  std::size_t colourOf(Value v, const Path& path) const {
+    const Rgba c = walk_.rgb(v, path);
+    for (const ColourInfo& colour : kColours) {
+      if (colour.r == c.r && colour.g == c.g && colour.b == c.b) {
+        return static_cast<std::size_t>(colour.colour);
+      }
+    }
+    walk_.fail(path, "none of this program's colours");
+  }
+
+  // A count of the corner's pixels, and the first of them.
+  void readPixels(Value v, const Path& path, std::initializer_list<std::string_view> required,
+                  const char* second) const {
+    walk_.readObject(v, path, required, [&](std::string_view key, Value value, const Path& at) {
+      if (key == "pixels") walk_.integer(value, at, 1, kDiscCorner * kDiscCorner);
+      if (key == "first") {
+        std::size_t n = 0;
+        walk_.readArray(value, at, [&](Value c, const Path& here) {
+          if (n++ == 2) walk_.fail(at, "x and y are wanted");
+          walk_.integer(c, here, 0, kDiscCorner - 1);
+        });
+        if (n != 2) walk_.fail(at, "x and y are wanted");
+      }
+      if (key == "largest") walk_.integer(value, at, 0, 255);
+      if (key == "this" || (second != nullptr && key == second)) walk_.rgba(value, at);
+    });
+  }
+
+  // A case's findings, checked whole; its alpha.
+  std::int64_t readFinding(Value v, const Path& path) const {
+    std::int64_t alpha = -1;
+    walk_.readObject(
+        v, path, {"alpha"},
+        {"refused", "unlike_reference", "unlike_plain_twin", "keyed_changed",
+         "alpha_unlike_promise"},
+        [&](std::string_view key, Value value, const Path& at) {
+          if (key == "alpha") {
+            alpha = walk_.integer(value, at, 0, kAlphaLevels - 1);
+          } else if (key == "refused") {
+            walk_.readObject(
+                value, at, {"status", "message"},
+                [&](std::string_view k, Value f, const Path& here) {
+                  if (k == "status") walk_.integer(f, here, INT16_MIN, INT16_MAX);
+                  if (k == "message" && walk_.text(f, here).size() > kLongestMessage) {
+                    walk_.fail(here, "longer than " + std::to_string(kLongestMessage) + " bytes");
+                  }
+                });
+          } else if (key == "unlike_reference") {
+            readPixels(value, at, {"pixels", "first", "largest", "this", "reference"}, "reference");
+          } else if (key == "unlike_plain_twin") {
+            readPixels(value, at, {"pixels", "first", "largest", "this", "plain"}, "plain");
+          } else if (key == "keyed_changed" || key == "alpha_unlike_promise") {
+            readPixels(value, at, {"pixels", "first"}, nullptr);
+          }
+        });
+    return alpha;
+  }
+
+  static constexpr std::size_t kLongestMessage = 4096;
+  const Walker<Json>& walk_;
+};
+
 // Thrown where a list of cases read in parts is to be read whole instead.
 struct ReadWhole {};
 
@@ -1004,14 +1262,17 @@ class RunReader {
 
   // Where a list was cut out of wholeText, the document's, the list is
   // read in parts (readCutList) where the document holds its placeholder.
-  RunReader(const Walker<Json>& walk, RunKind kind,
+  // A sweep of schema 2 holds its blit families too.
+  RunReader(const Walker<Json>& walk, RunKind kind, std::int64_t schema,
             const simdjson::padded_string_view* wholeText = nullptr, const CutList* cut = nullptr)
       : walk_(walk),
         space_(caseSpaceOf(kind)),
         cases_(walk, space_),
+        familyLines_(walk),
         wholeText_(wholeText),
         cut_(wholeText != nullptr ? cut : nullptr) {
     run_.kind = kind;
+    run_.holdsFamilies = kind == RunKind::Sweep && schema >= 2;
   }
 
   // Whether the list cut out was read in the placeholder's place: where it
@@ -1022,6 +1283,7 @@ class RunReader {
   std::vector<std::string_view> required(bool saysWhereItRan) const {
     std::vector<std::string_view> names{keys::kSdl, keys::kSdlGfx, space_.listKey};
     if (run_.kind == RunKind::Sweep) names.push_back(keys::kDestinations);
+    if (run_.holdsFamilies) names.push_back(kFamilyCaseSpace.listKey);
     // A run stored before runs said where they ran is read all the same.
     if (saysWhereItRan) names.push_back(keys::kRun);
     return names;
@@ -1044,6 +1306,12 @@ class RunReader {
           }
         }
       });
+    }
+    if (key == kFamilyCaseSpace.listKey) {
+      walk_.readArray(value, at, [&](Value line, const Path& here) {
+        familyLines_.read(line, here, run_.familyCases, familyPoints_, destinationNames_);
+      });
+      return;
     }
     if (key != space_.listKey) return;
     if (cut_ != nullptr && value.raw_json_token().data() == cut_->placeholder) {
@@ -1168,6 +1436,11 @@ class RunReader {
         const std::size_t place = space_.valueOf(c.index, axisOf(SweepAxis::Destination));
         c.index = space_.withValue(c.index, axisOf(SweepAxis::Destination), rows.at(place));
       }
+      for (DigestedCase& c : run_.familyCases) {
+        const std::size_t place = kFamilyCaseSpace.valueOf(c.index, 0);
+        c.index = kFamilyCaseSpace.withValue(c.index, 0, rows.at(place));
+      }
+      finishFamilies();
       for (ListedDestination& d : listed_) run_.destinations.push_back(std::move(d.digest));
       std::sort(
           run_.destinations.begin(), run_.destinations.end(),
@@ -1211,6 +1484,73 @@ class RunReader {
     const std::string name = run_.kind == RunKind::Sweep ? sweepCaseName(index, run_)
                                                          : "pair " + std::to_string(index + 1);
     walk_.fail(list[place], "repeats " + name);
+  }
+
+  // The family cases by their index, each once, a case converted for a
+  // screen only onto one, and each case's points its own or those of the
+  // case it follows (family_json.h).
+  void finishFamilies() {
+    const Path root;
+    const Path list = root / kFamilyCaseSpace.listKey;
+    std::vector<std::size_t> order(run_.familyCases.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return run_.familyCases[a].index < run_.familyCases[b].index;
+    });
+    std::vector<DigestedCase> sorted;
+    std::vector<bool> own;
+    sorted.reserve(order.size());
+    own.reserve(order.size());
+    for (const std::size_t i : order) {
+      const FamilyKey key = familyKeyOfCase(run_.familyCases[i].index);
+      const std::string name =
+          "the case of " + caseText(kFamilyCaseSpace, run_.familyCases[i].index, 1);
+      if (!sorted.empty() && sorted.back().index == run_.familyCases[i].index) {
+        walk_.fail(list, "repeats " + name);
+      }
+      if (key.conversion == Conversion::DisplayFormat &&
+          kDestinations[key.destination].source != DestinationSource::Screen) {
+        walk_.fail(list, name + " is converted for a screen, onto " +
+                             destinationName(key.destination) + ", which is none");
+      }
+      sorted.push_back(run_.familyCases[i]);
+      own.push_back(familyPoints_[i]);
+    }
+    // A case follows one of its own points, or one that does: an RLE case
+    // of another source follows the reference source's, which follows the
+    // same blit without RLE. Two rounds resolve every chain.
+    for (int round = 0; round < 2; ++round) {
+      for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (own[i]) continue;
+        FamilyKey followed = familyKeyOfCase(sorted[i].index);
+        const SourceFormat reference = referenceSourceOf(followed.family);
+        const auto name = [&] {
+          return "the case of " + caseText(kFamilyCaseSpace, sorted[i].index, 1);
+        };
+        if (followed.source != reference) {
+          followed.source = reference;
+        } else if (familyRow(followed.family).rle) {
+          followed.family = familyRow(followed.family).withoutRle;
+        } else {
+          walk_.fail(list, name() + " has no points, and is the family's reference source");
+        }
+        const std::size_t index = familyCaseIndex(followed);
+        const auto found =
+            std::lower_bound(sorted.begin(), sorted.end(), index,
+                             [](const DigestedCase& c, std::size_t at) { return c.index < at; });
+        if (found == sorted.end() || found->index != index) {
+          walk_.fail(list, name() + " has no points, and the run has not the case it follows");
+        }
+        const auto at = static_cast<std::size_t>(found - sorted.begin());
+        if (!own[at]) {
+          if (round == 1) walk_.fail(list, name() + " has no points, nor the case it follows");
+          continue;
+        }
+        sorted[i].digest.values = found->digest.values;
+        own[i] = true;
+      }
+    }
+    run_.familyCases = std::move(sorted);
   }
 
   // The most parts that a list of cases is read in.
@@ -1266,6 +1606,8 @@ class RunReader {
   const Walker<Json>& walk_;
   const CaseSpace& space_;
   CaseReader<Json> cases_;
+  FamilyLineReader<Json> familyLines_;
+  std::vector<bool> familyPoints_;  // whether each family case holds points of its own
   // The document's text, where its list of cases may be read in parts.
   const simdjson::padded_string_view* wholeText_;
   const CutList* cut_;
@@ -1281,10 +1623,11 @@ RunKind kindOf(const Walker<OnDemandJson>& walk, std::optional<std::int64_t> sch
                const std::string& report, std::optional<RunKind> wantedKind) {
   const Path root;
   if (!schema) walk.fail(root, "has no \"schema\": it is not the JSON of blendgrid-report --json");
-  if (*schema != kReportSchema) {
+  if (*schema < kOldestReadSchema || *schema > kReportSchema) {
     walk.fail(root, "is of schema " + std::to_string(*schema) +
-                        ", and this blendgrid-report reads schema " +
-                        std::to_string(kReportSchema) + "; store the run again with this program");
+                        ", and this blendgrid-report reads schemas " +
+                        std::to_string(kOldestReadSchema) + " to " + std::to_string(kReportSchema) +
+                        "; store the run again with this program");
   }
   if (report != kTwinSpace.name && report != kSweepSpace.name) {
     walk.fail(root / keys::kReport, "\"twin pairs\" or \"sweep\" is wanted");
@@ -1330,7 +1673,7 @@ RunDigest readOnDemand(const simdjson::padded_string_view& text, std::optional<R
       if (key == keys::kRun) saysWhereItRan = true;
     }
   }
-  RunReader<OnDemandJson> reader(walk, kindOf(walk, schema, report, wantedKind));
+  RunReader<OnDemandJson> reader(walk, kindOf(walk, schema, report, wantedKind), *schema);
   document.rewind();
   walk.readObject(document, root, reader.required(saysWhereItRan),
                   [&](std::string_view key, json::value value, const Path& at) {
@@ -1421,13 +1764,13 @@ RunDigest readInOnePass(const simdjson::padded_string_view& text, std::optional<
         walk.checkJson(field.value(), root / key);
         continue;
       }
-      if (!schema || *schema != kReportSchema || !report ||
+      if (!schema || *schema < kOldestReadSchema || *schema > kReportSchema || !report ||
           (*report != kTwinSpace.name && *report != kSweepSpace.name)) {
         throw ReadWhole{};
       }
       const RunKind kind = *report == kSweepSpace.name ? RunKind::Sweep : RunKind::TwinPairs;
       if (wantedKind && kind != *wantedKind) throw ReadWhole{};
-      reader.emplace(walk, kind, &text, cut ? &*cut : nullptr);
+      reader.emplace(walk, kind, *schema, &text, cut ? &*cut : nullptr);
       required = reader->required(true);
     }
     const auto wanted = std::find(required.begin(), required.end(), key);

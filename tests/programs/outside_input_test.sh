@@ -118,7 +118,7 @@ for kind in twin-pairs sweep; do
 done
 
 if [[ $sanitized -eq 0 ]]; then
-  # A stored run just under the bound of 64 MiB, its bulk in a field that
+  # A stored run just under the bound of 128 MiB, its bulk in a field that
   # nothing reads, is read within 600 MB of address space, beside the run
   # that it is compared with, read at the same time; with too little,
   # the message says that memory ran out and names the file.

@@ -19,7 +19,7 @@ fail() {
 
 # One worker and two destinations: long enough for several tenths of a
 # second on any machine, short enough under a sanitizer. The blit families
-# come first, with a line of their own: one small family of them.
+# come after, with a line of their own: one small family of them.
 options=(--sweep --jobs 1 --destination XRGB8888,RGB565 --family colour-key)
 status=0
 "$report" "${options[@]}" >"$scratch/plain.out" 2>"$scratch/plain.err" || status=$?
@@ -47,12 +47,13 @@ total=$((2 * 4 * 4 * 256))
 family_last=0
 for line in "${lines[@]}"; do
   if [[ $line =~ ^measuring\ the\ blit\ families:\ ([0-9]+)\ of\ ([0-9]+)\ units,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
-    [[ $last -eq 0 ]] || fail "the families' line after the sweep's: $line"
+    [[ $last -eq $total ]] || fail "the families' line before the sweep's end: $line"
     [[ ${BASH_REMATCH[1]} -ge $family_last && ${BASH_REMATCH[1]} -le ${BASH_REMATCH[2]} ]] ||
       fail "the families' count went from $family_last to ${BASH_REMATCH[1]}"
     family_last=${BASH_REMATCH[1]}
     continue
   fi
+  [[ $family_last -eq 0 ]] || fail "the sweep's line after the families': $line"
   if [[ ! $line =~ ^measuring\ the\ sweep:\ ([0-9]+)\ of\ ([0-9]+)\ cases,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
     fail "a line of another form: $(printf '%s' "$line" | cat -v)"
     continue

@@ -75,7 +75,8 @@ class ReportProgramTest : public ::testing::Test {
   };
   static const SweepRun& sweepJson() {
     static const SweepRun once = [] {
-      SweepRun r{runReport({"--sweep", "--json", "--jobs=4"}), json()};
+      SweepRun r{runReport({"--sweep", "--json", "--jobs=4", "--family=plain", "--source=RGB565"}),
+                 json()};
       if (r.run.exitStatus <= 1) r.document = json::parse(r.run.out);
       return r;
     }();
@@ -296,7 +297,8 @@ TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) 
 
 // However many workers measure it, the sweep is the same, byte for byte.
 TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
-  const ProgramResult one = runReport({"--sweep", "--json", "--jobs", "1"});
+  const ProgramResult one =
+      runReport({"--sweep", "--json", "--jobs", "1", "--family=plain", "--source=RGB565"});
   const ProgramResult& four = sweepJson().run;
   ASSERT_LE(one.exitStatus, 1) << one.err;
   EXPECT_EQ(four.exitStatus, one.exitStatus) << four.err;
@@ -304,7 +306,8 @@ TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
   // Every case of every destination measured, one a line.
   std::size_t cases = 0;
   for (const std::string& line : linesOf(one.out)) {
-    cases += line.rfind("    {\"destination\":", 0) == 0;
+    cases +=
+        line.rfind("    {\"destination\":", 0) == 0 && line.find("\"order\":") != std::string::npos;
   }
   const json document = json::parse(one.out);
   std::size_t measured = 0;
@@ -315,7 +318,7 @@ TEST_F(ReportProgramTest, TheSweepIsTheSameInOneWorkerOrInFour) {
 
 TEST_F(ReportProgramTest, TheSweepSummarySaysWhatTheJsonSaysInATerminalsWidth) {
   // One small family: the families' text is tested on its own.
-  const ProgramResult text = runReport({"--sweep", "--family=plain", "--source=XRGB8888"});
+  const ProgramResult text = runReport({"--sweep", "--family=plain", "--source=RGB565"});
   EXPECT_EQ(text.err, "");
   EXPECT_EQ(text.exitStatus, sweepJson().run.exitStatus);
   ASSERT_TRUE(sweepJson().document.is_object()) << sweepJson().run.err;
@@ -447,7 +450,8 @@ TEST_F(ReportProgramTest, ARefusedBlitIsCountedWithItsMessageAtItsCase) {
 }
 
 TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
-  const ProgramResult run = runReport({"--sweep", "--json", "--destination", "RGB565,INDEX8"});
+  const ProgramResult run = runReport(
+      {"--sweep", "--json", "--destination", "RGB565,INDEX8", "--family=plain", "--source=RGB565"});
   ASSERT_LE(run.exitStatus, 1) << run.err;
   const json sweep = json::parse(run.out);
   std::vector<std::string> names;
@@ -561,7 +565,7 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
              tryHelp}},
            {{"--source", "RGB565"},
             {"--family and --source choose the blit families that the sweep measures: give "
-             "--sweep, without --against",
+             "--sweep",
              tryHelp}},
            {{"--run", "keep.png"},
             {"--run takes this run from a file to compare it: give --against too", tryHelp}},
@@ -616,8 +620,9 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
   const std::vector<std::string> imageAndTwins{"--image", "keep.png", "--diff-image", "twins.png"};
   // The sweep in one worker, whose calls count as this process's would, or
   // in four, each of which makes about 1000.
-  const std::vector<std::string> sweep{"--sweep", "--json",   "--sweep-image", "sweep.png",
-                                       "--image", "keep.png", "--jobs",        "1"};
+  const std::vector<std::string> sweep{"--sweep",       "--json",    "--family=plain",
+                                       "--sweep-image", "sweep.png", "--image",
+                                       "keep.png",      "--jobs",    "1"};
   std::vector<std::string> sweepInFour = sweep;
   sweepInFour.back() = "4";
   const std::string failing = ": SDL_CreateRGBSurface fails for this test";
@@ -693,7 +698,7 @@ TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, std::vector<std::string>{"--json"},
         std::vector<std::string>{"--sweep", "--destination=INDEX8", "--family=plain"},
-        std::vector<std::string>{"--sweep", "--json", "--destination=INDEX8"}}) {
+        std::vector<std::string>{"--sweep", "--json", "--destination=INDEX8", "--family=plain"}}) {
     testing::RunOptions toFullDisk;
     toFullDisk.standardOutput = "/dev/full";
     const ProgramResult run = runReport(args, toFullDisk);

@@ -64,7 +64,8 @@ TEST(RunSettingTest, WithTheVectorPathsOffTheRunSaysWhatSdlAsked) {
   // run-on.sh preloads BLENDGRID_PRELOAD into the program alone.
   options.environment = {{underEmulator() ? "BLENDGRID_PRELOAD" : "LD_PRELOAD", shim}};
   const json twins = runOf({"--json"}, options);
-  const json sweep = runOf({"--json", "--sweep", "--destination=XRGB8888", "--jobs=2"}, options);
+  const json sweep =
+      runOf({"--json", "--sweep", "--destination=XRGB8888", "--jobs=2", "--family=plain"}, options);
   for (const json& run : {twins, sweep}) {
     ASSERT_TRUE(run.is_object());
     EXPECT_EQ(run.at("vector_paths").at("turned_off"), true);

@@ -198,14 +198,14 @@ done
 # for one would hang; the gzip file is small and unpacks to 100 MiB.
 mkdir "$scratch/directory.json"
 mkfifo "$scratch/fifo.json"
-truncate -s 65M "$scratch/sparse.json"
-head -c 100M /dev/zero | gzip -1 >"$scratch/zeros.json.gz"
+truncate -s 129M "$scratch/sparse.json"
+head -c 200M /dev/zero | gzip -1 >"$scratch/zeros.json.gz"
 refused twin "$scratch/missing.json" "open"
 refused twin "$scratch/directory.json" "directory"
 refused sweep "$scratch/fifo.json" "regular file"
 refused twin /dev/zero "regular file"
-refused twin "$scratch/sparse.json" "64 MiB"
-refused twin "$scratch/zeros.json.gz" "64 MiB"
+refused twin "$scratch/sparse.json" "128 MiB"
+refused twin "$scratch/zeros.json.gz" "128 MiB"
 
 # A refused run writes no image, and leaves none of its temporary files.
 mkdir "$scratch/images"

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -63,7 +64,8 @@ TEST(StoredRunTest, ATwinReportAgainstItselfIsEqual) {
 // One destination's sweep, stored with a difference of each kind planted at
 // a case of its own, comes back as exactly those differences.
 TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
-  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB565", "--jobs=4"};
+  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB565", "--jobs=4",
+                                          "--family=plain"};
   std::vector<std::string> args = sweep;
   args.push_back("--json");
   const ProgramResult stored = runReport(args);
@@ -159,6 +161,159 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
   EXPECT_NE(text.out.find("1 only in the stored run"), std::string::npos) << text.out;
 }
 
+// The blit families come back from a run's JSON as they were measured: a
+// run compared with its own stored JSON is equal in every family case,
+// those whose points follow another case's among them; a planted
+// difference shows at its case alone; a family line taken away leaves its
+// cases in this run alone; and a stored run of schema 1, which holds no
+// families, compares by the per-pixel cases alone.
+TEST(StoredRunTest, TheBlitFamiliesComeBackFromTheirJsonWithTheirDifferences) {
+  // RGBA stands before the reference source, XRGB8888, in the cases'
+  // order, and an RLE case of RGB565 follows XRGB8888's, which follows the
+  // same blit without RLE.
+  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB565,ARGB8888",
+                                          "--family=colour-key,colour-key-rle,per-surface-rle",
+                                          "--source=RGBA,RGB565,XRGB8888,INDEX8"};
+  std::vector<std::string> args = sweep;
+  args.push_back("--json");
+  const ProgramResult stored = runReport(args);
+  ASSERT_EQ(stored.exitStatus, 1) << stored.err;
+  const json run = json::parse(stored.out);
+  ASSERT_EQ(run.at("schema"), 2);
+  std::size_t familyCases = 0;
+  for (const json& line : run.at("family_cases")) familyCases += line.at("stored").size();
+  EXPECT_EQ(run.at("families").at("cases"), familyCases);
+  // Without RLE, then with it, as made onto two destinations and converted
+  // for the screen: a key from four sources, surface alpha from three.
+  EXPECT_EQ(familyCases, 3u * (2 * 4 * 4 + 3 * 4 * 256));
+
+  ScratchDirectory dir;
+  writeFile(dir / "stored.json", stored.out);
+  std::vector<std::string> against = args;
+  against.insert(against.end(), {"--against", dir / "stored.json"});
+  const json equal = comparisonOf(against, 0);
+  EXPECT_EQ(equal.at("families").at("cases").at("equal"), familyCases);
+  EXPECT_EQ(equal.at("family_differences"), json::array());
+
+  // One composite's checksum, and one line of cases taken away.
+  json planted = run;
+  json& line = planted.at("family_cases").at(5);
+  line.at("stored").at(0) = "00000000";
+  const json changed = {
+      {"destination", line.at("destination")}, {"conversion", line.at("conversion")},
+      {"family", line.at("family")},           {"source", line.at("source")},
+      {"colour", line.at("colour")},           {"alpha", line.at("alphas").at(0)}};
+  // A line that no other's points follow: a key, as made, from RGB565.
+  json& lines = planted.at("family_cases");
+  const auto keyed = std::find_if(lines.begin(), lines.end(), [](const json& l) {
+    return l.at("family") == "colour-key" && l.at("source") == "RGB565";
+  });
+  ASSERT_NE(keyed, lines.end());
+  const json gone = *keyed;
+  lines.erase(keyed);
+  writeFile(dir / "planted.json", planted.dump());
+  against.back() = dir / "planted.json";
+  const json comparison = comparisonOf(against, 1);
+  const json& cases = comparison.at("families").at("cases");
+  EXPECT_EQ(cases.at("stored"), 1);
+  EXPECT_EQ(cases.at("only in this run"), gone.at("stored").size());
+  EXPECT_EQ(cases.at("equal"), familyCases - 1 - gone.at("stored").size());
+  const json& differences = comparison.at("family_differences");
+  ASSERT_EQ(differences.size(), 1 + gone.at("stored").size());
+  bool found = false;
+  for (const json& d : differences) {
+    if (d.at("kind") != "stored") continue;
+    found = true;
+    for (const auto& [key, value] : changed.items()) EXPECT_EQ(d.at(key), value) << key;
+  }
+  EXPECT_TRUE(found) << differences.dump(1);
+
+  // Schema 1: the same run without its families.
+  json old = run;
+  old["schema"] = 1;
+  old.erase("families");
+  old.erase("family_cases");
+  writeFile(dir / "schema-1.json", old.dump());
+  against.back() = dir / "schema-1.json";
+  const json oldComparison = comparisonOf(against, 0);
+  EXPECT_EQ(oldComparison.at("families"), nullptr);
+  EXPECT_EQ(oldComparison.at("summary").at("cases").at("equal"), run.at("cases").size());
+  std::vector<std::string> textArgs = sweep;
+  textArgs.insert(textArgs.end(), {"--against", dir / "schema-1.json"});
+  const ProgramResult text = runReport(textArgs);
+  EXPECT_EQ(text.exitStatus, 0) << text.err;
+  EXPECT_NE(text.out.find("The blit families are not compared: the stored run holds none"),
+            std::string::npos)
+      << text.out;
+}
+
+// A stored run's family lines are checked whole: each fault is told in one
+// line that names it, and the run exits 2.
+TEST(StoredRunTest, AFamilyLineThatIsNotThisProgramsIsRefusedInOneLine) {
+  const ProgramResult stored =
+      runReport({"--sweep", "--json", "--destination=RGB565,ARGB8888",
+                 "--family=colour-key-rle,per-surface", "--source=RGB565,XRGB8888"});
+  ASSERT_EQ(stored.exitStatus, 1) << stored.err;
+  const json run = json::parse(stored.out);
+  // The first line is of per-surface alpha from XRGB8888 onto the screen,
+  // as made.
+  ASSERT_EQ(run.at("family_cases").at(0).at("family"), "per-surface");
+  ASSERT_EQ(run.at("family_cases").at(0).at("source"), "XRGB8888");
+  struct Spoilt {
+    const char* what;
+    std::function<void(json&)> spoil;
+    std::string said;
+  };
+  ScratchDirectory dir;
+  for (const Spoilt& c : std::vector<Spoilt>{
+           {"an unknown family", [](json& l) { l["family"] = "per-surfaces"; },
+            "family_cases[0].family: one of this program's blit families is wanted"},
+           {"a family without the source", [](json& l) { l["source"] = "RGBA"; },
+            "family_cases[0].source: the family per-surface has no cases from RGBA"},
+           {"a checksum short", [](json& l) { l.at("stored").erase(0); },
+            "family_cases[0].stored: a checksum for each of the 256 alphas is wanted"},
+           {"an alpha of none",
+            [](json& l) {
+              l["alphas"] = {255, 255};
+            },
+            "family_cases[0].alphas: [0, 255] is wanted: the family has every alpha"},
+           {"points out of order",
+            [](json& l) {
+              l["points"] = {{3, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+                             {2, {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
+            },
+            "family_cases[0].points[1]: the alphas must rise, each of the family's"},
+           {"a channel out of range",
+            [](json& l) {
+              l["points"] = {{3, {0, 0, 0, 256}, {0, 0, 0, 0}, {0, 0, 0, 0}}};
+            },
+            "family_cases[0].points[0][1][3]: a whole number from 0 to 255 is wanted"},
+           {"a finding of no such pixel",
+            [](json& l) {
+              l["findings"] = {
+                  {{"alpha", 1}, {"keyed_changed", {{"pixels", 0}, {"first", {0, 0}}}}}};
+            },
+            "family_cases[0].findings[0].keyed_changed.pixels: a whole number from 1 to 10201 is "
+            "wanted"},
+           {"a conversion onto no screen",
+            [](json& l) {
+              l["destination"] = "ARGB8888";
+              l["conversion"] = "display format";
+            },
+            "family_cases: the case of display format per-surface XRGB8888 red alpha 0 is "
+            "converted for a screen, onto ARGB8888, which is none"},
+       }) {
+    json spoilt = run;
+    c.spoil(spoilt.at("family_cases").at(0));
+    writeFile(dir / "spoilt.json", spoilt.dump());
+    const ProgramResult read =
+        runReport({"--sweep", "--run", dir / "spoilt.json", "--against", dir / "spoilt.json"});
+    EXPECT_EQ(read.exitStatus, 2) << c.what;
+    EXPECT_EQ(read.err, "blendgrid-report: " + dir / "spoilt.json" + ": " + c.said + "\n")
+        << c.what;
+  }
+}
+
 // A destination is matched by what it stands for, the screen of a depth or
 // an off-screen surface, and not by the format that SDL gave it: a stored
 // run whose 24-bit screen SDL gave with red and blue the other way round
@@ -166,7 +321,8 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
 // classic one gives RGB888) differs from this run, though every case on it
 // is equal, and the difference is told before the cases.
 TEST(StoredRunTest, ADestinationGivenOtherwiseIsADifferenceOfItsOwn) {
-  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB888", "--jobs=4"};
+  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB888", "--jobs=4",
+                                          "--family=plain"};
   std::vector<std::string> args = sweep;
   args.push_back("--json");
   const ProgramResult stored = runReport(args);
@@ -181,6 +337,7 @@ TEST(StoredRunTest, ADestinationGivenOtherwiseIsADifferenceOfItsOwn) {
   screen["name"] = other;
   std::swap(screen.at("masks").at("r"), screen.at("masks").at("b"));
   for (json& c : run.at("cases")) c["destination"] = other;
+  for (json& c : run.at("family_cases")) c["destination"] = other;
 
   ScratchDirectory dir;
   writeFile(dir / "swapped-screen.json", run.dump());
@@ -221,6 +378,12 @@ TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
                            "-x86_64.json.gz";
   const std::string baseline = environment("BLENDGRID_BASELINES") + "/" + name;
   ASSERT_TRUE(std::ifstream(baseline).good()) << baseline << " is missing: run make baselines";
+  // Under emulation every blit family takes hours, and another machine's
+  // sweep is make compare's to compare.
+  if (std::string(GetParam()) == "sweep" && std::getenv("BLENDGRID_TEST_EMULATOR") != nullptr) {
+    GTEST_SKIP() << "the sweep of every blit family is compared with " << name
+                 << " by make compare under emulation";
+  }
   std::vector<std::string> args = {"--json", "--against", baseline};
   if (std::string(GetParam()) == "sweep") args.push_back("--sweep");
   const ProgramResult run = runReport(args);

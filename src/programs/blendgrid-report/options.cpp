@@ -112,10 +112,9 @@ std::string conflictOf(const Options& options) {
   if (options.destinationsChosen && !options.measuresSweep()) {
     return "--destination chooses what the sweep measures: give --sweep or --sweep-image";
   }
-  if ((options.familiesChosen || options.sourcesChosen) &&
-      (!options.sweep || options.againstPath)) {
+  if ((options.familiesChosen || options.sourcesChosen) && !options.sweep) {
     return "--family and --source choose the blit families that the sweep measures: give "
-           "--sweep, without --against";
+           "--sweep";
   }
   if (options.runPath && !options.againstPath) {
     return "--run takes this run from a file to compare it: give --against too";
@@ -161,8 +160,8 @@ std::string usageText() {
          std::string(kHelpColumn, ' ') + wrapped(destinationNames(), 78, kHelpColumn, kHelpColumn) +
          "\n"
          "  -f, --family=NAME[,NAME...]\n"
-         "                    with --sweep, report these blit families alone beside\n"
-         "                    the per-pixel cases, in the text; NAME is\n" +
+         "                    with --sweep, measure these blit families alone beside\n"
+         "                    the per-pixel cases; NAME is\n" +
          std::string(kHelpColumn, ' ') +
          wrapped(namesOf(kBlitFamilies), 78, kHelpColumn, kHelpColumn) +
          "\n"

@@ -20,42 +20,44 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
                                          const std::function<void()>& whileMeasuring) {
   SweepMeasurement measured;
   measured.destinations = probeDestinations(options.destinations);
-  // The blit families first: their workers, too, must start before this
-  // process starts SDL, which it does while the sweep's workers measure.
-  if (options.measuresFamilies()) {
-    ProgressLine familyLine("measuring the blit families", "units");
-    const std::vector<std::size_t> units = familyUnitsOf(options.families);
-    measured.families = measureFamiliesInWorkers(
-        measured.destinations, options.families, units, options.jobs,
-        familyLine.onTerminal() ? SweepProgress([&familyLine](std::size_t done, std::size_t total) {
-          familyLine.show(done, total);
-        })
-                                : SweepProgress());
-  }
   // Under emulation the sweep takes minutes: a terminal is shown how far
   // it has come, and the line is gone once it is done.
-  ProgressLine line("measuring the sweep", "cases");
-  const SweepProgress progress =
-      line.onTerminal()
-          ? SweepProgress([&line](std::size_t done, std::size_t total) { line.show(done, total); })
-          : SweepProgress();
-  // The sweep's JSON is mostly its cases' lines, which each worker writes
-  // of its own cases once it has measured them, side by side, rather than
-  // this process of every case once they are done.
-  const bool printsSweepJson = options.sweep && options.json && !options.againstPath;
-  if (!printsSweepJson) {
-    measured.cases =
-        measureSweepInWorkers(measured.destinations, options.jobs, whileMeasuring, progress);
-    return measured;
+  const auto progressOn = [](ProgressLine& line) {
+    return line.onTerminal() ? SweepProgress([&line](std::size_t done, std::size_t total) {
+      line.show(done, total);
+    })
+                             : SweepProgress();
+  };
+  // The blit families are measured last: this process starts SDL while
+  // their workers measure, once every worker has started.
+  const bool families = options.measuresFamilies();
+  const std::function<void()> meanwhileSweep = families ? std::function<void()>() : whileMeasuring;
+  {
+    ProgressLine line("measuring the sweep", "cases");
+    // The sweep's JSON is mostly its cases' lines, which each worker writes
+    // of its own cases once it has measured them, side by side, rather than
+    // this process of every case once they are done.
+    const bool printsSweepJson = options.sweep && options.json && !options.againstPath;
+    if (!printsSweepJson) {
+      measured.cases = measureSweepInWorkers(measured.destinations, options.jobs, meanwhileSweep,
+                                             progressOn(line));
+    } else {
+      WrittenSweep written = measureAndWriteSweepInWorkers(
+          measured.destinations, options.jobs,
+          [](const SweepCase& c, const DestinationRecord& on, std::string& out) {
+            appendCaseLine(out, c, on.name);
+          },
+          meanwhileSweep, progressOn(line));
+      measured.cases = std::move(written.cases);
+      measured.caseLines = std::move(written.texts);
+    }
   }
-  WrittenSweep written = measureAndWriteSweepInWorkers(
-      measured.destinations, options.jobs,
-      [](const SweepCase& c, const DestinationRecord& on, std::string& out) {
-        appendCaseLine(out, c, on.name);
-      },
-      whileMeasuring, progress);
-  measured.cases = std::move(written.cases);
-  measured.caseLines = std::move(written.texts);
+  if (families) {
+    ProgressLine line("measuring the blit families", "units");
+    measured.families = measureFamiliesInWorkers(measured.destinations, options.families,
+                                                 familyUnitsOf(options.families), options.jobs,
+                                                 progressOn(line), whileMeasuring);
+  }
   return measured;
 }
 
