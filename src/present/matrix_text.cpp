@@ -186,7 +186,8 @@ std::string toText(const Matrix& matrix) {
         "SDL_gfx's cell, the composite's stored pixels, or its read-back alone; or a case\n"
         "only in one of the runs. \"SIMD off\": the same run with the SDL's SDL_HasMMX,\n"
         "SDL_HasSSE, SDL_HasAltiVec and the like answering \"no\", so that it blits with\n"
-        "plain C, where SDL asks them.\n\n";
+        "plain C, where SDL asks them. The sweep's cases are its per-pixel cases and\n"
+        "those of every blit family, where both runs hold them.\n\n";
     std::size_t labelWidth = 0;
     std::size_t twinWidth = std::string_view("twin pairs").size();
     for (const MatrixPlatform& platform : matrix.platforms) {

@@ -56,11 +56,18 @@ std::size_t placeOf(const std::string& platform, const std::string& native,
   return it == table.end() ? table.size() + 1 : static_cast<std::size_t>(it - table.begin()) + 1;
 }
 
+// A sweep's cell counts its blit families' cases beside its own, where
+// both runs hold them.
 MatrixCell cellOf(const StoredRun& thisRun, const StoredRun& storedRun) {
-  const ComparisonSummary summary = summarize(compareRuns(thisRun.digest, storedRun.digest));
+  const RunComparison comparison = compareRuns(thisRun.digest, storedRun.digest);
+  const ComparisonSummary summary = summarize(comparison);
   MatrixCell cell;
   cell.cases = summary.cases;
   cell.differingDestinations = summary.differingDestinations;
+  if (comparison.families) {
+    const ComparisonSummary families = summarize(*comparison.families);
+    for (std::size_t k = 0; k < kCaseDifferences; ++k) cell.cases[k] += families.cases[k];
+  }
   return cell;
 }
 

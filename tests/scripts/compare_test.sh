@@ -44,6 +44,24 @@ path_without() {
 path_without "$tmp/no-emulator" "$emulator"
 [ -x "$tmp/no-emulator/jq" ] && [ ! -e "$tmp/no-emulator/$emulator" ] || fail "no PATH without $emulator in $tmp/no-emulator"
 
+# The script's runs, each sweep of one small blit family: the families'
+# comparison is the program's, tested with it. The shim beside it, as
+# beside the program.
+measured=$report
+report=$tmp/host/blendgrid-report
+mkdir "$tmp/host"
+cat >"$report" <<WRAPPER
+#!/bin/sh
+case " \$* " in
+  *" --sweep "*) exec "$measured" "\$@" --family=plain --source=RGB565 ;;
+esac
+exec "$measured" "\$@"
+WRAPPER
+chmod +x "$report"
+if [ -e "$(dirname "$measured")/blendgrid-simd-off.so" ]; then
+  ln -s "$(cd "$(dirname "$measured")" && pwd)/blendgrid-simd-off.so" "$tmp/host/"
+fi
+
 dir=$tmp/out
 mkdir "$dir"
 # What an earlier run left of a platform not reached this time, in this
@@ -170,9 +188,13 @@ while IFS=$'\t' read -r this_platform this_implementation this_off stored_platfo
     status=0
     "$report" "${args[@]}" >"$tmp/comparison.json" || status=$?
     [ "$status" -le 1 ] || fail "blendgrid-report ${args[*]} exited $status"
-    cases=$(gzip -dc "$stored_run" | jq '(.pairs // .cases) | length')
-    jq -e --argjson cell "$cell" --argjson cases "$cases" --arg kind "${kind/-/ }" '
-      .comparison == $kind and $cell.cases == .summary.cases
+    # A sweep's cell counts its blit families' cases too.
+    cases=$(gzip -dc "$stored_run" | jq '((.pairs // .cases) | length) + (.families.cases // 0)')
+    families=$(jq -c '.families // {"cases": {}}' "$tmp/comparison.json")
+    jq -e --argjson cell "$cell" --argjson cases "$cases" --argjson families "$families" \
+          --arg kind "${kind/-/ }" '
+      .comparison == $kind
+      and $cell.cases == (.summary.cases | with_entries(.value += ($families.cases[.key] // 0)))
       and ($cell.cases | add) == $cases' "$tmp/comparison.json" >/dev/null ||
       fail "the $kind of \"$label\" is $cell, and not what --run --against finds of $cases cases: $(jq -c .summary.cases "$tmp/comparison.json")"
     # The text's figures: the cases equal, then those that differ, by kind.
