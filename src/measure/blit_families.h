@@ -372,9 +372,14 @@ inline constexpr std::array<Axis, 6> kFamilyAxes{{
 }};
 constexpr std::size_t axisOf(FamilyAxis axis) { return static_cast<std::size_t>(axis); }
 // A comparison's rows are of a destination, conversion, family and source.
-inline constexpr CaseSpace kFamilyCaseSpace{
-    RunKind::Families, "blit families", "family_cases", kFamilyAxes.data(), kFamilyAxes.size(), 1,
-    4, familyAlphaOf};
+inline constexpr CaseSpace kFamilyCaseSpace{RunKind::Families,
+                                            "blit families",
+                                            "family_cases",
+                                            kFamilyAxes.data(),
+                                            kFamilyAxes.size(),
+                                            1,
+                                            4,
+                                            familyAlphaOf};
 
 constexpr std::size_t familyCaseIndex(const FamilyKey& key) {
   const auto at = [](FamilyAxis axis, std::size_t value) {

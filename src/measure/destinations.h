@@ -1,7 +1,7 @@
 // The surfaces that the sweep composites onto. The screens are what
 // SDL_SetVideoMode(400, 400, bpp, 0) gives under the dummy driver, for each
 // depth that the window program could ask for; the off-screen surfaces are of
-// the formats that no screen gives here, one of them with an alpha channel.
+// the formats that no screen gives here, two of them with an alpha channel.
 // Each is probed in a process of its own, since a mode can leave a process's
 // heap unfit for more (the classic SDL's 15-bit screen is a row too narrow
 // for its pixels), and what was found is plain data that the sweep's workers
@@ -35,6 +35,7 @@ enum class Destination {
   OffScreenBgr565,
   OffScreenRgb555,
   OffScreenArgb8888,
+  OffScreenAbgr8888,
 };
 
 struct DestinationRow {
@@ -48,7 +49,7 @@ struct DestinationRow {
 constexpr ChannelMasks kPaletteMasks{0, 0, 0, 0};
 
 // In the order of the reports, each at the place of its enumerator.
-constexpr std::array<DestinationRow, 10> kDestinations{{
+constexpr std::array<DestinationRow, 11> kDestinations{{
     {Destination::Screen32, DestinationSource::Screen, 32, kXrgbMasks, false},
     {Destination::Screen24,
      DestinationSource::Screen,
@@ -82,6 +83,13 @@ constexpr std::array<DestinationRow, 10> kDestinations{{
      DestinationSource::OffScreen,
      32,
      {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u},
+     false},
+    // R, G, B, A in memory on a little-endian machine: what programs copy
+    // their images into to hand them to OpenGL.
+    {Destination::OffScreenAbgr8888,
+     DestinationSource::OffScreen,
+     32,
+     {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0xff000000u},
      false},
 }};
 static_assert(rowsFollowTheirEnumeration(kDestinations, &DestinationRow::destination),

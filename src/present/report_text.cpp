@@ -401,12 +401,15 @@ std::string toText(const SweepReport& report, bool detailed) {
   const SweepSummary summary = summarize(report);
   std::string out = librariesText(report.libraries);
   const std::size_t measured = summary.destinations.size();
-  out += fmt::format(
-      "Sweep: {} orders x {} colours x {} alphas onto {} of {} destinations, {} cases;\n"
-      "each cell drawn once, its disc's {} x {} corner blitted alone at (0, 0) onto\n"
-      "a fresh copy of each destination's 400 x 400 backdrop\n\n",
-      kChannelOrders.size(), kColours.size(), kAlphaLevels, measured, report.destinations.size(),
-      measured * kCasesPerDestination, kDiscCorner, kDiscCorner);
+  out += wrapped(fmt::format("Sweep: {} orders x {} colours x {} alphas onto {} of {} "
+                             "destinations, {} cases; each cell drawn once, its disc's {} x {} "
+                             "corner blitted alone at (0, 0) onto a fresh copy of each "
+                             "destination's 400 x 400 backdrop",
+                             kChannelOrders.size(), kColours.size(), kAlphaLevels, measured,
+                             report.destinations.size(), measured * kCasesPerDestination,
+                             kDiscCorner, kDiscCorner),
+                 80, 0) +
+         "\n\n";
   out += destinationsText(report);
   if (measured > 0) {
     out += matrixText(report, summary);

@@ -59,16 +59,12 @@ void appendPixels(std::string& out, const CornerCount& c) {
   out += ']';
 }
 
-void appendDifference(std::string& out, const CornerDifference& d, const char* secondKey) {
+// The pixels that differ, the first of them and the largest difference of
+// a channel: their values are the points', where those differ.
+void appendDifference(std::string& out, const CornerDifference& d) {
   appendPixels(out, d.differing);
   out += R"(,"largest":)";
   appendNumber(out, d.largest);
-  out += R"(,"this":)";
-  appendRgba(out, d.first);
-  out += R"(,")";
-  out += secondKey;
-  out += R"(":)";
-  appendRgba(out, d.second);
   out += '}';
 }
 
@@ -96,11 +92,11 @@ void appendFindings(std::string& out, const FamilyRecord& r, const RefusalMessag
   }
   if (unlikeReference) {
     out += R"(,"unlike_reference":)";
-    appendDifference(out, r.versusReference, "reference");
+    appendDifference(out, r.versusReference);
   }
   if (unlikeTwin) {
     out += R"(,"unlike_plain_twin":)";
-    appendDifference(out, r.versusPlainTwin, "plain");
+    appendDifference(out, r.versusPlainTwin);
   }
   if (r.keyed.pixels > 0) {
     out += R"(,"keyed_changed":)";

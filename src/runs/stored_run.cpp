@@ -840,12 +840,22 @@ ListedDestination readDestination(const Walker<Json>& walk, typename Json::value
         }
       });
   d.masks = masks.value_or(ChannelMasks{});
+  // Two off-screen surfaces of one depth with alpha (ARGB8888, ABGR8888)
+  // are told apart by their masks, which are the ones asked for.
+  const auto sameMasks = [](const ChannelMasks& a, const ChannelMasks& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+  };
+  std::optional<std::size_t> found;
   for (std::size_t row = 0; row < kDestinationCount; ++row) {
     const DestinationRow& r = kDestinations[row];
     if (sourceName(r.source) != source || r.bitsPerPixel != requested) continue;
     const bool alike = masks ? (masks->a != 0) == (r.masks.a != 0) : d.name == destinationName(row);
     if (!alike) continue;
-    d.row = row;
+    if (!found || (masks && sameMasks(*masks, r.masks))) found = row;
+    if (!masks || sameMasks(*masks, r.masks)) break;
+  }
+  if (found) {
+    d.row = *found;
     return ListedDestination{d, false};
   }
   walk.fail(path, "none of this program's destinations (" + source + ", " +
@@ -1188,8 +1198,8 @@ class FamilyLineReader {
   }
 
   // A count of the corner's pixels, and the first of them.
-  void readPixels(Value v, const Path& path, std::initializer_list<std::string_view> required,
-                  const char* second) const {
+  void readPixels(Value v, const Path& path,
+                  std::initializer_list<std::string_view> required) const {
     walk_.readObject(v, path, required, [&](std::string_view key, Value value, const Path& at) {
       if (key == "pixels") walk_.integer(value, at, 1, kDiscCorner * kDiscCorner);
       if (key == "first") {
@@ -1201,7 +1211,6 @@ class FamilyLineReader {
         if (n != 2) walk_.fail(at, "x and y are wanted");
       }
       if (key == "largest") walk_.integer(value, at, 0, 255);
-      if (key == "this" || (second != nullptr && key == second)) walk_.rgba(value, at);
     });
   }
 
@@ -1225,11 +1234,11 @@ class FamilyLineReader {
                   }
                 });
           } else if (key == "unlike_reference") {
-            readPixels(value, at, {"pixels", "first", "largest", "this", "reference"}, "reference");
+            readPixels(value, at, {"pixels", "first", "largest"});
           } else if (key == "unlike_plain_twin") {
-            readPixels(value, at, {"pixels", "first", "largest", "this", "plain"}, "plain");
+            readPixels(value, at, {"pixels", "first", "largest"});
           } else if (key == "keyed_changed" || key == "alpha_unlike_promise") {
-            readPixels(value, at, {"pixels", "first"}, nullptr);
+            readPixels(value, at, {"pixels", "first"});
           }
         });
     return alpha;

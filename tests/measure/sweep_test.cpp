@@ -78,8 +78,9 @@ TEST(SweepSummaryTest, PlantedFaultsAreFoundAtTheirCasesAndSetTheExitStatus) {
       .destinationAlpha = AlphaChange{3, AlphaChange::Pixel{0, 11, 0, 255}};
   summary = summarize(alpha);
   EXPECT_EQ(exitStatusFor(summary), 1);
-  EXPECT_EQ(summary.destinations.back().casesChangingAlpha, 1);
-  EXPECT_EQ(summary.destinations.back().firstAlphaChange,
+  const DestinationSummary& argb8888 = summary.destinations[rowOf(Destination::OffScreenArgb8888)];
+  EXPECT_EQ(argb8888.casesChangingAlpha, 1);
+  EXPECT_EQ(argb8888.firstAlphaChange,
             caseIndex({rowOf(Destination::OffScreenArgb8888), ChannelOrder::RGBA, Colour::Red, 0}));
 
   for (const auto& [status, exitStatus] :

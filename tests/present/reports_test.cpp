@@ -68,7 +68,8 @@ TEST(SweepReportTest, PlantedFaultsAreNamedAtTheirCasesInTheJson) {
   EXPECT_EQ(summary.at("cases_changing_destination_alpha"), 1);
   const auto& perDestination = summary.at("destinations");
   ASSERT_EQ(perDestination.size(), kDestinationCount - 1);
-  const auto& argb8888 = perDestination.back();
+  // Its row is one up, past the refused screen.
+  const auto& argb8888 = perDestination.at(rowOf(Destination::OffScreenArgb8888) - 1);
   EXPECT_EQ(argb8888.at("destination"), "ARGB8888");
   EXPECT_EQ(argb8888.at("destination_alpha").at("cases_changing_it"), 1);
   // A summary's case is its place in the document's list.
@@ -87,7 +88,7 @@ TEST(SweepReportTest, PlantedFaultsAreNamedInTheTextWhichFitsATerminal) {
            "\nARGB8888                3        3  BGRA white 254, black: 3,0,0 / 0,0,0\n",
            "\n  ARGB8888: changed in 1 of 4096 cases; the first, BGRA white 254,\n"
            "    changes 5 pixels, the first at (0, 11) from 0 to 255\n",
-           "\nOrders unlike RGBA on 1 of 9 destinations: 1 of 27648 cases, by up to 1\n",
+           "\nOrders unlike RGBA on 1 of 10 destinations: 1 of 30720 cases, by up to 1\n",
        }) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected << "\nin:\n" << text;
   }
@@ -96,7 +97,7 @@ TEST(SweepReportTest, PlantedFaultsAreNamedInTheTextWhichFitsATerminal) {
   for (std::string line; std::getline(lines, line); ++count) {
     EXPECT_LE(line.size(), 80u) << line;
   }
-  EXPECT_LE(count, 80);
+  EXPECT_LE(count, 85);
 
   // Detailed, each destination has its tables as well.
   const std::string detailed = toText(report, true);

@@ -204,7 +204,7 @@ TEST_F(ReportProgramTest, TheSweepJsonHoldsEveryCaseAndAgreesWithTheExitStatus) 
   std::map<std::string, bool> measured;
   int unusableScreens = 0;
   const json& destinations = sweep.at("destinations");
-  ASSERT_EQ(destinations.size(), 10u);
+  ASSERT_EQ(destinations.size(), 11u);
   for (const json& d : destinations) {
     const std::string status = d.at("status");
     EXPECT_TRUE(status == "measured" || status == "refused" || status == "unusable") << d;
@@ -545,11 +545,11 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
            {{"--jobs=4x"}, {"invalid --jobs '4x': a number from 1 to 1024 is wanted", tryHelp}},
            {{"--sweep", "--destination", "RGB565,RGB566"},
             {"unknown destination 'RGB566': the destinations are XRGB8888, RGB888, RGB565, "
-             "RGB555, INDEX8, XBGR8888, BGR888, BGR565, ARGB8888",
+             "RGB555, INDEX8, XBGR8888, BGR888, BGR565, ARGB8888, ABGR8888",
              tryHelp}},
            {{"--sweep", "--destination="},
             {"unknown destination '': the destinations are XRGB8888, RGB888, RGB565, RGB555, "
-             "INDEX8, XBGR8888, BGR888, BGR565, ARGB8888",
+             "INDEX8, XBGR8888, BGR888, BGR565, ARGB8888, ABGR8888",
              tryHelp}},
            {{"--destination", "RGB565"},
             {"--destination chooses what the sweep measures: give --sweep or --sweep-image",
@@ -644,7 +644,7 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             "the probe of the 32-bit screen was killed by signal 9 (Killed)"},
            {"a cell of the sweep", "SDL_CreateRGBSurface:100", sweep,
             "the sweep's worker 1 of 1 failed: cannot create the cell surface at (0, 0)" + failing},
-           {"every worker of the sweep", "SDL_CreateRGBSurface:50", sweepInFour,
+           {"every worker of the sweep", "SDL_CreateRGBSurface:60", sweepInFour,
             "the sweep's worker 1 of 4 failed: cannot create the cell surface at (0, 0)" + failing},
            {"a worker killed", "SDL_CreateRGBSurface:50:KILL", sweepInFour,
             "the sweep's worker 1 of 4 was killed by signal 9 (Killed)"},

@@ -223,7 +223,8 @@ Each row: a run compared case by case with another's stored run (blendgrid-repor
 SDL_gfx's cell, the composite's stored pixels, or its read-back alone; or a case
 only in one of the runs. "SIMD off": the same run with the SDL's SDL_HasMMX,
 SDL_HasSSE, SDL_HasAltiVec and the like answering "no", so that it blits with
-plain C, where SDL asks them.
+plain C, where SDL asks them. The sweep's cases are its per-pixel cases and
+those of every blit family, where both runs hold them.
 
                                       twin pairs         sweep
 amd64, natively
