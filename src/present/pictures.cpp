@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -319,6 +320,198 @@ void drawDestinationBlock(Canvas& canvas, const SweepReport& report, const Desti
   drawAlphaAxis(canvas, kBlendingLeft, axisTop);
 }
 
+// The blit families' section, below the destinations' blocks, where the
+// report holds families: a grid with a column for each destination, as made
+// and, for a screen, converted by SDL_DisplayFormat, and a row for each
+// family and source, the family's name over its rows. A family without RLE
+// shows each source against the reference source, which has no row; an
+// RLE family each source against the same blit without RLE. A cell holds a
+// strip a colour, alpha across at 4 alphas a pixel (the largest difference
+// of them), or, for a family without an alpha, a square a colour.
+constexpr int kFamilyAlphasAPixel = 4;
+constexpr int kFamilyCellWidth = kAlphaLevels / kFamilyAlphasAPixel;
+constexpr int kFamilyColumnPitch = kFamilyCellWidth + 4;
+constexpr int kFamilyStrip = 2;
+constexpr int kFamilyRowHeight = static_cast<int>(kColours.size()) * kFamilyStrip;
+constexpr int kFamilyRowPitch = kFamilyRowHeight + 3;
+constexpr int kFamilySquare = kFamilyCellWidth / static_cast<int>(kColours.size());
+constexpr int kFamilyLabelWidth = 10 * kGlyph;  // a source's name, indented
+constexpr int kFamilyGridLeft = kMargin + kFamilyLabelWidth;
+constexpr Rgba kRefusedColour{160, 160, 160, 255};
+constexpr Rgba kKeyedDrawnColour{255, 255, 255, 255};
+
+struct FamilyColumn {
+  std::size_t destination;
+  Conversion conversion;
+};
+
+struct FamilyGrid {
+  std::vector<FamilyColumn> columns;
+  std::vector<std::pair<BlitFamily, std::vector<SourceFormat>>> families;  // with rows
+  std::vector<const FamilyRecord*> byIndex;                                // of the space
+  int height = 0;
+};
+
+// The family section's legend: its title and two lines, the scale, and
+// the columns' three lines of heading.
+constexpr int kFamilyHeadingTop = 4 * kLine + kLegendBarHeight;
+constexpr int kFamilyRowsTop = kFamilyHeadingTop + 3 * kLine + 4;
+
+FamilyGrid familyGridOf(const SweepReport& report) {
+  FamilyGrid grid;
+  if (report.families.records.empty()) return grid;
+  grid.byIndex.assign(kFamilySpace.size(), nullptr);
+  std::vector<bool> columnSeen(kDestinationCount * kConversionCount);
+  std::vector<bool> rowSeen(kBlitFamilies.size() * kSourceFormats.size());
+  for (const FamilyRecord& r : report.families.records) {
+    grid.byIndex[r.index] = &r;
+    const FamilyKey key = r.key();
+    columnSeen[key.destination * kConversionCount + static_cast<std::size_t>(key.conversion)] =
+        true;
+    const bool shown = familyRow(key.family).rle || key.source != referenceSourceOf(key.family);
+    if (shown) {
+      rowSeen[static_cast<std::size_t>(key.family) * kSourceFormats.size() +
+              static_cast<std::size_t>(key.source)] = true;
+    }
+  }
+  for (std::size_t d = 0; d < kDestinationCount; ++d) {
+    for (std::size_t c = 0; c < kConversionCount; ++c) {
+      if (columnSeen[d * kConversionCount + c]) {
+        grid.columns.push_back(FamilyColumn{d, static_cast<Conversion>(c)});
+      }
+    }
+  }
+  int rows = 0;
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    std::vector<SourceFormat> sources;
+    for (const SourceFormatRow& source : kSourceFormats) {
+      if (rowSeen[static_cast<std::size_t>(f.family) * kSourceFormats.size() +
+                  static_cast<std::size_t>(source.format)]) {
+        sources.push_back(source.format);
+      }
+    }
+    if (sources.empty()) continue;
+    rows += static_cast<int>(sources.size());
+    grid.families.emplace_back(f.family, std::move(sources));
+  }
+  grid.height = kFamilyRowsTop + static_cast<int>(grid.families.size()) * kLine +
+                rows * kFamilyRowPitch + kBlockGap;
+  return grid;
+}
+
+// What a cell shows of a case: refused, a keyed pixel drawn, or the
+// largest difference from the case it is held to.
+Rgba familyCaseColour(const FamilyRecord& r) {
+  if (r.has(FamilyRecord::kRefused)) return kRefusedColour;
+  if (r.keyed.pixels > 0) return kKeyedDrawnColour;
+  return sweepDifferenceColour(familyRow(r.key().family).rle ? r.versusPlainTwin.largest
+                                                             : r.versusReference.largest);
+}
+
+// The worse of two cells' colours, as the scale orders them: refused and
+// keyed over any difference, and a larger difference over a smaller.
+int familyRank(const FamilyRecord& r) {
+  if (r.has(FamilyRecord::kRefused)) return 1000;
+  if (r.keyed.pixels > 0) return 999;
+  return familyRow(r.key().family).rle ? r.versusPlainTwin.largest : r.versusReference.largest;
+}
+
+void drawFamilySection(Canvas& canvas, const FamilyGrid& grid, const SweepReport& report, int top) {
+  canvas.text(kMargin, top,
+              "The blit families: each source against the family's reference source (RGBA for "
+              "per-pixel alpha,");
+  canvas.text(kMargin, top + kLine,
+              "XRGB8888 otherwise), which has no row; an RLE family's every source against the "
+              "same blit without RLE.",
+              kFaintInk);
+  canvas.text(kMargin, top + 2 * kLine,
+              "A cell: a strip a colour (red, green, blue, white), alpha across, 4 alphas a "
+              "pixel; a square a colour",
+              kFaintInk);
+  canvas.text(kMargin, top + 3 * kLine,
+              "for a family of one alpha. conv.: after SDL_DisplayFormat onto that screen.",
+              kFaintInk);
+  // The difference's scale, then what stands over any difference.
+  const int barTop = top + 4 * kLine + 2;
+  int x = framedScaleBar(canvas, kMargin, barTop,
+                         {{sweepDifferenceColour(0), "equal"},
+                          {sweepDifferenceColour(1), "1"},
+                          {sweepDifferenceColour(2), "2"},
+                          {sweepDifferenceColour(3), "3+"}}) +
+          3 * kGlyph;
+  for (const auto& [colour, label] :
+       {std::pair{kRefusedColour, "SDL refused the blit"},
+        std::pair{kKeyedDrawnColour, "a keyed pixel changed the destination"}}) {
+    canvas.fill(PictureRect{x, barTop, 2 * kGlyph, kGlyph}, colour);
+    canvas.outline(PictureRect{x - 1, barTop - 1, 2 * kGlyph + 2, kGlyph + 2});
+    canvas.text(x + 3 * kGlyph, barTop, label);
+    x += (4 + static_cast<int>(std::string_view(label).size())) * kGlyph;
+  }
+  const int headingTop = top + kFamilyHeadingTop;
+  for (std::size_t c = 0; c < grid.columns.size(); ++c) {
+    const FamilyColumn& column = grid.columns[c];
+    const int x = kFamilyGridLeft + static_cast<int>(c) * kFamilyColumnPitch;
+    std::string name = destinationName(column.destination);
+    for (const DestinationRecord& d : report.destinations) {
+      if (d.index == column.destination) name = d.name;
+    }
+    canvas.text(x, headingTop, name);
+    canvas.text(x, headingTop + kLine,
+                kDestinations[column.destination].source == DestinationSource::Screen ? "screen"
+                                                                                      : "surface",
+                kFaintInk);
+    canvas.text(x, headingTop + 2 * kLine,
+                column.conversion == Conversion::AsMade ? "as made" : "conv.", kFaintInk);
+  }
+  int y = top + kFamilyRowsTop;
+  for (const auto& [family, sources] : grid.families) {
+    canvas.text(kMargin, y + 2, familyRow(family).name);
+    y += kLine;
+    const bool oneAlpha = alphaLevelsOf(family) == 1;
+    for (const SourceFormat source : sources) {
+      canvas.text(kMargin + kGlyph, y, sourceRow(source).name, kFaintInk);
+      for (std::size_t c = 0; c < grid.columns.size(); ++c) {
+        const FamilyColumn& column = grid.columns[c];
+        const int x = kFamilyGridLeft + static_cast<int>(c) * kFamilyColumnPitch;
+        bool any = false;
+        for (const ColourInfo& colour : kColours) {
+          const auto strip = static_cast<int>(colour.colour);
+          if (oneAlpha) {
+            const std::size_t index = kFamilySpace.indexOf(FamilyKey{
+                column.destination, column.conversion, family, source, colour.colour, 255});
+            if (index >= grid.byIndex.size() || grid.byIndex[index] == nullptr) continue;
+            any = true;
+            canvas.fill(
+                PictureRect{x + strip * kFamilySquare, y, kFamilySquare - 1, kFamilyRowHeight},
+                familyCaseColour(*grid.byIndex[index]));
+            continue;
+          }
+          for (int px = 0; px < kFamilyCellWidth; ++px) {
+            const FamilyRecord* worst = nullptr;
+            for (int a = px * kFamilyAlphasAPixel; a < (px + 1) * kFamilyAlphasAPixel; ++a) {
+              const std::size_t index = kFamilySpace.indexOf(FamilyKey{
+                  column.destination, column.conversion, family, source, colour.colour, a});
+              if (index >= grid.byIndex.size() || grid.byIndex[index] == nullptr) continue;
+              const FamilyRecord* r = grid.byIndex[index];
+              if (worst == nullptr || familyRank(*r) > familyRank(*worst)) worst = r;
+            }
+            if (worst == nullptr) continue;
+            any = true;
+            canvas.fill(PictureRect{x + px, y + strip * kFamilyStrip, 1, kFamilyStrip},
+                        familyCaseColour(*worst));
+          }
+        }
+        if (any) {
+          canvas.outline(PictureRect{x - 1, y - 1,
+                                     (oneAlpha ? kFamilyCellWidth - 1 : kFamilyCellWidth) + 2,
+                                     kFamilyRowHeight + 2});
+        }
+      }
+      y += kFamilyRowPitch;
+    }
+  }
+}
+
 }  // namespace
 
 PictureRect twinPanel(std::size_t pair, TwinPanel panel) {
@@ -415,7 +608,8 @@ SurfacePtr drawSweepPicture(const SweepReport& report) {
                 std::to_string(kCaseCount));
   }
   const PictureRect bounds = sweepPictureBounds(report.destinations);
-  Canvas canvas(bounds.w, bounds.h);
+  const FamilyGrid families = familyGridOf(report);
+  Canvas canvas(bounds.w, bounds.h + families.height);
   canvas.header(
       "blendgrid-report --sweep: 4 orders x 4 colours x alpha 0 to 255 on each "
       "destination measured",
@@ -432,6 +626,7 @@ SurfacePtr drawSweepPicture(const SweepReport& report) {
   for (const DestinationRecord& d : report.destinations) {
     if (d.measured()) drawDestinationBlock(canvas, report, d);
   }
+  if (!families.families.empty()) drawFamilySection(canvas, families, report, bounds.h);
   return canvas.release();
 }
 

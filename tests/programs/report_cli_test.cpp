@@ -565,7 +565,7 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
              tryHelp}},
            {{"--source", "RGB565"},
             {"--family and --source choose the blit families that the sweep measures: give "
-             "--sweep",
+             "--sweep or --sweep-image",
              tryHelp}},
            {{"--run", "keep.png"},
             {"--run takes this run from a file to compare it: give --against too", tryHelp}},

@@ -112,9 +112,9 @@ std::string conflictOf(const Options& options) {
   if (options.destinationsChosen && !options.measuresSweep()) {
     return "--destination chooses what the sweep measures: give --sweep or --sweep-image";
   }
-  if ((options.familiesChosen || options.sourcesChosen) && !options.sweep) {
+  if ((options.familiesChosen || options.sourcesChosen) && !options.measuresFamilies()) {
     return "--family and --source choose the blit families that the sweep measures: give "
-           "--sweep";
+           "--sweep or --sweep-image";
   }
   if (options.runPath && !options.againstPath) {
     return "--run takes this run from a file to compare it: give --against too";

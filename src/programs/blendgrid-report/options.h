@@ -39,9 +39,9 @@ struct Options {
   std::optional<std::string> runPath;          // a stored run to take as this one, unmeasured
   std::optional<std::string> matrixDirectory;  // stored runs of every platform, to tabulate
 
-  // Whether the run measures the blit families: for the sweep's report, or
-  // its comparison.
-  bool measuresFamilies() const { return sweep; }
+  // Whether the run measures the blit families: for the sweep's report, its
+  // comparison, or its picture.
+  bool measuresFamilies() const { return sweep || sweepImagePath.has_value(); }
   // Whether the run measures the sweep: for its report, or for its picture.
   bool measuresSweep() const { return sweep || sweepImagePath.has_value(); }
 };
