@@ -3,6 +3,7 @@
 #include <SDL_gfxPrimitives.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -399,6 +400,42 @@ FamilyGrid familyGridOf(const SweepReport& report) {
   return grid;
 }
 
+// The top of a family's first row and of a source's row in it, and the
+// left of a destination's column, in the section; none where the grid has
+// no such row or column.
+std::optional<PictureRect> familyCellOf(const FamilyGrid& grid, const FamilyKey& key,
+                                        int sectionTop) {
+  std::optional<int> x;
+  for (std::size_t c = 0; c < grid.columns.size(); ++c) {
+    if (grid.columns[c].destination == key.destination &&
+        grid.columns[c].conversion == key.conversion) {
+      x = kFamilyGridLeft + static_cast<int>(c) * kFamilyColumnPitch;
+    }
+  }
+  int y = sectionTop + kFamilyRowsTop;
+  for (const auto& [family, sources] : grid.families) {
+    y += kLine;
+    for (const SourceFormat source : sources) {
+      if (family == key.family && source == key.source && x) {
+        return PictureRect{*x, y, kFamilyCellWidth, kFamilyRowHeight};
+      }
+      y += kFamilyRowPitch;
+    }
+  }
+  return std::nullopt;
+}
+
+// Where a case is drawn in its cell: a pixel of its colour's strip, or
+// its colour's square.
+PictureRect familyCaseIn(const PictureRect& cell, const FamilyKey& key) {
+  const auto strip = static_cast<int>(key.colour);
+  if (alphaLevelsOf(key.family) == 1) {
+    return PictureRect{cell.x + strip * kFamilySquare, cell.y, kFamilySquare - 1, kFamilyRowHeight};
+  }
+  return PictureRect{cell.x + key.alpha / kFamilyAlphasAPixel, cell.y + strip * kFamilyStrip, 1,
+                     kFamilyStrip};
+}
+
 // What a cell shows of a case: refused, a keyed pixel drawn, or the
 // largest difference from the case it is held to.
 Rgba familyCaseColour(const FamilyRecord& r) {
@@ -467,48 +504,34 @@ void drawFamilySection(Canvas& canvas, const FamilyGrid& grid, const SweepReport
   for (const auto& [family, sources] : grid.families) {
     canvas.text(kMargin, y + 2, familyRow(family).name);
     y += kLine;
-    const bool oneAlpha = alphaLevelsOf(family) == 1;
     for (const SourceFormat source : sources) {
       canvas.text(kMargin + kGlyph, y, sourceRow(source).name, kFaintInk);
-      for (std::size_t c = 0; c < grid.columns.size(); ++c) {
-        const FamilyColumn& column = grid.columns[c];
-        const int x = kFamilyGridLeft + static_cast<int>(c) * kFamilyColumnPitch;
-        bool any = false;
-        for (const ColourInfo& colour : kColours) {
-          const auto strip = static_cast<int>(colour.colour);
-          if (oneAlpha) {
-            const std::size_t index = kFamilySpace.indexOf(FamilyKey{
-                column.destination, column.conversion, family, source, colour.colour, 255});
-            if (index >= grid.byIndex.size() || grid.byIndex[index] == nullptr) continue;
-            any = true;
-            canvas.fill(
-                PictureRect{x + strip * kFamilySquare, y, kFamilySquare - 1, kFamilyRowHeight},
-                familyCaseColour(*grid.byIndex[index]));
-            continue;
-          }
-          for (int px = 0; px < kFamilyCellWidth; ++px) {
-            const FamilyRecord* worst = nullptr;
-            for (int a = px * kFamilyAlphasAPixel; a < (px + 1) * kFamilyAlphasAPixel; ++a) {
-              const std::size_t index = kFamilySpace.indexOf(FamilyKey{
-                  column.destination, column.conversion, family, source, colour.colour, a});
-              if (index >= grid.byIndex.size() || grid.byIndex[index] == nullptr) continue;
-              const FamilyRecord* r = grid.byIndex[index];
-              if (worst == nullptr || familyRank(*r) > familyRank(*worst)) worst = r;
-            }
-            if (worst == nullptr) continue;
-            any = true;
-            canvas.fill(PictureRect{x + px, y + strip * kFamilyStrip, 1, kFamilyStrip},
-                        familyCaseColour(*worst));
-          }
-        }
-        if (any) {
-          canvas.outline(PictureRect{x - 1, y - 1,
-                                     (oneAlpha ? kFamilyCellWidth - 1 : kFamilyCellWidth) + 2,
-                                     kFamilyRowHeight + 2});
-        }
-      }
       y += kFamilyRowPitch;
     }
+  }
+  // Each case at its place, the worst of those that share a pixel.
+  std::vector<std::pair<PictureRect, const FamilyRecord*>> drawn;
+  for (const FamilyRecord& r : report.families.records) {
+    const FamilyKey key = r.key();
+    const std::optional<PictureRect> cell = familyCellOf(grid, key, top);
+    if (!cell) continue;
+    const PictureRect at = familyCaseIn(*cell, key);
+    if (!drawn.empty() && drawn.back().first.x == at.x && drawn.back().first.y == at.y) {
+      if (familyRank(r) > familyRank(*drawn.back().second)) drawn.back().second = &r;
+      continue;
+    }
+    drawn.emplace_back(at, &r);
+  }
+  for (const auto& [at, r] : drawn) canvas.fill(at, familyCaseColour(*r));
+  // A frame round each cell, once.
+  std::optional<PictureRect> framed;
+  for (const FamilyRecord& r : report.families.records) {
+    const std::optional<PictureRect> cell = familyCellOf(grid, r.key(), top);
+    if (!cell || (framed && framed->x == cell->x && framed->y == cell->y)) continue;
+    const bool oneAlpha = alphaLevelsOf(r.key().family) == 1;
+    canvas.outline(
+        PictureRect{cell->x - 1, cell->y - 1, cell->w - (oneAlpha ? 1 : 0) + 2, cell->h + 2});
+    framed = cell;
   }
 }
 
@@ -594,6 +617,13 @@ PictureRect sweepBlendingStroke(const std::vector<DestinationRecord>& destinatio
   stroke.y += static_cast<int>(point) * kPointStrokeHeight;
   stroke.h = kPointStrokeHeight;
   return stroke;
+}
+
+PictureRect sweepFamilyCase(const SweepReport& report, const FamilyKey& key) {
+  const std::optional<PictureRect> cell =
+      familyCellOf(familyGridOf(report), key, sweepPictureBounds(report.destinations).h);
+  if (!cell) throw Error("the sweep picture shows no such case of the blit families");
+  return familyCaseIn(*cell, key);
 }
 
 PictureRect sweepPictureBounds(const std::vector<DestinationRecord>& destinations) {

@@ -47,6 +47,11 @@ PictureRect sweepDifferenceStroke(const std::vector<DestinationRecord>& destinat
 PictureRect sweepBlendingStroke(const std::vector<DestinationRecord>& destinations,
                                 const CaseKey& key, std::size_t point);
 PictureRect sweepPictureBounds(const std::vector<DestinationRecord>& destinations);
+// Where a case of the blit families is drawn, below the destinations' blocks:
+// the pixel of its colour and alpha (4 alphas share one), or the square of
+// its colour. Throws Error for a case that the picture has no row for: one
+// of the reference source in a family without RLE, or one the report lacks.
+PictureRect sweepFamilyCase(const SweepReport& report, const FamilyKey& key);
 
 // The picture's background, where nothing is drawn.
 constexpr Rgba kPictureBackground{255, 255, 255, 255};

@@ -197,6 +197,79 @@ TEST(SweepPictureTest, APlantedCaseShowsInItsStrokeInTheScalesColour) {
   EXPECT_NE(darker, brighterByFive);
 }
 
+// Made-up records of two families onto the 32-bit screen, as made: every
+// case equal to its reference, but for the planted ones, which show in
+// their own pixel or square, below the destinations' blocks, in the colour
+// that the legend gives them: a difference of one level, a keyed pixel
+// drawn, a blit refused; an RLE case by its difference from the blit
+// without RLE. The reference source of a family without RLE has no row.
+TEST(SweepPictureTest, PlantedFamilyCasesShowInTheirCellsInTheLegendsColours) {
+  SweepReport report = testing::identicalReport();
+  const std::size_t screen = rowOf(Destination::Screen32);
+  FamilyKey oneLevel{
+      screen, Conversion::AsMade, BlitFamily::PerSurface, SourceFormat::RGB565, Colour::Green, 130};
+  FamilyKey twinOff{
+      screen, Conversion::AsMade, BlitFamily::PerSurfaceRle, SourceFormat::XRGB8888, Colour::Red,
+      9};
+  FamilyKey keyed{
+      screen, Conversion::AsMade, BlitFamily::ColourKey, SourceFormat::INDEX8, Colour::Blue, 255};
+  FamilyKey refused{
+      screen, Conversion::AsMade, BlitFamily::ColourKey, SourceFormat::RGB565, Colour::White, 255};
+  for (const BlitFamily family :
+       {BlitFamily::PerSurface, BlitFamily::PerSurfaceRle, BlitFamily::ColourKey}) {
+    for (const SourceFormat source :
+         {SourceFormat::XRGB8888, SourceFormat::RGB565, SourceFormat::INDEX8}) {
+      for (const ColourInfo& colour : kColours) {
+        for (int alpha = alphaLevelsOf(family) == 1 ? 255 : 0; alpha < 256; ++alpha) {
+          const FamilyKey key{screen, Conversion::AsMade, family, source, colour.colour, alpha};
+          FamilyRecord r;
+          r.index = static_cast<std::uint32_t>(kFamilySpace.indexOf(key));
+          r.bits = source == referenceSourceOf(family) ? 0 : FamilyRecord::kHasReference;
+          if (familyRow(family).rle) r.bits |= FamilyRecord::kHasTwin;
+          if (key == oneLevel) {
+            r.versusReference.differing.pixels = 3;
+            r.versusReference.largest = 1;
+          }
+          if (key == twinOff) {
+            r.versusPlainTwin.differing.pixels = 1;
+            r.versusPlainTwin.largest = 9;
+          }
+          if (key == keyed) r.keyed.pixels = 1;
+          if (key == refused) r.bits |= FamilyRecord::kRefused;
+          report.families.records.push_back(r);
+        }
+      }
+    }
+  }
+  report.families.measured = true;
+  const RgbImage image = writtenAndRead(drawSweepPicture(report));
+  const auto at = [&](const FamilyKey& key) {
+    return strokeColour(image, sweepFamilyCase(report, key));
+  };
+  EXPECT_GT(image.height, sweepPictureBounds(report.destinations).h);
+  EXPECT_EQ(at(oneLevel), (Rgba{49, 104, 142, 255}));
+  EXPECT_EQ(at(twinOff), (Rgba{253, 231, 37, 255}));
+  EXPECT_EQ(at(keyed), kWhite);
+  EXPECT_EQ(at(refused), (Rgba{160, 160, 160, 255}));
+  // Their neighbours: the next four alphas, another colour, the blit with
+  // RLE, are equal.
+  FamilyKey next = oneLevel;
+  next.alpha = 132;
+  EXPECT_EQ(at(next), kBlack);
+  next = oneLevel;
+  next.colour = Colour::Blue;
+  EXPECT_EQ(at(next), kBlack);
+  next = oneLevel;
+  next.family = BlitFamily::PerSurfaceRle;
+  EXPECT_EQ(at(next), kBlack);
+  next = keyed;
+  next.colour = Colour::Green;
+  EXPECT_EQ(at(next), kBlack);
+  FamilyKey reference = oneLevel;
+  reference.source = SourceFormat::XRGB8888;
+  EXPECT_THROW(sweepFamilyCase(report, reference), Error);
+}
+
 // The pixels of image inside r that are not the background.
 long inkIn(const RgbImage& image, const PictureRect& r) {
   long ink = 0;

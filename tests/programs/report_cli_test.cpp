@@ -497,8 +497,9 @@ TEST_F(ReportProgramTest, ThePicturesAreWrittenBesideTheReportWithoutChangingIt)
   const std::string two = "--destination=RGB565,ARGB8888";
   const ProgramResult sweep = runReport({"--sweep", two, "--family=colour-key"});
   ScratchDirectory dir;
-  const ProgramResult both =
-      runReport({"--diff-image", "twins.png", "--sweep-image", "sweep.png", two}, inDirectory(dir));
+  const ProgramResult both = runReport(
+      {"--diff-image", "twins.png", "--sweep-image", "sweep.png", two, "--family=colour-key"},
+      inDirectory(dir));
   EXPECT_EQ(both.exitStatus, plain.exitStatus) << both.err;
   EXPECT_EQ(both.out, plain.out);
   const ProgramResult withSweep = runReport(
