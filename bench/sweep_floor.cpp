@@ -1,8 +1,10 @@
 // The sweep's floor: what blendgrid-report --sweep asks of the libraries,
 // and nothing more. The destinations probed as the sweep probes them, every
 // cell drawn and every corner composited onto every destination in one
-// process, in the sweep's order, and the comparison pattern drawn once as
-// the report draws it; nothing read back, compared, hashed or written.
+// process, in the sweep's order, then every blit family's sources drawn,
+// flagged, converted and blitted in the family sweep's order, and the
+// comparison pattern drawn once as the report draws it; nothing read back,
+// compared, hashed or written.
 // blendgrid_sweep_floor [DESTINATION]: every destination, or the one (or
 // two, where a screen and an off-screen surface share the name) named.
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include "core/pattern.h"
 #include "core/video.h"
 #include "measure/destinations.h"
+#include "measure/family_sweep.h"
 #include "measure/sweep.h"
 
 int main(int argc, char** argv) {
@@ -32,6 +35,8 @@ int main(int argc, char** argv) {
     const std::vector<DestinationRecord> destinations = probeDestinations(chosen);
     const HeadlessVideo video;
     blitSweep(destinations);
+    const FamilySelection families = sweptApart(everyFamilyAndSource());
+    blitFamilyUnits(destinations, families, familyUnitsOf(families));
     drawComparisonPattern();
   } catch (const Error& e) {
     std::fprintf(stderr, "blendgrid_sweep_floor: %s\n", e.what());

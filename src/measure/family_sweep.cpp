@@ -73,8 +73,9 @@ FamilyCase measureOne(BlitFamily family, SourceFormat source, const FamilyUnit& 
   c.blit = measureFamilyBlit(source, family, unit.colour, static_cast<std::uint8_t>(unit.alpha),
                              target.backdrop.get(), composite, unit.conversion);
   c.checksums.cell = c.blit.sourceChecksum;
+  // How the destination's pixels read back is the sweep's own cases' to
+  // check, on the same destinations: a family case keeps its stored pixels'.
   c.checksums.stored = storedChecksum(composite, kCorner);
-  c.checksums.readBack = readBackChecksum(composite, kCorner);
   return c;
 }
 
@@ -173,6 +174,52 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
           r.versusReference = compareSurfaces(target.referenceRle.get(), rle, kCorner);
         }
         if (selection.keeps(r.key)) record(r);
+      }
+    }
+  }
+}
+
+void blitFamilyUnits(const std::vector<DestinationRecord>& destinations,
+                     const FamilySelection& selection, const std::vector<std::size_t>& units) {
+  std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
+  int screenDepth = kScreenDepth;
+  for (const std::size_t u : units) {
+    const FamilyUnit unit = familyUnitAt(u);
+    FamilyTarget* onto = nullptr;
+    if (unit.conversion == Conversion::DisplayFormat) {
+      for (FamilyTarget& t : targets) {
+        if (t.record->index == unit.screen) onto = &t;
+      }
+      if (onto == nullptr) continue;
+      const int depth = onto->record->row().bitsPerPixel;
+      if (depth != screenDepth) {
+        if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, 0) == nullptr) {
+          throw sdlError("SDL_SetVideoMode failed for the " + onto->record->name + " screen");
+        }
+        screenDepth = depth;
+      }
+    }
+    const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
+    for (FamilyTarget& target : targets) {
+      if (onto != nullptr && &target != onto) continue;
+      for (const SourceFormatRow& s : kSourceFormats) {
+        const bool measured = s.format == referenceSourceOf(unit.family) || selection.has(s.format);
+        if (!measured || !familyApplies(unit.family, s.format)) continue;
+        for (const std::optional<BlitFamily> family :
+             {std::optional<BlitFamily>(unit.family), twin}) {
+          if (!family || (family != unit.family && !selection.has(*family))) continue;
+          SurfacePtr drawn =
+              drawSource(s.format, *family, unit.colour, static_cast<std::uint8_t>(unit.alpha));
+          setFamilyFlags(drawn.get(), *family, static_cast<std::uint8_t>(unit.alpha));
+          if (unit.conversion == Conversion::DisplayFormat) {
+            SDL_Surface* converted =
+                s.hasAlpha() ? SDL_DisplayFormatAlpha(drawn.get()) : SDL_DisplayFormat(drawn.get());
+            if (converted == nullptr) continue;
+            drawn = SurfacePtr(converted, SDL_FreeSurface);
+          }
+          // Onto the corner refilled from the backdrop, as the sweep blits.
+          compositeCornerAsSdlDoes(target.plain.get(), drawn.get(), target.backdrop.get());
+        }
       }
     }
   }

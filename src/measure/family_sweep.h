@@ -72,6 +72,12 @@ struct FamilySelection {
   }
 };
 FamilySelection everyFamilyAndSource();
+// The selection of families, but for the per-pixel cases as made, which
+// the sweep's own cases are: what a report measures of the families.
+inline FamilySelection sweptApart(FamilySelection selection) {
+  selection.perPixelAsMade = false;
+  return selection;
+}
 
 // The units that measure a family chosen, or its RLE twin, from a source
 // chosen, in rising order.
@@ -88,5 +94,13 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record);
+
+// The floor under the family sweep, for the benchmarks: the units' sources
+// drawn, flagged, converted and blitted, in the same order, onto the same
+// destinations, each onto the corner refilled from the backdrop, with
+// nothing read back, compared, hashed or recorded.
+// Throws Error where a surface or a mode cannot be made.
+void blitFamilyUnits(const std::vector<DestinationRecord>& destinations,
+                     const FamilySelection& selection, const std::vector<std::size_t>& units);
 
 }  // namespace blendgrid

@@ -17,7 +17,7 @@ std::string toText(const TwinReport& report);
 // that many spaces.
 std::string wrapped(const std::string& text, std::size_t width, std::size_t indent,
                     std::size_t firstColumn = 0);
-// The sweep's summary, 77 lines on the classic SDL and 78 on the SDL2-based
+// The sweep's summary, 82 lines on the classic SDL and 84 on the SDL2-based
 // one (x86-64); detailed, with the tables of each destination, order by
 // order, as well: about 45 lines more a destination.
 std::string toText(const SweepReport& report, bool detailed = false);

@@ -14,13 +14,6 @@ namespace blendgrid::cli {
 
 constexpr const char* kProgram = "blendgrid-report";
 
-// The selection of families, but for the per-pixel cases as made, which
-// the sweep's own cases are.
-inline FamilySelection sweptApart(FamilySelection selection) {
-  selection.perPixelAsMade = false;
-  return selection;
-}
-
 struct Options {
   bool json = false;
   bool sweep = false;
