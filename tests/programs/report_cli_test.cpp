@@ -447,6 +447,27 @@ TEST_F(ReportProgramTest, ARefusedBlitIsCountedWithItsMessageAtItsCase) {
   const json& line = document.at("family_cases").at(0);
   EXPECT_EQ(line.at("findings").at(0).at("refused"),
             json::parse(R"({"status":-1,"message":"SDL_UpperBlit fails for this test"})"));
+
+  // Against the same run without the fault, the refused case differs
+  // alone: its composite is the backdrop.
+  ScratchDirectory dir;
+  std::vector<std::string> sound(args.begin() + 1, args.end());
+  sound.push_back("--json");
+  const ProgramResult stored = runReport(sound);
+  ASSERT_EQ(stored.exitStatus, 1) << stored.err;
+  testing::writeText(dir / "sound.json", stored.out);
+  std::vector<std::string> against = jsonArgs;
+  against.insert(against.end(), {"--against", dir / "sound.json"});
+  const ProgramResult compared = runProgram(against, options);
+  ASSERT_EQ(compared.exitStatus, 1) << compared.err;
+  const json comparison = json::parse(compared.out);
+  EXPECT_EQ(comparison.at("differences"), json::array());
+  const json& differences = comparison.at("family_differences");
+  ASSERT_EQ(differences.size(), 1u) << differences.dump(1);
+  EXPECT_EQ(differences[0].at("source"), "RGB565");
+  EXPECT_EQ(differences[0].at("colour"), json::array({255, 0, 0}));
+  EXPECT_EQ(differences[0].at("conversion"), "as made");
+  EXPECT_EQ(differences[0].at("kind"), "stored");
 }
 
 TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
