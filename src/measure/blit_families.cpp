@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "measure/checksums.h"
@@ -144,13 +145,14 @@ bool keyedAt(const SDL_Surface* source, int x, int y) {
   return colourBits(storedValue(source, x, y), f) == colourBits(f->colorkey, f);
 }
 
-KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_Surface* composite,
-                               const SDL_Rect& region) {
+namespace {
+
+// The keyed pixels, as isKeyed(x, y) tells them, whose place on composite
+// no longer holds the backdrop, over region.
+template <typename IsKeyed>
+KeyedChange keyedChangesWhere(const IsKeyed& isKeyed, SDL_Surface* backdrop, SDL_Surface* composite,
+                              const SDL_Rect& region) {
   KeyedChange change;
-  // Without a key, none is keyed; nor is the source locked, which for an
-  // RLE one means decoding it.
-  if ((source->flags & SDL_SRCCOLORKEY) == 0) return change;
-  const SurfaceLock lock(source);
   // Composite and backdrop are of one format: a row stored alike changed
   // nothing, and most rows are, so only the others are looked at closely.
   const auto rowBytes = static_cast<std::size_t>(region.w) * composite->format->BytesPerPixel;
@@ -160,7 +162,7 @@ KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_S
       continue;
     }
     for (int x = region.x; x < region.x + region.w; ++x) {
-      if (storedValue(composite, x, y) == storedValue(backdrop, x, y) || !keyedAt(source, x, y)) {
+      if (storedValue(composite, x, y) == storedValue(backdrop, x, y) || !isKeyed(x, y)) {
         continue;
       }
       if (change.changedPixels++ == 0) {
@@ -169,6 +171,49 @@ KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_S
     }
   }
   return change;
+}
+
+// What a source holds over the disc's corner, read before it is blitted:
+// the classic SDL encodes an RLE source at its first blit, and after that
+// holds its pixels only while it is locked, which decodes and encodes it
+// again. Which pixels are keyed, and each one's alpha where asked.
+struct CornerOfSource {
+  std::vector<std::uint8_t> keyed;  // a byte a pixel, row by row; empty without a key
+  std::vector<std::uint8_t> alpha;  // a byte a pixel, where asked
+  bool keyedAt(int x, int y) const {
+    return !keyed.empty() && keyed[static_cast<std::size_t>(y * kDiscCorner + x)] != 0;
+  }
+};
+
+CornerOfSource readCorner(SDL_Surface* source, bool withAlpha) {
+  CornerOfSource corner;
+  const bool hasKey = (source->flags & SDL_SRCCOLORKEY) != 0;
+  if (!hasKey && !withAlpha) return corner;
+  const SurfaceLock lock(source);
+  constexpr auto kPixels = static_cast<std::size_t>(kDiscCorner) * kDiscCorner;
+  if (hasKey) corner.keyed.resize(kPixels);
+  if (withAlpha) corner.alpha.resize(kPixels);
+  Decoder decode(source->format);
+  for (int y = 0; y < kDiscCorner; ++y) {
+    for (int x = 0; x < kDiscCorner; ++x) {
+      const auto at = static_cast<std::size_t>(y * kDiscCorner + x);
+      if (hasKey) corner.keyed[at] = keyedAt(source, x, y) ? 1 : 0;
+      if (withAlpha) corner.alpha[at] = decode(storedValue(source, x, y)).a;
+    }
+  }
+  return corner;
+}
+
+}  // namespace
+
+KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_Surface* composite,
+                               const SDL_Rect& region) {
+  // Without a key, none is keyed; nor is the source locked, which for an
+  // RLE one means decoding it.
+  if ((source->flags & SDL_SRCCOLORKEY) == 0) return KeyedChange{};
+  const SurfaceLock lock(source);
+  return keyedChangesWhere([source](int x, int y) { return keyedAt(source, x, y); }, backdrop,
+                           composite, region);
 }
 
 Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
@@ -205,41 +250,51 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
     drawn = SurfacePtr(converted, SDL_FreeSurface);
   }
   blit.flagsAfterConversion = drawn->flags;
+  // Read before the blit, which may encode it.
+  const bool destinationAlpha = composite->format->Amask != 0;
+  const CornerOfSource held = readCorner(drawn.get(), destinationAlpha);
+  std::array<Rgba, kFamilyPoints.size()> storedAtPoints{};
+  {
+    const SurfaceLock lock(drawn.get());
+    for (std::size_t i = 0; i < kFamilyPoints.size(); ++i) {
+      storedAtPoints[i] = pixelAt(drawn.get(), kFamilyPoints[i].dx, kFamilyPoints[i].dy);
+    }
+  }
   const int status = compositeCornerAsSdlDoes(composite, drawn.get(), backdrop);
   if (status != 0) return refuse(status);
   blit.rleAfterBlit = (drawn->flags & SDL_RLEACCEL) != 0;
-  // An RLE source holds its pixels only while locked: the classic SDL frees
-  // them once it has encoded them.
-  const SurfaceLock lock(drawn.get());
   for (std::size_t i = 0; i < kFamilyPoints.size(); ++i) {
     const SamplePoint& p = kFamilyPoints[i];
     const Rgba asked = requestedSourcePixel(family, colour, alpha, p);
     const bool keyed = f.colourKey && asked.r == kKeyColour.r && asked.g == kKeyColour.g &&
                        asked.b == kKeyColour.b && asked.a == 255;
     const Rgba under = pixelAt(backdrop, p.dx, p.dy);
-    const Rgba stored = pixelAt(drawn.get(), p.dx, p.dy);
+    const Rgba stored = storedAtPoints[i];
     blit.points[i] = FamilyPoint{
         under, pixelAt(composite, p.dx, p.dy), stored,
         familyIdeal(family, sourceAlpha, alpha, {asked, keyed}, under, composite->format),
-        familyIdeal(family, sourceAlpha, alpha, {stored, keyedAt(drawn.get(), p.dx, p.dy)}, under,
+        familyIdeal(family, sourceAlpha, alpha, {stored, held.keyedAt(p.dx, p.dy)}, under,
                     composite->format)};
   }
   const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
-  blit.keyed = keyedPixelsChanged(drawn.get(), backdrop, composite, corner);
-  if (composite->format->Amask != 0) {
+  if (!held.keyed.empty()) {
+    blit.keyed = keyedChangesWhere([&held](int x, int y) { return held.keyedAt(x, y); }, backdrop,
+                                   composite, corner);
+  }
+  if (destinationAlpha) {
     // Drawn surfaces hold long runs of a value: each is decoded once a run.
     Decoder backdropPixel(backdrop->format);
-    Decoder sourcePixel(drawn->format);
     Decoder compositePixel(composite->format);
     for (int y = 0; y < kDiscCorner; ++y) {
       for (int x = 0; x < kDiscCorner; ++x) {
         const int before = backdropPixel(storedValue(backdrop, x, y)).a;
         int promised = 255;
-        if (keyedAt(drawn.get(), x, y)) {
+        if (held.keyedAt(x, y)) {
           promised = before;  // left as it was
         } else if (sourceAlpha) {
           // Blended, the destination's alpha is untouched; copied, the source's.
-          promised = f.perPixelAlpha ? before : sourcePixel(storedValue(drawn.get(), x, y)).a;
+          promised =
+              f.perPixelAlpha ? before : held.alpha[static_cast<std::size_t>(y * kDiscCorner + x)];
         }
         if (compositePixel(storedValue(composite, x, y)).a == promised) continue;
         if (blit.alphaUnlikePromise++ == 0) {
