@@ -32,7 +32,7 @@ fail() {
 # The stored runs: this machine's twin report, and the same with one field
 # changed by jq.
 "$report" --json >twin.json || [[ $? -eq 1 ]]
-"$report" --sweep --destination=RGB565 --json >sweep.json || [[ $? -eq 1 ]]
+"$report" --sweep --destination=RGB565 --family=plain --json >sweep.json || [[ $? -eq 1 ]]
 with() { jq "$1" twin.json >"$2"; }
 with '.sdl.architecture = "x86\u0000_64"' nul.json
 with '.sdl.architecture = "\u001b[2J\u001b[31mred" | .sdl.linked_version = "1.2\n\nEvery case is equal in both runs.\n" | .sdl.sdl2_version = "2\u202e\u0085\\"' control.json
@@ -100,7 +100,7 @@ row "a byte order mark" 0 "" equal_pairs -- "$report" --run byte-order-mark.json
 row "numbers too large for a machine, unread" 0 "" equal_pairs \
   -- "$report" --run large-numbers.json --against twin.json
 row "--destination twice" 1 "" both_destinations \
-  -- "$report" --sweep --json --destination=RGB565 --destination=INDEX8
+  -- "$report" --sweep --json --destination=RGB565 --destination=INDEX8 --family=plain
 long=$(head -c 120000 /dev/zero | tr '\0' X)
 row "an unknown destination of 120 KB" 2 \
   "blendgrid-report: unknown destination 'XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...': the destinations are *" \

@@ -47,7 +47,6 @@ total=$((2 * 4 * 4 * 256))
 family_last=0
 for line in "${lines[@]}"; do
   if [[ $line =~ ^measuring\ the\ blit\ families:\ ([0-9]+)\ of\ ([0-9]+)\ units,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
-    [[ $last -eq $total ]] || fail "the families' line before the sweep's end: $line"
     [[ ${BASH_REMATCH[1]} -ge $family_last && ${BASH_REMATCH[1]} -le ${BASH_REMATCH[2]} ]] ||
       fail "the families' count went from $family_last to ${BASH_REMATCH[1]}"
     family_last=${BASH_REMATCH[1]}

@@ -42,12 +42,12 @@ fail() {
 # report, each printed as JSON after --image keep.png (the file there) and
 # a picture (a new file) are written; the files are put in place only once
 # the report is out.
-sweep_and_images=(--sweep --json --destination RGB565 --jobs 4 --image keep.png --sweep-image sweep.png)
+sweep_and_images=(--sweep --json --destination RGB565 --family plain --source RGB565 --jobs 4 --image keep.png --sweep-image sweep.png)
 twins_and_images=(--json --image keep.png --diff-image twins.png)
 # The sweep of the rows that only measure, and what it prints, measured
 # here in 4 workers; its CPU time, workers included, is the cost of
 # measuring one destination of the nine.
-sweep=(--sweep --json --destination RGB565)
+sweep=(--sweep --json --destination RGB565 --family plain --source RGB565)
 TIMEFORMAT='%R %U %S'
 { time "$report" "${sweep[@]}" --jobs 4 >"$scratch/reference.json" 2>"$scratch/reference.err"; } 2>"$scratch/reference.time"
 reference_status=$?
@@ -148,7 +148,7 @@ cp "$report" "$scratch/bin/blendgrid-report"
 chmod 755 "$scratch/bin"
 jobs_over_process_limit() {
   as_stranger \
-    prlimit --nproc=7 -- "$scratch/bin/blendgrid-report" --sweep --json --jobs 8 >"$out" 2>"$err"
+    prlimit --nproc=7 -- "$scratch/bin/blendgrid-report" --sweep --json --family plain --jobs 8 >"$out" 2>"$err"
 }
 
 # name | runner | exit status | standard error: none, line:TEXT (that one

@@ -152,10 +152,11 @@ fi
 # which is the same JSON read whole: the same exit status, the same output
 # or the same message. The file keeps its name, which the output holds.
 # The sweep is the shipped one cut to the cases of two destinations, 5 MB,
-# which is enough for several parts.
+# which is enough for several parts, and to their colour-keyed family cases.
 gunzip -c "$(dirname "$0")/../../baselines/sweep-classic-x86_64.json.gz" |
-  perl -ne 'next if /^    \{"destination":"(\w+)"/ && $1 ne "XRGB8888" && $1 ne "ARGB8888"; print' \
-    >"$scratch/full.json"
+  perl -ne 'next if /^    \{"destination":"(\w+)"/ && $1 ne "XRGB8888" && $1 ne "ARGB8888";
+            next if /^    \{"destination":"\w+","conversion"/ && !/"family":"colour-key"/; print' |
+  perl -0pe 's/,\n  \]/\n  ]/g' >"$scratch/full.json"
 lines=$(wc -l <"$scratch/full.json")
 middle=$((lines / 2))
 # name | a perl program that spoils the file, or the middle line of it

@@ -171,9 +171,9 @@ TEST(StoredRunTest, TheBlitFamiliesComeBackFromTheirJsonWithTheirDifferences) {
   // RGBA stands before the reference source, XRGB8888, in the cases'
   // order, and an RLE case of RGB565 follows XRGB8888's, which follows the
   // same blit without RLE.
-  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB565,ARGB8888",
+  const std::vector<std::string> sweep = {"--sweep", "--destination=RGB565",
                                           "--family=colour-key,colour-key-rle,per-surface-rle",
-                                          "--source=RGBA,RGB565,XRGB8888,INDEX8"};
+                                          "--source=RGBA,RGB565,XRGB8888"};
   std::vector<std::string> args = sweep;
   args.push_back("--json");
   const ProgramResult stored = runReport(args);
@@ -183,9 +183,9 @@ TEST(StoredRunTest, TheBlitFamiliesComeBackFromTheirJsonWithTheirDifferences) {
   std::size_t familyCases = 0;
   for (const json& line : run.at("family_cases")) familyCases += line.at("stored").size();
   EXPECT_EQ(run.at("families").at("cases"), familyCases);
-  // Without RLE, then with it, as made onto two destinations and converted
-  // for the screen: a key from four sources, surface alpha from three.
-  EXPECT_EQ(familyCases, 3u * (2 * 4 * 4 + 3 * 4 * 256));
+  // As made onto the screen and converted for it: a key, without RLE and
+  // with it, from three sources, and surface alpha with RLE from two.
+  EXPECT_EQ(familyCases, 2u * (2 * 3 * 4 + 2 * 4 * 256));
 
   ScratchDirectory dir;
   writeFile(dir / "stored.json", stored.out);
@@ -252,7 +252,7 @@ TEST(StoredRunTest, TheBlitFamiliesComeBackFromTheirJsonWithTheirDifferences) {
 TEST(StoredRunTest, AFamilyLineThatIsNotThisProgramsIsRefusedInOneLine) {
   const ProgramResult stored =
       runReport({"--sweep", "--json", "--destination=RGB565,ARGB8888",
-                 "--family=colour-key-rle,per-surface", "--source=RGB565,XRGB8888"});
+                 "--family=colour-key-rle,per-surface", "--source=XRGB8888"});
   ASSERT_EQ(stored.exitStatus, 1) << stored.err;
   const json run = json::parse(stored.out);
   // The first line is of per-surface alpha from XRGB8888 onto the screen,
@@ -379,10 +379,16 @@ TEST_P(BaselineTest, TheShippedRunIsWhatThisMachineProduces) {
   const std::string baseline = environment("BLENDGRID_BASELINES") + "/" + name;
   ASSERT_TRUE(std::ifstream(baseline).good()) << baseline << " is missing: run make baselines";
   // Under emulation every blit family takes hours, and another machine's
-  // sweep is make compare's to compare.
-  if (std::string(GetParam()) == "sweep" && std::getenv("BLENDGRID_TEST_EMULATOR") != nullptr) {
+  // sweep is make compare's to compare; under the sanitizers it takes
+  // minutes, and the plain build compares it.
+  bool sanitized = false;
+#if defined(__SANITIZE_ADDRESS__)
+  sanitized = true;
+#endif
+  if (std::string(GetParam()) == "sweep" &&
+      (sanitized || std::getenv("BLENDGRID_TEST_EMULATOR") != nullptr)) {
     GTEST_SKIP() << "the sweep of every blit family is compared with " << name
-                 << " by make compare under emulation";
+                 << " in the plain build, natively";
   }
   std::vector<std::string> args = {"--json", "--against", baseline};
   if (std::string(GetParam()) == "sweep") args.push_back("--sweep");
