@@ -194,13 +194,21 @@ CornerOfSource readCorner(SDL_Surface* source, bool withAlpha) {
   if (hasKey) corner.keyed.resize(kPixels);
   if (withAlpha) corner.alpha.resize(kPixels);
   Decoder decode(source->format);
-  for (int y = 0; y < kDiscCorner; ++y) {
-    for (int x = 0; x < kDiscCorner; ++x) {
-      const auto at = static_cast<std::size_t>(y * kDiscCorner + x);
-      if (hasKey) corner.keyed[at] = keyedAt(source, x, y) ? 1 : 0;
-      if (withAlpha) corner.alpha[at] = decode(storedValue(source, x, y)).a;
+  // As keyedAt() tells a pixel, a row at a time.
+  const Uint32 colour = ~source->format->Amask;
+  const Uint32 key = source->format->colorkey & colour;
+  withPixelWidth(source->format->BytesPerPixel, [&](auto width) {
+    constexpr int kBytes = decltype(width)::value;
+    for (int y = 0; y < kDiscCorner; ++y) {
+      const Uint8* row = pixelAddress(source, 0, y);
+      for (int x = 0; x < kDiscCorner; ++x) {
+        const Uint32 value = loadValue<kBytes>(row + x * kBytes);
+        const auto at = static_cast<std::size_t>(y * kDiscCorner + x);
+        if (hasKey) corner.keyed[at] = (value & colour) == key ? 1 : 0;
+        if (withAlpha) corner.alpha[at] = decode(value).a;
+      }
     }
-  }
+  });
   return corner;
 }
 
