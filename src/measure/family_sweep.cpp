@@ -66,6 +66,35 @@ std::vector<FamilyTarget> familyTargetsFor(const std::vector<DestinationRecord>&
   return targets;
 }
 
+// The screen whose mode is set, for the units of the display format that
+// convert onto it.
+class ScreenMode {
+ public:
+  // The target that a unit goes onto alone: its screen's, the mode set for
+  // it, for a unit of the display format; none for a unit as made, which
+  // goes onto every target. Whether the unit has a target at all: its
+  // screen may not be measured.
+  bool targetOf(const FamilyUnit& unit, std::vector<FamilyTarget>& targets, FamilyTarget*& onto) {
+    onto = nullptr;
+    if (unit.conversion != Conversion::DisplayFormat) return true;
+    for (FamilyTarget& t : targets) {
+      if (t.record->index == unit.screen) onto = &t;
+    }
+    if (onto == nullptr) return false;
+    const int depth = onto->record->row().bitsPerPixel;
+    if (depth != depth_) {
+      if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, 0) == nullptr) {
+        throw sdlError("SDL_SetVideoMode failed for the " + onto->record->name + " screen");
+      }
+      depth_ = depth;
+    }
+    return true;
+  }
+
+ private:
+  int depth_ = kScreenDepth;  // the mode that HeadlessVideo set
+};
+
 FamilyCase measureOne(BlitFamily family, SourceFormat source, const FamilyUnit& unit,
                       FamilyTarget& target, SDL_Surface* composite) {
   FamilyCase c;
@@ -130,23 +159,11 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record) {
   std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
-  int screenDepth = kScreenDepth;  // the mode that HeadlessVideo set
+  ScreenMode screen;
   for (std::optional<std::size_t> next = nextUnit(); next; next = nextUnit()) {
     const FamilyUnit unit = familyUnitAt(*next);
-    FamilyTarget* onto = nullptr;  // the screen's, for the display format
-    if (unit.conversion == Conversion::DisplayFormat) {
-      for (FamilyTarget& t : targets) {
-        if (t.record->index == unit.screen) onto = &t;
-      }
-      if (onto == nullptr) continue;
-      const int depth = onto->record->row().bitsPerPixel;
-      if (depth != screenDepth) {
-        if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, 0) == nullptr) {
-          throw sdlError("SDL_SetVideoMode failed for the " + onto->record->name + " screen");
-        }
-        screenDepth = depth;
-      }
-    }
+    FamilyTarget* onto = nullptr;
+    if (!screen.targetOf(unit, targets, onto)) continue;
     const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
     // The reference source first, so that the others compare with it.
     std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
@@ -182,23 +199,11 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
 void blitFamilyUnits(const std::vector<DestinationRecord>& destinations,
                      const FamilySelection& selection, const std::vector<std::size_t>& units) {
   std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
-  int screenDepth = kScreenDepth;
+  ScreenMode screen;
   for (const std::size_t u : units) {
     const FamilyUnit unit = familyUnitAt(u);
     FamilyTarget* onto = nullptr;
-    if (unit.conversion == Conversion::DisplayFormat) {
-      for (FamilyTarget& t : targets) {
-        if (t.record->index == unit.screen) onto = &t;
-      }
-      if (onto == nullptr) continue;
-      const int depth = onto->record->row().bitsPerPixel;
-      if (depth != screenDepth) {
-        if (SDL_SetVideoMode(kScreenWidth, kScreenHeight, depth, 0) == nullptr) {
-          throw sdlError("SDL_SetVideoMode failed for the " + onto->record->name + " screen");
-        }
-        screenDepth = depth;
-      }
-    }
+    if (!screen.targetOf(unit, targets, onto)) continue;
     const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
     for (FamilyTarget& target : targets) {
       if (onto != nullptr && &target != onto) continue;

@@ -409,27 +409,56 @@ TEST_F(ReportProgramTest, TheChosenFamiliesAreSummedUpByFamilyAndByDestination) 
   EXPECT_EQ(text.exitStatus, 1) << text.out;
 }
 
-// A blit that SDL refuses is a finding of its own: counted as refused in
-// the text, and in the JSON with SDL's message, at its case.
-TEST_F(ReportProgramTest, ARefusedBlitIsCountedWithItsMessageAtItsCase) {
+// A fault planted in one blit through --wrap, and how each check shows it.
+struct PlantedBlitFault {
+  const char* fault;   // BLENDGRID_FAULT
+  const char* family;  // the one family measured
+  int column;          // the check's column in the families' text, 1 for refused
+  const char* check;   // its key in the JSON
+  const char* atCase;  // what the case's finding holds, as JSON, in part
+};
+
+// One worker measures the reference source first, then RGB565, each as made
+// before the display format, and an RLE family's blit after its plain
+// twin's: RGB565's red is the second keyed blit of colour-key, and the
+// fourth of colour-key-rle.
+constexpr PlantedBlitFault kPlantedBlitFaults[] = {
+    {"SDL_UpperBlit:2", "colour-key", 1, "refused",
+     R"({"status":-1,"message":"SDL_UpperBlit fails for this test"})"},
+    {"SDL_UpperBlit:2:KEYED", "colour-key", 4, "keyed_changed",
+     R"({"pixels":1,"first":[100,100]})"},
+    {"SDL_UpperBlit:4:DRAWN", "colour-key-rle", 3, "unlike_plain_twin",
+     R"({"pixels":1,"first":[0,0]})"},
+};
+
+class PlantedBlitFaultTest : public ReportProgramTest,
+                             public ::testing::WithParamInterface<PlantedBlitFault> {};
+
+// Each planted fault is found at its case alone, by its check: counted in
+// the text, in the JSON's findings and at the case, and against the same
+// run without the fault as the one family case that differs.
+TEST_P(PlantedBlitFaultTest, IsFoundAtItsCaseThroughTextJsonAndComparison) {
+  const PlantedBlitFault& planted = GetParam();
   const std::string withFaults = environment("REPORT_WITH_FAULTS");
   ASSERT_FALSE(withFaults.empty()) << "REPORT_WITH_FAULTS is not set";
-  // One worker: the reference source's red case is its first keyed blit,
-  // RGB565's the second.
   const std::vector<std::string> args{withFaults,        "--sweep",
-                                      "--jobs=1",        "--family=colour-key",
+                                      "--jobs=1",        std::string("--family=") + planted.family,
                                       "--source=RGB565", "--destination=XRGB8888"};
   testing::RunOptions options;
-  options.environment = {{"BLENDGRID_FAULT", "SDL_UpperBlit:2"}};
+  options.environment = {{"BLENDGRID_FAULT", planted.fault}};
   const ProgramResult text = runProgram(args, options);
   EXPECT_EQ(text.exitStatus, 1) << text.err;
-  const std::regex row(R"(^colour-key +([0-9]+) +([0-9]+) .*$)");
-  std::smatch m;
+  const std::regex row("^" + std::string(planted.family) + R"( +([0-9]+)((?: +[0-9]+){6})$)");
   std::string found;
   for (const std::string& line : linesOf(text.out)) {
-    if (std::regex_match(line, m, row)) found = m[1].str() + " " + m[2].str();
+    std::smatch m;
+    if (!std::regex_match(line, m, row)) continue;
+    std::istringstream counts(m[2].str());
+    long count = -1;
+    for (int column = 0; column < planted.column; ++column) counts >> count;
+    found = m[1].str() + " " + std::to_string(count);
   }
-  // Four colours as made, four converted: one refused.
+  // Four colours as made, four converted: one found.
   EXPECT_EQ(found, "8 1") << text.out;
 
   std::vector<std::string> jsonArgs = args;
@@ -438,23 +467,40 @@ TEST_F(ReportProgramTest, ARefusedBlitIsCountedWithItsMessageAtItsCase) {
   ASSERT_EQ(run.exitStatus, 1) << run.err;
   const json document = json::parse(run.out);
   const json& families = document.at("families");
-  EXPECT_EQ(families.at("refusal_messages"), json::array({"SDL_UpperBlit fails for this test"}));
+  if (std::string(planted.check) == "refused") {
+    EXPECT_EQ(families.at("refusal_messages"), json::array({"SDL_UpperBlit fails for this test"}));
+  }
+  const json red = json::array({255, 0, 0});
   const json& asMade = families.at("findings").at(0);
   EXPECT_EQ(asMade.at("conversion"), "as made");
   EXPECT_EQ(
-      asMade.at("refused"),
+      asMade.at(planted.check),
       json::parse(R"({"cases":1,"first":{"source":"RGB565","colour":[255,0,0],"alpha":255}})"));
-  const json& line = document.at("family_cases").at(0);
-  EXPECT_EQ(line.at("findings").at(0).at("refused"),
-            json::parse(R"({"status":-1,"message":"SDL_UpperBlit fails for this test"})"));
+  for (const json& converted : families.at("findings")) {
+    if (converted.at("conversion") == "as made") continue;
+    EXPECT_EQ(converted.at(planted.check).at("cases"), 0) << converted.dump();
+  }
+  const json* atCase = nullptr;
+  for (const json& line : document.at("family_cases")) {
+    if (line.at("conversion") == "as made" && line.at("colour") == red) {
+      atCase = &line.at("findings").at(0);
+    } else {
+      for (const json& finding : line.at("findings")) {
+        EXPECT_FALSE(finding.contains(planted.check)) << line.dump();
+      }
+    }
+  }
+  ASSERT_NE(atCase, nullptr) << document.at("family_cases").dump(1);
+  const json expectedAtCase = json::parse(planted.atCase);
+  for (const auto& [key, value] : expectedAtCase.items()) {
+    EXPECT_EQ(atCase->at(planted.check).at(key), value) << atCase->dump();
+  }
 
-  // Against the same run without the fault, the refused case differs
-  // alone: its composite is the backdrop.
   ScratchDirectory dir;
   std::vector<std::string> sound(args.begin() + 1, args.end());
   sound.push_back("--json");
   const ProgramResult stored = runReport(sound);
-  ASSERT_EQ(stored.exitStatus, 1) << stored.err;
+  ASSERT_LE(stored.exitStatus, 1) << stored.err;
   testing::writeText(dir / "sound.json", stored.out);
   std::vector<std::string> against = jsonArgs;
   against.insert(against.end(), {"--against", dir / "sound.json"});
@@ -464,11 +510,17 @@ TEST_F(ReportProgramTest, ARefusedBlitIsCountedWithItsMessageAtItsCase) {
   EXPECT_EQ(comparison.at("differences"), json::array());
   const json& differences = comparison.at("family_differences");
   ASSERT_EQ(differences.size(), 1u) << differences.dump(1);
+  EXPECT_EQ(differences[0].at("family"), planted.family);
   EXPECT_EQ(differences[0].at("source"), "RGB565");
-  EXPECT_EQ(differences[0].at("colour"), json::array({255, 0, 0}));
+  EXPECT_EQ(differences[0].at("colour"), red);
   EXPECT_EQ(differences[0].at("conversion"), "as made");
   EXPECT_EQ(differences[0].at("kind"), "stored");
 }
+
+INSTANTIATE_TEST_SUITE_P(OneEach, PlantedBlitFaultTest, ::testing::ValuesIn(kPlantedBlitFaults),
+                         [](const ::testing::TestParamInfo<PlantedBlitFault>& info) {
+                           return std::string(info.param.check);
+                         });
 
 TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
   const ProgramResult run = runReport(

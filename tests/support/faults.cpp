@@ -9,7 +9,12 @@
 // alone, as the kernel does when memory runs out; "...:OVERFLOW" makes the
 // call overflow the stack, as a runaway recursion would.
 // SDL_UpperBlit, which SDL_BlitSurface is, counts only the blits from a
-// colour-keyed source: those of the blit families' keyed cases.
+// colour-keyed source: those of the blit families' keyed cases. Besides
+// failing, such a blit can go through and then change one pixel of what it
+// drew: "...:KEYED" the pixel under the source's last, which is keyed (the
+// disc fills the corner from its first), as a blitter that drew a keyed
+// pixel would; "...:DRAWN" the pixel under its first, in the disc, as a
+// blitter that drew it otherwise would.
 // Every other call goes through unchanged.
 #include <SDL.h>
 #include <unistd.h>
@@ -69,24 +74,41 @@ void interrupt(const std::string& how) {
   }
 }
 
-// Whether this call of the named function is to fail. A call that is to be
-// interrupted gets its signal here, and then goes through.
-bool failsNow(const char* function) {
+// What is planned for this call of the named function: nothing (""), a
+// failure ("fail"), or the word after the call's number.
+std::string plannedFor(const char* function) {
   static int calls = 0;
   const char* plan = std::getenv("BLENDGRID_FAULT");
   const std::size_t length = std::strlen(function);
   if (plan == nullptr || std::strncmp(plan, function, length) != 0 || plan[length] != ':') {
-    return false;
+    return "";
   }
   char* rest = nullptr;
   const long which = std::strtol(plan + length + 1, &rest, 10);
-  if (++calls != which) return false;
-  if (*rest == ':') {
-    interrupt(rest + 1);
-    return false;
+  if (++calls != which) return "";
+  return *rest == ':' ? std::string(rest + 1) : std::string("fail");
+}
+
+// Whether this call of the named function is to fail. A call that is to be
+// interrupted gets its signal here, and then goes through.
+bool failsNow(const char* function) {
+  const std::string planned = plannedFor(function);
+  if (planned == "fail") {
+    SDL_SetError("%s fails for this test", function);
+    return true;
   }
-  SDL_SetError("%s fails for this test", function);
-  return true;
+  if (!planned.empty()) interrupt(planned);
+  return false;
+}
+
+// Turns the pixel at (x, y) into another: the top bit of each of its bytes
+// flipped changes a colour channel in every format, of either byte order.
+void repaint(SDL_Surface* surface, int x, int y) {
+  if (SDL_LockSurface(surface) != 0) return;
+  const int bytes = surface->format->BytesPerPixel;
+  auto* pixel = static_cast<Uint8*>(surface->pixels) + y * surface->pitch + x * bytes;
+  for (int b = 0; b < bytes; ++b) pixel[b] ^= 0x80;
+  SDL_UnlockSurface(surface);
 }
 
 }  // namespace
@@ -109,7 +131,18 @@ extern "C" SDL_Surface* __wrap_SDL_CreateRGBSurface(Uint32 flags, int w, int h, 
 extern "C" int __wrap_SDL_UpperBlit(SDL_Surface* source, SDL_Rect* from, SDL_Surface* onto,
                                     SDL_Rect* to) {
   const bool keyed = source != nullptr && (source->flags & SDL_SRCCOLORKEY) != 0;
-  return keyed && failsNow("SDL_UpperBlit") ? -1 : __real_SDL_UpperBlit(source, from, onto, to);
+  const std::string planned = keyed ? plannedFor("SDL_UpperBlit") : "";
+  if (planned == "fail") {
+    SDL_SetError("SDL_UpperBlit fails for this test");
+    return -1;
+  }
+  const int status = __real_SDL_UpperBlit(source, from, onto, to);
+  // SDL_UpperBlit leaves in *to the rectangle that it drew.
+  if (status == 0 && to != nullptr && to->w > 0 && to->h > 0) {
+    if (planned == "KEYED") repaint(onto, to->x + to->w - 1, to->y + to->h - 1);
+    if (planned == "DRAWN") repaint(onto, to->x, to->y);
+  }
+  return status;
 }
 
 extern "C" int __wrap_fsync(int fd) {

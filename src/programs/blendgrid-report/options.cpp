@@ -39,28 +39,42 @@ std::string echoed(const std::string& value) {
   return printable(value.substr(0, kLongestEchoed)) + "...";
 }
 
+// Each of the names in the whole of text, separated by commas, given in
+// turn to choose, which says whether it knows it. False at the first that
+// it does not, which is then in unknown.
+template <typename Choose>
+bool chooseEachName(const std::string& text, const Choose& choose, std::string& unknown) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    std::string name = text.substr(start, end - start);
+    if (!choose(name)) {
+      unknown = std::move(name);
+      return false;
+    }
+    if (end == text.size()) return true;
+    start = end + 1;
+  }
+}
+
 // The whole of text as destination names, each of some row, separated by
 // commas, added to those chosen; a name that a screen and an off-screen
 // surface share chooses both. False if one is unknown, with the reason in
 // problem.
 bool parseDestinations(const std::string& text, DestinationSelection& chosen,
                        std::string& problem) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = std::min(text.find(',', start), text.size());
-    const std::string name = text.substr(start, end - start);
+  const auto choose = [&chosen](const std::string& name) {
     bool known = false;
     for (std::size_t i = 0; i < kDestinationCount; ++i) {
       if (destinationName(i) == name) chosen[i] = known = true;
     }
-    if (!known) {
-      problem =
-          "unknown destination '" + echoed(name) + "': the destinations are " + destinationNames();
-      return false;
-    }
-    if (end == text.size()) return true;
-    start = end + 1;
-  }
+    return known;
+  };
+  std::string unknown;
+  if (chooseEachName(text, choose, unknown)) return true;
+  problem =
+      "unknown destination '" + echoed(unknown) + "': the destinations are " + destinationNames();
+  return false;
 }
 
 // Every name of a table, in its order: "per-pixel, per-pixel-rle, ...".
@@ -77,21 +91,27 @@ std::string namesOf(const Rows& rows) {
 template <typename Rows, std::size_t N>
 bool parseNames(const std::string& text, const Rows& rows, const char* what, const char* whatPlural,
                 std::array<bool, N>& chosen, std::string& problem) {
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = std::min(text.find(',', start), text.size());
-    const std::string name = text.substr(start, end - start);
-    std::size_t i = 0;
-    while (i < rows.size() && rows[i].name != name) ++i;
-    if (i == rows.size()) {
-      problem = std::string("unknown ") + what + " '" + echoed(name) + "': the " + whatPlural +
-                " are " + namesOf(rows);
-      return false;
+  const auto choose = [&rows, &chosen](const std::string& name) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].name == name) return chosen[i] = true;
     }
-    chosen[i] = true;
-    if (end == text.size()) return true;
-    start = end + 1;
-  }
+    return false;
+  };
+  std::string unknown;
+  if (chooseEachName(text, choose, unknown)) return true;
+  problem = std::string("unknown ") + what + " '" + echoed(unknown) + "': the " + whatPlural +
+            " are " + namesOf(rows);
+  return false;
+}
+
+// The names of another --family or --source, added to those of the ones
+// before it, as --destination adds: the first chooses none but its own.
+template <typename Rows, std::size_t N>
+bool addNames(const std::string& text, const Rows& rows, const char* what, const char* whatPlural,
+              std::array<bool, N>& chosen, bool& chosenBefore, std::string& problem) {
+  if (!chosenBefore) chosen.fill(false);
+  chosenBefore = true;
+  return parseNames(text, rows, what, whatPlural, chosen, problem);
 }
 
 constexpr std::size_t kMostJobs = 1024;
@@ -249,19 +269,16 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         break;
       }
       case 'f':
-        // Each --family adds to those before it, as --destination does.
-        if (!options.familiesChosen) options.families.families.fill(false);
-        options.familiesChosen = true;
-        if (std::string problem; !parseNames(optarg, kBlitFamilies, "family", "families",
-                                             options.families.families, problem)) {
+        if (std::string problem;
+            !addNames(optarg, kBlitFamilies, "family", "families", options.families.families,
+                      options.familiesChosen, problem)) {
           return refuse(problem);
         }
         break;
       case 'S':
-        if (!options.sourcesChosen) options.families.sources.fill(false);
-        options.sourcesChosen = true;
-        if (std::string problem; !parseNames(optarg, kSourceFormats, "source", "sources",
-                                             options.families.sources, problem)) {
+        if (std::string problem;
+            !addNames(optarg, kSourceFormats, "source", "sources", options.families.sources,
+                      options.sourcesChosen, problem)) {
           return refuse(problem);
         }
         break;
