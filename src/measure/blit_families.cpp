@@ -155,60 +155,63 @@ KeyedChange keyedChangesWhere(const IsKeyed& isKeyed, SDL_Surface* backdrop, SDL
   KeyedChange change;
   // Composite and backdrop are of one format: a row stored alike changed
   // nothing, and most rows are, so only the others are looked at closely.
-  const auto rowBytes = static_cast<std::size_t>(region.w) * composite->format->BytesPerPixel;
-  for (int y = region.y; y < region.y + region.h; ++y) {
-    if (std::memcmp(pixelAddress(composite, region.x, y), pixelAddress(backdrop, region.x, y),
-                    rowBytes) == 0) {
-      continue;
-    }
-    for (int x = region.x; x < region.x + region.w; ++x) {
-      if (storedValue(composite, x, y) == storedValue(backdrop, x, y) || !isKeyed(x, y)) {
-        continue;
+  withPixelWidth(composite->format->BytesPerPixel, [&](auto width) {
+    constexpr int kBytes = decltype(width)::value;
+    const auto rowBytes = static_cast<std::size_t>(region.w) * kBytes;
+    for (int y = region.y; y < region.y + region.h; ++y) {
+      const Uint8* now = pixelAddress(composite, region.x, y);
+      const Uint8* was = pixelAddress(backdrop, region.x, y);
+      if (std::memcmp(now, was, rowBytes) == 0) continue;
+      for (int i = 0; i < region.w; ++i) {
+        if (loadValue<kBytes>(now + i * kBytes) == loadValue<kBytes>(was + i * kBytes) ||
+            !isKeyed(region.x + i, y)) {
+          continue;
+        }
+        if (change.changedPixels++ == 0) {
+          change.first = SDL_Rect{static_cast<Sint16>(region.x + i), static_cast<Sint16>(y), 1, 1};
+        }
       }
-      if (change.changedPixels++ == 0) {
-        change.first = SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
-      }
     }
-  }
+  });
   return change;
 }
 
 // What a source holds over the disc's corner, read before it is blitted:
 // the classic SDL encodes an RLE source at its first blit, and after that
 // holds its pixels only while it is locked, which decodes and encodes it
-// again. Which pixels are keyed, and each one's alpha where asked.
+// again. Its stored values, row by row, copied whole: most cases look at
+// few of them, which are told keyed or not as they are looked at.
 struct CornerOfSource {
-  std::vector<std::uint8_t> keyed;  // a byte a pixel, row by row; empty without a key
-  std::vector<std::uint8_t> alpha;  // a byte a pixel, where asked
-  bool keyedAt(int x, int y) const {
-    return !keyed.empty() && keyed[static_cast<std::size_t>(y * kDiscCorner + x)] != 0;
+  std::vector<Uint8> rows;  // empty where nothing is asked of it
+  int bytesPerPixel = 0;
+  bool hasKey = false;
+  Uint32 colour = 0;  // the bits of the colour channels
+  Uint32 key = 0;     // the key's colour bits
+
+  Uint32 valueAt(int x, int y) const {
+    const Uint8* p = rows.data() + static_cast<std::size_t>((y * kDiscCorner + x) * bytesPerPixel);
+    return withPixelWidth(bytesPerPixel,
+                          [p](auto width) { return loadValue<decltype(width)::value>(p); });
   }
+  // As keyedAt() tells it of the source.
+  bool keyedAt(int x, int y) const { return hasKey && (valueAt(x, y) & colour) == key; }
 };
 
 CornerOfSource readCorner(SDL_Surface* source, bool withAlpha) {
   CornerOfSource corner;
-  const bool hasKey = (source->flags & SDL_SRCCOLORKEY) != 0;
-  if (!hasKey && !withAlpha) return corner;
+  corner.hasKey = (source->flags & SDL_SRCCOLORKEY) != 0;
+  if (!corner.hasKey && !withAlpha) return corner;
+  const SDL_PixelFormat* format = source->format;
+  corner.bytesPerPixel = format->BytesPerPixel;
+  corner.colour = ~format->Amask;
+  corner.key = format->colorkey & corner.colour;
+  const auto rowBytes = static_cast<std::size_t>(kDiscCorner * corner.bytesPerPixel);
+  corner.rows.resize(rowBytes * kDiscCorner);
   const SurfaceLock lock(source);
-  constexpr auto kPixels = static_cast<std::size_t>(kDiscCorner) * kDiscCorner;
-  if (hasKey) corner.keyed.resize(kPixels);
-  if (withAlpha) corner.alpha.resize(kPixels);
-  Decoder decode(source->format);
-  // As keyedAt() tells a pixel, a row at a time.
-  const Uint32 colour = ~source->format->Amask;
-  const Uint32 key = source->format->colorkey & colour;
-  withPixelWidth(source->format->BytesPerPixel, [&](auto width) {
-    constexpr int kBytes = decltype(width)::value;
-    for (int y = 0; y < kDiscCorner; ++y) {
-      const Uint8* row = pixelAddress(source, 0, y);
-      for (int x = 0; x < kDiscCorner; ++x) {
-        const Uint32 value = loadValue<kBytes>(row + x * kBytes);
-        const auto at = static_cast<std::size_t>(y * kDiscCorner + x);
-        if (hasKey) corner.keyed[at] = (value & colour) == key ? 1 : 0;
-        if (withAlpha) corner.alpha[at] = decode(value).a;
-      }
-    }
-  });
+  for (int y = 0; y < kDiscCorner; ++y) {
+    std::memcpy(corner.rows.data() + rowBytes * static_cast<std::size_t>(y),
+                pixelAddress(source, 0, y), rowBytes);
+  }
   return corner;
 }
 
@@ -285,7 +288,7 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
                     composite->format)};
   }
   const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
-  if (!held.keyed.empty()) {
+  if (held.hasKey) {
     blit.keyed = keyedChangesWhere([&held](int x, int y) { return held.keyedAt(x, y); }, backdrop,
                                    composite, corner);
   }
@@ -293,6 +296,7 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
     // Drawn surfaces hold long runs of a value: each is decoded once a run.
     Decoder backdropPixel(backdrop->format);
     Decoder compositePixel(composite->format);
+    Decoder sourcePixel(drawn->format);
     for (int y = 0; y < kDiscCorner; ++y) {
       for (int x = 0; x < kDiscCorner; ++x) {
         const int before = backdropPixel(storedValue(backdrop, x, y)).a;
@@ -301,8 +305,7 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
           promised = before;  // left as it was
         } else if (sourceAlpha) {
           // Blended, the destination's alpha is untouched; copied, the source's.
-          promised =
-              f.perPixelAlpha ? before : held.alpha[static_cast<std::size_t>(y * kDiscCorner + x)];
+          promised = f.perPixelAlpha ? before : sourcePixel(held.valueAt(x, y)).a;
         }
         if (compositePixel(storedValue(composite, x, y)).a == promised) continue;
         if (blit.alphaUnlikePromise++ == 0) {

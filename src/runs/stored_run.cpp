@@ -535,28 +535,23 @@ class Walker {
     return n;
   }
 
-  Rgba rgb(Value v, const Path& path) const {
-    const char* wanted = "three channels, 0 to 255, are wanted";
-    std::array<std::uint8_t, 3> c{};
-    const std::size_t count = readArray(v, path, [&](Value channel, const Path& here) {
-      const std::size_t i = here.index;
-      if (i == c.size()) fail(path, wanted);
-      c[i] = static_cast<std::uint8_t>(integer(channel, here, 0, 255));
-    });
-    if (count != c.size()) fail(path, wanted);
-    return Rgba{c[0], c[1], c[2], 255};
-  }
+  // Three channels, r, g and b, each 0 to 255: opaque.
+  Rgba rgb(Value v, const Path& path) const { return channels<3>(v, path); }
 
   // Four channels, r, g, b and a, each 0 to 255.
-  Rgba rgba(Value v, const Path& path) const {
-    const char* wanted = "four channels, 0 to 255, are wanted";
-    std::array<std::uint8_t, 4> c{};
+  Rgba rgba(Value v, const Path& path) const { return channels<4>(v, path); }
+
+  template <std::size_t N>
+  Rgba channels(Value v, const Path& path) const {
+    const char* wanted =
+        N == 3 ? "three channels, 0 to 255, are wanted" : "four channels, 0 to 255, are wanted";
+    std::array<std::uint8_t, 4> c{0, 0, 0, 255};
     const std::size_t count = readArray(v, path, [&](Value channel, const Path& here) {
       const std::size_t i = here.index;
-      if (i == c.size()) fail(path, wanted);
+      if (i == N) fail(path, wanted);
       c[i] = static_cast<std::uint8_t>(integer(channel, here, 0, 255));
     });
-    if (count != c.size()) fail(path, wanted);
+    if (count != N) fail(path, wanted);
     return Rgba{c[0], c[1], c[2], c[3]};
   }
 

@@ -609,7 +609,8 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
            {{"--image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
            {{"--diff-image", "new.bmp"}, {"new.bmp: the name must end in .png", tryHelp}},
            {{"--sweep-image"}, {"option '--sweep-image' requires an argument", tryHelp}},
-           {{"--sweep-image", "missing/sweep.png"},
+           // Measured first, then refused: one destination and family are enough.
+           {{"--sweep-image", "missing/sweep.png", "--destination=RGB565", "--family=plain"},
             {"cannot write missing/sweep.png: cannot create a file in its directory"}},
            {{"--diff-image", "keep.png"}, {"cannot write keep.png: writing failed"}, 1024},
            {{"--image", ".png"}, {"cannot write .png: the name is empty before .png", tryHelp}},
