@@ -34,15 +34,16 @@ constexpr std::size_t bitOf(std::string_view function) {
 }
 
 using AskedSet = std::atomic<std::uint32_t>;
-// An atomic that took a lock would take one of this process's own, which
-// the other processes do not see.
-static_assert(AskedSet::is_always_lock_free);
 
 // This process's set, until the shared page is made, or where it cannot be.
 AskedSet localSet{0};
 AskedSet* askedSet = &localSet;
 
 __attribute__((constructor)) void makeSharedSet() {
+  // An atomic that took a lock would take one of this process's own, which
+  // the other processes do not see. ARMv5 (armel) promises none when it is
+  // compiled, and its kernel's helpers give one when it runs.
+  if (!localSet.is_lock_free()) return;
   void* page =
       mmap(nullptr, sizeof(AskedSet), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return;

@@ -11,11 +11,6 @@
 
 namespace blendgrid {
 
-// Only an atomic without a lock works across processes: a lock would be
-// each process's own.
-static_assert(std::atomic<std::uint32_t>::is_always_lock_free,
-              "the processes share the next item as a lock-free atomic");
-
 WorkQueue::WorkQueue(std::size_t count) : counters_(nullptr), count_(0) {
   if (count > UINT32_MAX) throw Error("cannot hand out more than 2^32 - 1 items of work");
   count_ = static_cast<std::uint32_t>(count);
@@ -25,6 +20,13 @@ WorkQueue::WorkQueue(std::size_t count) : counters_(nullptr), count_(0) {
     throw Error(std::string("cannot hand out the work: no page to share: ") + std::strerror(errno));
   }
   counters_ = new (page) Counters{{0}, {0}};
+  // Only an atomic without a lock works across processes: a lock would be
+  // each process's own. ARMv5 (armel) promises none when it is compiled,
+  // and its kernel's helpers give one when it runs, so this is asked then.
+  if (!counters_->next.is_lock_free() || !counters_->finished.is_lock_free()) {
+    munmap(counters_, sizeof *counters_);
+    throw Error("cannot hand out the work: this machine's atomics take a lock");
+  }
 }
 
 WorkQueue::~WorkQueue() { munmap(counters_, sizeof *counters_); }

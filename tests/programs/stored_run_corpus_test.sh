@@ -81,7 +81,10 @@ refused() {
   local mode=$1 file=$2 what=$3 options=(--against "$2")
   shift 3
   [[ $given_as == against ]] || options=(--run "$file" --against "$scratch/good-$mode.json")
+  # The sweep measures as the stored run is read, and says what is wrong
+  # with it afterwards: one destination's plain copies keep that short.
   [[ $mode == twin ]] || options=(--sweep "${options[@]}")
+  [[ $mode == twin || $given_as != against ]] || options+=(--destination=RGB565 --family=plain)
   options+=("$@")
   local status=0 line
   (ulimit -s 1024 && exec timeout 60 "$report" "${options[@]}") >"$scratch/out" 2>"$scratch/err" || status=$?
@@ -110,7 +113,7 @@ done
 
 # The run that --run names is read the same way, and refused the same way.
 "$report" --json >"$scratch/good-twin.json" || [[ $? -eq 1 ]]
-"$report" --sweep --destination=RGB565 --json >"$scratch/good-sweep.json" || [[ $? -eq 1 ]]
+"$report" --sweep --destination=RGB565 --family=plain --json >"$scratch/good-sweep.json" || [[ $? -eq 1 ]]
 given_as=run
 for case in "${cases[@]}"; do
   IFS='|' read -r name mode what _ <<<"$case"
