@@ -215,16 +215,26 @@ CornerOfSource readCorner(SDL_Surface* source, bool withAlpha) {
   return corner;
 }
 
+// The keyed pixels of the corner held whose place on composite no longer
+// holds the backdrop, over region, which lies inside the corner.
+KeyedChange keyedChangesOf(const CornerOfSource& held, SDL_Surface* backdrop,
+                           SDL_Surface* composite, const SDL_Rect& region) {
+  if (!held.hasKey) return KeyedChange{};
+  return keyedChangesWhere([&held](int x, int y) { return held.keyedAt(x, y); }, backdrop,
+                           composite, region);
+}
+
 }  // namespace
 
 KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_Surface* composite,
                                const SDL_Rect& region) {
-  // Without a key, none is keyed; nor is the source locked, which for an
-  // RLE one means decoding it.
-  if ((source->flags & SDL_SRCCOLORKEY) == 0) return KeyedChange{};
-  const SurfaceLock lock(source);
-  return keyedChangesWhere([source](int x, int y) { return keyedAt(source, x, y); }, backdrop,
-                           composite, region);
+  if (region.x < 0 || region.y < 0 || region.x + region.w > kDiscCorner ||
+      region.y + region.h > kDiscCorner) {
+    throw Error("the keyed pixels are looked for in the disc's corner alone");
+  }
+  // Without a key, the source is not locked, which for an RLE one means
+  // decoding it.
+  return keyedChangesOf(readCorner(source, false), backdrop, composite, region);
 }
 
 Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
@@ -288,10 +298,7 @@ FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colo
                     composite->format)};
   }
   const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
-  if (held.hasKey) {
-    blit.keyed = keyedChangesWhere([&held](int x, int y) { return held.keyedAt(x, y); }, backdrop,
-                                   composite, corner);
-  }
+  blit.keyed = keyedChangesOf(held, backdrop, composite, corner);
   if (destinationAlpha) {
     // Drawn surfaces hold long runs of a value: each is decoded once a run.
     Decoder backdropPixel(backdrop->format);

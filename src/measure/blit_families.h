@@ -185,7 +185,9 @@ Rgba familyIdeal(BlitFamily family, bool sourceHasAlpha, std::uint8_t alpha,
 bool keyedAt(const SDL_Surface* source, int x, int y);
 
 // The keyed pixels of source whose place on composite no longer holds the
-// backdrop, over region, and the first of them, in row order.
+// backdrop, over region, and the first of them, in row order: told as a
+// family case tells them. Throws Error unless region lies inside the
+// disc's corner (kDiscCorner square).
 struct KeyedChange {
   long changedPixels = 0;
   std::optional<SDL_Rect> first;  // x, y of the pixel; w = h = 1
