@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/error.h"
@@ -33,15 +34,8 @@ std::vector<png_byte> rgbRows(SDL_Surface* surface) {
 }
 
 bool writePng(SDL_Surface* surface, FILE* file) {
-  const std::vector<png_byte> rgb = rgbRows(surface);
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(surface->w);
-  image.height = static_cast<png_uint_32>(surface->h);
-  image.format = PNG_FORMAT_RGB;
-  const bool written = png_image_write_to_stdio(&image, file, 0, rgb.data(), 0, nullptr) != 0;
-  png_image_free(&image);
-  return written;
+  const std::string bytes = pngBytes(surface);
+  return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 bool writeBmp(SDL_Surface* surface, FILE* file) {
@@ -101,6 +95,19 @@ bool targetIsADirectory(const std::string& path) {
 
 void checkImagePath(const std::string& path) { imageExtension(path); }
 
+void checkHtmlPath(const std::string& path) {
+  const std::string name = baseNameOf(path);
+  for (const char* extension : {".html", ".htm"}) {
+    const std::size_t n = std::strlen(extension);
+    if (name.size() < n || strcasecmp(name.c_str() + name.size() - n, extension) != 0) continue;
+    if (name.size() == n) {
+      throw Error("cannot write " + path + ": the name is empty before " + extension);
+    }
+    return;
+  }
+  throw Error("cannot write " + path + ": the name must end in .html or .htm");
+}
+
 void checkPngPath(const std::string& path) {
   const Extension* extension = extensionOf(path);
   if (extension == nullptr || extension->format != ImageFormat::PNG) {
@@ -109,13 +116,16 @@ void checkPngPath(const std::string& path) {
   imageExtension(path);
 }
 
-PendingImage writePendingImage(SDL_Surface* surface, const std::string& path) {
-  const ImageFormat format = imageExtension(path).format;
+namespace {
+
+// A file written whole beside path by write, which says whether it could
+// write it all.
+template <typename Write>
+PendingFile writePending(const std::string& path, const Write& write) {
   // The rename would fail at the end, after every other file is written.
   if (targetIsADirectory(path)) {
     throw Error("cannot write " + path + ": " + std::strerror(EISDIR));
   }
-
   TemporaryFile temporary(path);
   std::unique_ptr<FILE, FileCloser> file(fdopen(temporary.descriptor(), "wb"));
   if (!file) {
@@ -123,30 +133,55 @@ PendingImage writePendingImage(SDL_Surface* surface, const std::string& path) {
   }
   temporary.disown();  // fclose closes it now
   errno = 0;
-  const bool encoded =
-      format == ImageFormat::PNG ? writePng(surface, file.get()) : writeBmp(surface, file.get());
-  if (!encoded || std::fflush(file.get()) != 0 || std::ferror(file.get()) ||
+  if (!write(file.get()) || std::fflush(file.get()) != 0 || std::ferror(file.get()) ||
       fsync(fileno(file.get())) != 0) {
     throw cannotWrite(path, "writing failed", errno != 0 ? errno : EIO);
   }
   if (std::fclose(file.release()) != 0) {
     throw cannotWrite(path, "writing failed", errno);
   }
-  return PendingImage(std::move(temporary), path);
+  return PendingFile(std::move(temporary), path);
 }
 
-void putInPlace(std::vector<PendingImage>& images) {
-  const SignalsHeld held;
-  for (PendingImage& image : images) {
-    if (std::rename(image.file().name().c_str(), image.path().c_str()) != 0) {
-      throw cannotWrite(image.path(), "cannot rename the finished file into place", errno);
-    }
-    image.file().keep();
+}  // namespace
+
+PendingFile writePendingImage(SDL_Surface* surface, const std::string& path) {
+  const ImageFormat format = imageExtension(path).format;
+  return writePending(path, [&](FILE* file) {
+    return format == ImageFormat::PNG ? writePng(surface, file) : writeBmp(surface, file);
+  });
+}
+
+PendingFile writePendingFile(std::string_view contents, const std::string& path) {
+  return writePending(path, [&](FILE* file) {
+    return std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
+  });
+}
+
+std::string pngBytes(SDL_Surface* surface) {
+  const std::vector<png_byte> rgb = rgbRows(surface);
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(surface->w);
+  image.height = static_cast<png_uint_32>(surface->h);
+  image.format = PNG_FORMAT_RGB;
+  png_alloc_size_t size = 0;
+  // Asked once for the size, then written.
+  if (png_image_write_to_memory(&image, nullptr, &size, 0, rgb.data(), 0, nullptr) == 0) {
+    png_image_free(&image);
+    throw Error(std::string("cannot encode a picture as PNG: ") + image.message);
   }
+  std::string bytes(size, '\0');
+  const bool written =
+      png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&image);
+  if (!written) throw Error(std::string("cannot encode a picture as PNG: ") + image.message);
+  bytes.resize(size);
+  return bytes;
 }
 
 void writeImage(SDL_Surface* surface, const std::string& path) {
-  std::vector<PendingImage> images;
+  std::vector<PendingFile> images;
   images.push_back(writePendingImage(surface, path));
   putInPlace(images);
 }

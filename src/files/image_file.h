@@ -1,14 +1,15 @@
-// Writes surfaces to image files, PNG or BMP as each file's extension says.
-// Each image goes to a temporary file in its target's directory first, and
-// every one of a run's images is renamed into place only once all have been
-// written, so that a failure, or a stopping signal (temporary_files.h),
-// leaves no partial file and every target as it was. Every failure throws
-// Error, naming the path.
+// Writes surfaces to image files, PNG or BMP as each file's extension says,
+// and pages. Each file goes to a temporary file in its target's directory
+// first, and every one of a run's files is renamed into place only once all
+// have been written, so that a failure, or a stopping signal
+// (temporary_files.h), leaves no partial file and every target as it was.
+// Every failure throws Error, naming the path.
 #pragma once
 
 #include <SDL.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/temporary_files.h"
@@ -20,31 +21,19 @@ namespace blendgrid {
 // before doing any work.
 void checkImagePath(const std::string& path);
 
-// The same for a file that must be PNG.
+// The same for a file that must be PNG, and for a page: ".html" or ".htm".
 void checkPngPath(const std::string& path);
-
-// An image written in full to a temporary file beside its path, not yet in
-// place; removed when it goes.
-class PendingImage {
- public:
-  PendingImage(TemporaryFile file, std::string path)
-      : file_(std::move(file)), path_(std::move(path)) {}
-
-  TemporaryFile& file() { return file_; }
-  const std::string& path() const { return path_; }
-
- private:
-  TemporaryFile file_;
-  std::string path_;
-};
+void checkHtmlPath(const std::string& path);
 
 // Writes a surface, decoded through its format: PNG as 8-bit RGB, BMP as
 // SDL_SaveBMP writes it.
-PendingImage writePendingImage(SDL_Surface* surface, const std::string& path);
+PendingFile writePendingImage(SDL_Surface* surface, const std::string& path);
 
-// Renames every image into place, with the stopping signals held so that a
-// signal stops the process before the first rename or after the last.
-void putInPlace(std::vector<PendingImage>& images);
+// The surface as a PNG file's bytes, for a page to hold inline.
+std::string pngBytes(SDL_Surface* surface);
+
+// A page, or any text, written whole to a temporary file beside path.
+PendingFile writePendingFile(std::string_view contents, const std::string& path);
 
 // writePendingImage, then putInPlace.
 void writeImage(SDL_Surface* surface, const std::string& path);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstring>
 
@@ -209,6 +210,16 @@ void TemporaryFile::keep() {
   const SignalsHeld held;
   slots[slot_].used = 0;
   slot_ = -1;
+}
+
+void putInPlace(std::vector<PendingFile>& files) {
+  const SignalsHeld held;
+  for (PendingFile& file : files) {
+    if (std::rename(file.file().name().c_str(), file.path().c_str()) != 0) {
+      throw cannotWrite(file.path(), "cannot rename the finished file into place", errno);
+    }
+    file.file().keep();
+  }
 }
 
 }  // namespace blendgrid

@@ -13,6 +13,8 @@
 #include <signal.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/error.h"
 
@@ -71,5 +73,24 @@ class TemporaryFile {
   int descriptor_ = -1;
   int slot_ = -1;  // where the signal handler finds the name
 };
+
+// A file written in full to a temporary file beside its path, not yet in
+// place; removed when it goes.
+class PendingFile {
+ public:
+  PendingFile(TemporaryFile file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {}
+
+  TemporaryFile& file() { return file_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  TemporaryFile file_;
+  std::string path_;
+};
+
+// Renames every file into place, with the stopping signals held so that a
+// signal stops the process before the first rename or after the last.
+void putInPlace(std::vector<PendingFile>& files);
 
 }  // namespace blendgrid

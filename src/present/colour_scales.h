@@ -69,4 +69,18 @@ constexpr Rgba deviationColour(int levels) {
   return kBlueToRed[kBlueToRedCentre + (levels < 0 ? -bin : bin)];
 }
 
+// How two runs compare, case by case, in the palette of Okabe and Ito
+// (2008), told apart with any colour vision: the pale grey of equal, the
+// strong colours of a difference, white for a case neither run has. In the
+// order of CaseDifference: equal, cell, stored, read-back, only in this
+// run, only in the stored run.
+constexpr std::array<Rgba, 6> kComparisonColours{{
+    {221, 221, 221, 255},
+    {230, 159, 0, 255},
+    {213, 94, 0, 255},
+    {86, 180, 233, 255},
+    {0, 158, 115, 255},
+    {204, 121, 167, 255},
+}};
+
 }  // namespace blendgrid

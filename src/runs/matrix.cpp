@@ -58,8 +58,15 @@ std::size_t placeOf(const std::string& platform, const std::string& native,
 
 // A sweep's cell counts its blit families' cases beside its own, where
 // both runs hold them.
-MatrixCell cellOf(const StoredRun& thisRun, const StoredRun& storedRun) {
+MatrixCell cellOf(const RunPair& thisPair, const RunPair& storedPair, RunKind kind,
+                  const EachComparison& eachComparison) {
+  const StoredRun& thisRun = *thisPair.of(kind);
+  const StoredRun& storedRun = *storedPair.of(kind);
   const RunComparison comparison = compareRuns(thisRun.digest, storedRun.digest);
+  if (eachComparison) {
+    eachComparison(
+        MatrixComparisonMade{kind, thisPair.name, storedPair.name, thisRun, storedRun, comparison});
+  }
   const ComparisonSummary summary = summarize(comparison);
   MatrixCell cell;
   cell.cases = summary.cases;
@@ -168,13 +175,13 @@ class MatrixRuns {
   std::vector<RunPair> pairs_;
 };
 
-MatrixComparison compared(const RunPair& thisRun, const RunPair& storedRun) {
+MatrixComparison compared(const RunPair& thisRun, const RunPair& storedRun,
+                          const EachComparison& eachComparison) {
   MatrixComparison comparison{thisRun.name, storedRun.name, std::nullopt, std::nullopt};
   for (const RunKind kind : {RunKind::TwinPairs, RunKind::Sweep}) {
-    const StoredRun* mine = thisRun.of(kind);
-    const StoredRun* theirs = storedRun.of(kind);
-    if (mine == nullptr || theirs == nullptr) continue;
-    (kind == RunKind::Sweep ? comparison.sweep : comparison.twinPairs) = cellOf(*mine, *theirs);
+    if (thisRun.of(kind) == nullptr || storedRun.of(kind) == nullptr) continue;
+    (kind == RunKind::Sweep ? comparison.sweep : comparison.twinPairs) =
+        cellOf(thisRun, storedRun, kind, eachComparison);
   }
   return comparison;
 }
@@ -253,7 +260,8 @@ bool Matrix::hasComparisons() const {
                      [](const MatrixPlatform& p) { return !p.comparisons.empty(); });
 }
 
-Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& stored) {
+Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& stored,
+                const EachComparison& eachComparison) {
   const MatrixRuns runs(directory, stored);
   Matrix matrix;
   matrix.nativePlatform = runs.native();
@@ -268,11 +276,11 @@ Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& stor
       const bool compareWithReference =
           reference != nullptr && reference != run &&
           (run->name.vectorPathsOff ? !run->asked().empty() : platform != runs.native());
-      if (compareWithReference) row.comparisons.push_back(compared(*run, *reference));
+      if (compareWithReference) row.comparisons.push_back(compared(*run, *reference, eachComparison));
       if (run->name.implementation == SdlImplementation::Sdl2Based && !run->name.vectorPathsOff) {
         if (const RunPair* classic =
                 runs.find(MatrixRun{platform, SdlImplementation::Classic, false})) {
-          row.comparisons.push_back(compared(*run, *classic));
+          row.comparisons.push_back(compared(*run, *classic, eachComparison));
         }
       }
     }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -110,11 +111,25 @@ struct Matrix {
   bool hasComparisons() const;
 };
 
-// The matrix of the runs read from directory (named in what is thrown).
+// A comparison of two runs of one kind, as the matrix makes it: for whoever
+// presents each comparison on its own, as it is made.
+struct MatrixComparisonMade {
+  RunKind kind;
+  const MatrixRun& thisRun;
+  const MatrixRun& storedRun;
+  const StoredRun& thisStored;
+  const StoredRun& storedStored;
+  const RunComparison& comparison;
+};
+using EachComparison = std::function<void(const MatrixComparisonMade&)>;
+
+// The matrix of the runs read from directory (named in what is thrown);
+// each comparison, once made, is handed to eachComparison, if given.
 // Throws Error with one line for a run that does not say where it ran, two
 // runs of one identity, the runs of one platform that disagree on how it
 // ran, and runs of which none, or more than one platform, ran natively.
-Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& runs);
+Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& runs,
+                const EachComparison& eachComparison = {});
 
 // 0 when every comparison is equal, 1 otherwise.
 int exitStatusFor(const Matrix& matrix);

@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
     blendgrid::cli::Outcome outcome = run(line.options);
     writeReport(outcome.printedInPieces ? outcome.printedInPieces->pieces()
                                         : std::vector<std::string_view>{outcome.printed});
-    blendgrid::putInPlace(outcome.images);
+    blendgrid::putInPlace(outcome.files);
     return outcome.status;
   } catch (const std::bad_alloc&) {
     sayFailure("memory ran out");

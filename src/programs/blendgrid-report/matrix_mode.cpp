@@ -1,6 +1,8 @@
 #include <string>
 
 #include "modes.h"
+#include "files/image_file.h"
+#include "present/matrix_html.h"
 #include "present/matrix_json.h"
 #include "present/matrix_text.h"
 #include "runs/matrix.h"
@@ -12,8 +14,24 @@ namespace blendgrid::cli {
 // compared; nothing is measured.
 Outcome tabulateMatrix(const Options& options) {
   const std::string& directory = *options.matrixDirectory;
-  const Matrix matrix = tabulate(directory, readStoredRunsIn(directory));
   Outcome outcome;
+  // Each comparison's page is written as it is made, beside the matrix's.
+  EachComparison eachPage;
+  if (options.htmlPath) {
+    const std::string& index = *options.htmlPath;
+    const std::size_t slash = index.rfind('/');
+    const std::string besideIndex = slash == std::string::npos ? "" : index.substr(0, slash + 1);
+    eachPage = [&outcome, &options, besideIndex](const MatrixComparisonMade& made) {
+      Options pageOptions = options;
+      pageOptions.againstPath = made.storedStored.file;
+      pageOptions.runPath = made.thisStored.file;
+      outcome.files.push_back(writePendingFile(
+          comparisonPage(made.comparison, pageOptions),
+          besideIndex + comparisonPageName(made.kind, made.thisRun, made.storedRun)));
+    };
+  }
+  const Matrix matrix = tabulate(directory, readStoredRunsIn(directory), eachPage);
+  if (options.htmlPath) outcome.files.push_back(writePendingFile(htmlPage(matrix), *options.htmlPath));
   outcome.status = exitStatusFor(matrix);
   outcome.printed = options.json ? jsonText(matrix) + "\n" : toText(matrix);
   return outcome;

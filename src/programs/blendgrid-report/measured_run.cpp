@@ -14,8 +14,10 @@ namespace blendgrid::cli {
 void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
                           const std::function<std::string()>& json,
                           const std::function<std::string()>& text,
+                          std::function<std::string(SDL_Surface* image)> html,
                           const std::function<TextPieces()>& jsonInPieces) {
   if (!storedRun) {
+    if (options.htmlPath) page = std::move(html);
     outcome.status = status;
     if (options.json && jsonInPieces) {
       outcome.printedInPieces = jsonInPieces();
@@ -24,7 +26,12 @@ void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
     }
     return;
   }
-  presentComparison(compareRuns(digest(), *storedRun), options, outcome);
+  const RunComparison comparison = compareRuns(digest(), *storedRun);
+  presentComparison(comparison, options, outcome);
+  if (options.htmlPath) {
+    doing = "writing the comparison's page";
+    page = [html = comparisonPage(comparison, options)](SDL_Surface*) { return html; };
+  }
 }
 
 // Measured first, on the backdrop alone, then the full image drawn and every
@@ -97,7 +104,7 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
 
   doing = "measuring";
   MeasuredRun run{
-      options, detectLibraryVersions(std::move(setting)), std::move(storedRun), doing, {}, {}, {}};
+      options, detectLibraryVersions(std::move(setting)), std::move(storedRun), doing, {}, {}, {}, {}};
   if (sweep) reportSweep(run, std::move(*sweep));
   if (measuresTwinPairs) reportTwinPairs(run, backdrop->get());
 
@@ -106,7 +113,11 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
   if (options.imagePath) run.files.emplace(run.files.begin(), video->screen(), *options.imagePath);
   doing = "writing the images";
   for (const auto& [surface, path] : run.files) {
-    run.outcome.images.push_back(writePendingImage(surface, path));
+    run.outcome.files.push_back(writePendingImage(surface, path));
+  }
+  if (run.page) {
+    doing = "writing the page";
+    run.outcome.files.push_back(writePendingFile(run.page(video->screen()), *options.htmlPath));
   }
   if (options.json) {
     if (run.outcome.printedInPieces) {

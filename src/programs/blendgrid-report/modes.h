@@ -18,6 +18,7 @@
 #include "measure/sweep.h"
 #include "measure/sweep_workers.h"
 #include "options.h"
+#include "present/html.h"
 #include "runs/json_document.h"
 #include "runs/run_comparison.h"
 
@@ -29,7 +30,7 @@ struct Outcome {
   // of its workers' lines), the report in pieces, in place of printed.
   std::optional<TextPieces> printedInPieces;
   int status = 0;
-  std::vector<PendingImage> images;  // written, not yet in place
+  std::vector<PendingFile> files;  // written, not yet in place
 };
 
 // A run that measures: the twin report or the sweep, or both for their
@@ -47,12 +48,15 @@ struct MeasuredRun {
   Outcome outcome;
   std::vector<SurfacePtr> pictures;
   std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
+  // The page of --html, made once the comparison image is drawn.
+  std::function<std::string(SDL_Surface* image)> page;
 
-  // The report of the run, of the given exit status, as JSON or text; or,
-  // where there is a stored run, its comparison with the run's digest. The
-  // JSON in pieces, where jsonInPieces is given.
+  // The report of the run, of the given exit status, as JSON or text, and
+  // with --html its page; or, where there is a stored run, its comparison
+  // with the run's digest. The JSON in pieces, where jsonInPieces is given.
   void present(int status, const std::function<RunDigest()>& digest,
                const std::function<std::string()>& json, const std::function<std::string()>& text,
+               std::function<std::string(SDL_Surface* image)> html,
                const std::function<TextPieces()>& jsonInPieces = {});
 };
 
@@ -76,6 +80,12 @@ void reportSweep(MeasuredRun& run, SweepMeasurement&& measured);
 // The comparison as --against prints it: text, or JSON without its last
 // newline; and its exit status.
 void presentComparison(const RunComparison& comparison, const Options& options, Outcome& outcome);
+
+// The comparison's page, its pictures drawn.
+std::string comparisonPage(const RunComparison& comparison, const Options& options);
+
+// A picture for a page.
+PageImage pageImage(SDL_Surface* picture, std::string alt, std::string caption);
 
 // Two stored runs compared, --run's as this run: nothing is measured.
 Outcome compareStoredRuns(const Options& options);

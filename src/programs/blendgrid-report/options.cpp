@@ -150,7 +150,7 @@ std::string conflictOf(const Options& options) {
        options.sweepImagePath || options.destinationsChosen || options.familiesChosen ||
        options.sourcesChosen)) {
     return "--matrix tabulates stored runs, and measures or compares nothing else: give it "
-           "alone, or with --json";
+           "alone, or with --json or --html";
   }
   return "";
 }
@@ -206,6 +206,10 @@ std::string usageText() {
          "                    DIR, of several platforms and both SDL 1.2\n"
          "                    implementations (make compare keeps them): each\n"
          "                    platform's runs compared case by case\n"
+         "      --html=FILE   also write what the run prints, the report or the\n"
+         "                    comparison, as one page to FILE (.html), its\n"
+         "                    pictures inline; with --matrix, the matrix's page,\n"
+         "                    and each comparison's page in FILE's directory\n"
          "      --help        display this help and exit\n"
          "      --version     output version information and exit\n"
          "\n"
@@ -220,7 +224,7 @@ std::string usageText() {
 }
 
 CommandLine parseCommandLine(int argc, char* argv[]) {
-  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage, kJobs, kRun, kMatrix };
+  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage, kJobs, kRun, kMatrix, kHtml };
   static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
                                        {"json", no_argument, nullptr, 'j'},
                                        {"sweep", no_argument, nullptr, 's'},
@@ -233,6 +237,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
                                        {"against", required_argument, nullptr, 'a'},
                                        {"run", required_argument, nullptr, kRun},
                                        {"matrix", required_argument, nullptr, kMatrix},
+                                       {"html", required_argument, nullptr, kHtml},
                                        {"help", no_argument, nullptr, kHelp},
                                        {"version", no_argument, nullptr, kVersion},
                                        {nullptr, 0, nullptr, 0}};
@@ -291,6 +296,9 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
       case kMatrix:
         options.matrixDirectory = optarg;
         break;
+      case kHtml:
+        options.htmlPath = optarg;
+        break;
       case kDiffImage:
         options.diffImagePath = optarg;
         break;
@@ -321,6 +329,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     for (const auto* picture : {&options.diffImagePath, &options.sweepImagePath}) {
       if (*picture) checkPngPath(**picture);
     }
+    if (options.htmlPath) checkHtmlPath(*options.htmlPath);
   } catch (const Error& e) {
     return refuse(e.what());
   }

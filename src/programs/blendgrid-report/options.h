@@ -31,6 +31,9 @@ struct Options {
   std::optional<std::string> againstPath;      // a stored run to compare this one with
   std::optional<std::string> runPath;          // a stored run to take as this one, unmeasured
   std::optional<std::string> matrixDirectory;  // stored runs of every platform, to tabulate
+  // The page of whatever the run prints, the report or the comparison; for
+  // the matrix, its page, with each comparison's page beside it.
+  std::optional<std::string> htmlPath;
 
   // Whether the run measures the blit families: for the sweep's report, its
   // comparison, or its picture.

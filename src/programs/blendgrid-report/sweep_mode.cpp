@@ -10,6 +10,7 @@
 #include "modes.h"
 #include "present/family_text.h"
 #include "present/pictures.h"
+#include "present/report_html.h"
 #include "present/report_text.h"
 #include "progress_line.h"
 #include "runs/report_json.h"
@@ -61,6 +62,22 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
   return measured;
 }
 
+namespace {
+
+std::string sweepPage(const SweepReport& report) {
+  const SurfacePtr picture = drawSweepPicture(report);
+  return htmlPage(
+      report,
+      pageImage(picture.get(),
+                "For each destination measured, two panels of strips along alpha 0 to 255, a "
+                "strip for each order and colour: on the left how far the composite differs "
+                "from RGBA's, black where equal; on the right its blending error; below, the "
+                "blit families",
+                "The sweep: each destination's differences from RGBA and blending errors"));
+}
+
+}  // namespace
+
 void reportSweep(MeasuredRun& run, SweepMeasurement&& measured) {
   // Asked in the workers as they blit, and seen here through the shared set.
   run.libraries.run->vectorPaths = findVectorPaths();
@@ -86,6 +103,9 @@ void reportSweep(MeasuredRun& run, SweepMeasurement&& measured) {
           std::string text = toText(report, run.options.destinationsChosen);
           if (!families.empty()) text += "\n" + familyFindingsText(families, report.destinations);
           return text;
+        },
+        [html = run.options.htmlPath ? sweepPage(report) : std::string()](SDL_Surface*) {
+          return html;
         },
         jsonInPieces);
   }
