@@ -63,12 +63,15 @@ constexpr bool isAmong(int signal, const std::array<int, N>& signals) {
 
 // The names the signal handler removes. It may only read plain memory and
 // call unlink, so the names live in fixed slots, and the slots change only
-// while the signals are held.
+// while the signals are held. There are enough for the matrix's page and
+// the page of each comparison it makes, every one written before any is
+// put in place: two for each of the 256 stored runs that a directory may
+// hold (run_directory.h), each compared twice at most, and a few more.
 struct Slot {
   volatile std::sig_atomic_t used = 0;
   char name[4096] = {};
 };
-std::array<Slot, 8> slots;
+std::array<Slot, 520> slots;
 
 // What each signal that the handler takes did before, for the handler to
 // give the signal back to. Written before the handler is installed.

@@ -91,7 +91,7 @@ std::string valuesText(const RunComparison& comparison, const std::optional<Case
 HtmlTable firstCasesTable(const std::string& id, const RunComparison& comparison) {
   HtmlTable table{id,
                   "The first cases of each kind of difference, at the sample points",
-                  {"kind", "case", "largest", "point", "this run", "stored run"},
+                  {"kind", "case", "largest", "sample points", "this run", "stored run"},
                   {}};
   for (std::size_t k = 0; k < kCaseDifferences; ++k) {
     const auto kind = static_cast<CaseDifference>(k);
@@ -99,15 +99,17 @@ HtmlTable firstCasesTable(const std::string& id, const RunComparison& comparison
     for (const DifferingCase& c : comparison.differences) {
       if (c.kind != kind || shown == kFirstCasesShown) continue;
       ++shown;
+      std::string points, mine, theirs;
       for (std::size_t p = 0; p < pointsOf(comparison); ++p) {
-        const bool first = p == 0;
-        table.addRow(true).cells = {textCell(first ? differenceName(kind) : ""),
-                                    textCell(first ? caseNameIn(comparison, c.index) : ""),
-                                    first ? numberCell(c.largest) : textCell(""),
-                                    textCell(pointOf(comparison, p).backdropName),
-                                    textCell(valuesText(comparison, c.thisRun, p)),
-                                    textCell(valuesText(comparison, c.storedRun, p))};
+        const char* line = p == 0 ? "" : "\n";
+        points += line + std::string(pointOf(comparison, p).backdropName);
+        mine += line + valuesText(comparison, c.thisRun, p);
+        theirs += line + valuesText(comparison, c.storedRun, p);
       }
+      table.addRow(true).cells = {textCell(differenceName(kind)),
+                                  textCell(caseNameIn(comparison, c.index)),
+                                  numberCell(c.largest), textCell(points), textCell(mine),
+                                  textCell(theirs)};
     }
   }
   return table;
@@ -141,7 +143,12 @@ HtmlTable rowsTable(const RunComparison& comparison, const ComparisonSummary& su
     addKindCells(out, row.cases);
     out.cells.push_back(numberCell(row.largest));
     out.cells.push_back(textCell(alphasText(row.differingAlphas)));
-    out.cells.push_back(textCell(row.firstDifference ? caseNameIn(comparison, comparison.differences.at(*row.firstDifference).index) : "-"));
+    // The first difference by the values that the row's cases do not share.
+    out.cells.push_back(textCell(
+        row.firstDifference
+            ? caseText(comparison.space(), comparison.differences.at(*row.firstDifference).index,
+                       comparison.space().rowAxes)
+            : "-"));
   }
   return table;
 }
@@ -200,7 +207,7 @@ std::string htmlPage(const RunComparison& comparison, const std::string& stored,
                      const std::vector<PageImage>& pictures) {
   const ComparisonSummary summary = summarize(comparison);
   const std::string kind(comparison.space().name);
-  HtmlPage page(thisFile ? "blendgrid-report: a stored " + kind + " against another"
+  HtmlPage page(thisFile ? "blendgrid-report: two stored runs of the " + kind + ", compared"
                          : "blendgrid-report: this run's " + kind + " against a stored run");
   page.subheading(thisFile ? "This run, stored in " + printable(*thisFile) : "This run");
   page.facts(runFacts(comparison.thisRun));

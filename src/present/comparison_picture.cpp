@@ -12,8 +12,8 @@ namespace {
 
 using namespace canvas;
 
-constexpr int kRowPitch = 8;
-constexpr int kMarkHeight = 6;
+constexpr int kRowPitch = 10;
+constexpr int kMarkHeight = 8;
 constexpr int kLegendTop = kMargin + 3 * kLine + 6;
 constexpr int kBodyTop = kLegendTop + 2 * kLine + 6;
 

@@ -70,7 +70,11 @@ std::string base64(std::string_view bytes) {
 std::string cellHtml(const HtmlCell& cell) {
   std::string attributes = cell.number ? " class=\"n\"" : "";
   if (!cell.counts.empty()) attributes += " data-counts=\"" + htmlEscaped(cell.counts) + "\"";
-  const std::string text = htmlEscaped(cell.text);
+  // A cell's lines, one under another.
+  std::string text = htmlEscaped(cell.text);
+  for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+    text.replace(at, 1, "<br>");
+  }
   if (cell.link.empty()) return "<td" + attributes + ">" + text + "</td>";
   return "<td" + attributes + "><a href=\"" + htmlEscaped(cell.link) + "\">" + text + "</a></td>";
 }

@@ -29,7 +29,7 @@ struct PageImage {
 };
 
 struct HtmlCell {
-  std::string text;
+  std::string text;  // its lines, one under another
   std::string link;  // a page beside this one, where the cell leads
   // What the cell counts, for whoever reads the page as data: "equal",
   // "cell", the name of a check; empty for a cell of words.

@@ -40,14 +40,17 @@ void firstUnlikeRgba(const SweepReport& report, const SweepSummary& summary, Htm
         if (c.key.order != o.order || !c.differsFromRgba()) continue;
         const SweepCase& reference =
             report.at({c.key.destination, kReferenceOrder, c.key.colour, c.key.alpha});
+        std::string points, values, references;
         for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
-          HtmlRow& row = table.addRow(true);
-          row.cells = {textCell(p == 0 ? "unlike RGBA" : ""),
-                       textCell(p == 0 ? destinationLabel(report.record(d.destination)) : ""),
-                       textCell(p == 0 ? caseName(c.key) : ""), textCell(kSamplePoints[p].backdropName),
-                       textCell(rgbCellText(c.points[p].value)),
-                       textCell("RGBA " + rgbCellText(reference.points[p].value))};
+          const char* line = p == 0 ? "" : "\n";
+          points += line + std::string(kSamplePoints[p].backdropName);
+          values += line + rgbCellText(c.points[p].value);
+          references += line + ("RGBA " + rgbCellText(reference.points[p].value));
         }
+        table.addRow(true).cells = {textCell("unlike RGBA"),
+                                    textCell(destinationLabel(report.record(d.destination))),
+                                    textCell(caseName(c.key)), textCell(points),
+                                    textCell(values), textCell(references)};
         break;
       }
     }
@@ -136,18 +139,15 @@ void firstFamilyFindings(const SweepReport& report, const std::vector<FamilyFind
         value = rgbaText(d.first);
         expected = (twin ? "plain twin " : "reference ") + rgbaText(d.second);
       }
-      HtmlRow& row = table.addRow(true);
-      row.cells = {textCell(check.name), textCell(familyDestinationText(report, key)),
-                   textCell(familyCaseText(key)), textCell(where), textCell(value), textCell(expected)};
+      // Then the case at the sample points, under the pixel the check found.
       for (std::size_t p = 0; p < kFamilyPoints.size(); ++p) {
-        HtmlRow& point = table.addRow(true);
-        point.cells = {textCell(""),
-                       textCell(""),
-                       textCell(""),
-                       textCell(kFamilyPoints[p].backdropName),
-                       textCell(rgbCellText(record->points[p].value)),
-                       textCell("ideal " + rgbCellText(record->points[p].blendingIdeal))};
+        where += "\n" + std::string(kFamilyPoints[p].backdropName);
+        value += "\n" + rgbCellText(record->points[p].value);
+        expected += "\nideal " + rgbCellText(record->points[p].blendingIdeal);
       }
+      table.addRow(true).cells = {textCell(check.name), textCell(familyDestinationText(report, key)),
+                                  textCell(familyCaseText(key)), textCell(where),
+                                  textCell(value), textCell(expected)};
     }
   }
 }
