@@ -589,6 +589,81 @@ TEST_F(ReportProgramTest, ThePicturesAreWrittenBesideTheReportWithoutChangingIt)
   EXPECT_EQ(testing::readPng(dir / "again.png").rgb, testing::readPng(dir / "sweep.png").rgb);
 }
 
+// The bytes of the base64 text, as a data: URL holds them.
+std::string fromBase64(const std::string& text) {
+  const std::string digits =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  unsigned bits = 0;
+  int held = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    bits = bits << 6 | static_cast<unsigned>(digits.find(c));
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes += static_cast<char>(bits >> held & 0xffu);
+    }
+  }
+  return bytes;
+}
+
+// The pictures that a page holds inline, in its order.
+std::vector<std::string> inlinePictures(const std::string& page) {
+  std::vector<std::string> pictures;
+  const std::string data = "src=\"data:image/png;base64,";
+  for (std::size_t at = page.find(data); at != std::string::npos; at = page.find(data, at)) {
+    at += data.size();
+    pictures.push_back(fromBase64(page.substr(at, page.find('"', at) - at)));
+  }
+  return pictures;
+}
+
+// The page holds what the report says, its pictures byte for byte as their
+// own files hold them, and nothing it would fetch or run.
+TEST_F(ReportProgramTest, ThePageHoldsTheReportAndItsPicturesInline) {
+  ScratchDirectory dir;
+  const ProgramResult run =
+      runReport({"--json", "--image", "image.png", "--diff-image", "twins.png", "--html",
+                 "page.html"},
+                inDirectory(dir));
+  ASSERT_LE(run.exitStatus, 1) << run.err;
+  EXPECT_EQ(run.out, runReport({"--json"}).out);
+  const json report = json::parse(run.out);
+  const std::string page = testing::readText(dir / "page.html");
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_NE(page.find(std::to_string(report["summary"]["identical_pairs"].get<int>()) + " of 8 pairs identical"),
+            std::string::npos);
+  EXPECT_NE(page.find(report["sdl"]["linked_version"].get<std::string>()), std::string::npos);
+  EXPECT_EQ(inlinePictures(page), (std::vector<std::string>{testing::readText(dir / "twins.png"),
+                                                            testing::readText(dir / "image.png")}));
+  for (const char* outside : {"<script", "http:", "https:", "src=\"file:"}) {
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  }
+
+  // A stored run from anywhere: its strings are shown, escaped, and make no markup.
+  json hostile = report;
+  hostile["sdl"]["library"] = "/lib/<script>alert(1)</script>.so";
+  hostile["sdl"]["linked_version"] = "1.2.15\"><img src=x onerror=alert(1)>";
+  hostile["sdl_gfx"]["built_with"] = "</style><b>";
+  testing::writeText(dir / "hostile.json", hostile.dump());
+  testing::writeText(dir / "report.json", run.out);
+  const ProgramResult compared = runReport(
+      {"--run", "hostile.json", "--against", "report.json", "--html", "compared.html"},
+      inDirectory(dir));
+  ASSERT_EQ(compared.exitStatus, 0) << compared.err;
+  const std::string comparison = testing::readText(dir / "compared.html");
+  for (const char* shown : {"/lib/&lt;script&gt;alert(1)&lt;/script&gt;.so",
+                            "1.2.15&quot;&gt;&lt;img src=x onerror=alert(1)&gt;",
+                            "&lt;/style&gt;&lt;b&gt;"}) {
+    EXPECT_NE(comparison.find(shown), std::string::npos) << shown;
+  }
+  for (const char* made : {"<script", "<img src=x", "</style><b>"}) {
+    EXPECT_EQ(comparison.find(made), std::string::npos) << made;
+  }
+  EXPECT_EQ(inlinePictures(comparison).size(), 1u);
+}
+
 struct ErrorCase {
   std::vector<std::string> args;
   std::vector<std::string> messages;  // each must be on standard error, and nothing else
@@ -644,6 +719,10 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
              tryHelp}},
            {{"--run", "keep.png"},
             {"--run takes this run from a file to compare it: give --against too", tryHelp}},
+           {{"--html", "keep.png"},
+            {"cannot write keep.png: the name must end in .html or .htm", tryHelp}},
+           {{"--sweep", "--html", "pages/.HTML"},
+            {"cannot write pages/.HTML: the name is empty before .html", tryHelp}},
            {{"--run", "keep.png", "--against", "keep.png", "--image", "new.png"},
             {"--run measures nothing, so it draws no image or picture and chooses no destination",
              tryHelp}},
@@ -730,6 +809,14 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             {"--image", "keep.png", "--diff-image", "missing/twins.png"},
             "cannot write missing/twins.png: cannot create a file in its directory: No such file "
             "or directory"},
+           {"a page that cannot be written beside an image that can",
+            "",
+            {"--image", "keep.png", "--html", "missing/page.html"},
+            "cannot write missing/page.html: cannot create a file in its directory: No such file "
+            "or directory"},
+           {"the page's write", "fsync:3", {"--image", "keep.png", "--diff-image", "twins.png",
+                                           "--html", "page.html"},
+            "cannot write page.html: writing failed: Input/output error"},
            {"a directory in the way of the second file",
             "",
             {"--image", "keep.png", "--diff-image", "adir.png"},
