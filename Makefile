@@ -17,7 +17,7 @@ RELEASE = $(BUILD)/release
 ARCH ?=
 CROSS_FLAGS = --toolchain platforms/toolchain.cmake -DBLENDGRID_ARCH=$(ARCH) -DBLENDGRID_SYSROOT=$$(platforms/sysroot.sh $(ARCH))
 
-.PHONY: all release run compare samples baselines pictures cross test-cross s390x test test-s390x clean-sysroots bench fuzz screenshot report-image package install clean
+.PHONY: all release run compare samples baselines pictures cross test-cross s390x test test-s390x clean-sysroots bench fuzz screenshot page-screenshots report-image package install clean
 
 all: release
 
@@ -167,6 +167,12 @@ fuzz:
 screenshot: release
 	scripts/install-deps.sh test
 	scripts/with-xvfb.sh scripts/screenshot.sh $(RELEASE)/blendgrid docs/blendgrid-window.png
+
+# The matrix's page and a comparison's, of the shipped baselines, as
+# headless chromium shows them, for docs/.
+page-screenshots: release
+	scripts/install-deps.sh test
+	/usr/bin/python3 scripts/page-screenshots.py $(RELEASE)/blendgrid-report docs
 
 # The image that blendgrid-report writes, for docs/.
 report-image: release

@@ -43,13 +43,16 @@
 # Debian architecture, IMPL classic, sdl2-based or either with -simd-off:
 #   matrix.txt                   the matrix as shown
 #   matrix.json                  the same as JSON (blendgrid-report --matrix --json)
+#   index.html                   the same as a page (--matrix --html), whose rows
+#                                link each comparison's page beside it:
+#   KIND-RUN-vs-RUN.html         RUN being PLATFORM-IMPL
 #   KIND-PLATFORM-IMPL.json.gz   each run (--json)
 # The new set is made beside DIR, in DIR.new.XXXXXX, and takes the place of
 # the old one only when complete: a run that fails leaves DIR as it was.
 # Then those names (and those of the comparisons that earlier versions of
 # this script kept) are removed from DIR, so that a platform not reached
 # this time leaves nothing behind, and the new files are renamed into it,
-# the matrix last; nothing else in DIR is touched.
+# the matrix and its page last; nothing else in DIR is touched.
 #
 # Everything it reads out of a report comes from the report's JSON (with jq).
 # Every run is checked to be of the platform, implementation and vector
@@ -296,11 +299,18 @@ matrix() {
     exit 2
   fi
 }
-matrix >"$work/matrix.txt"
+# With --out, the matrix's page and each comparison's come with the text.
+pages=()
+if [ -n "$out" ]; then
+  mkdir "$work/pages"
+  pages=(--html "$work/pages/index.html")
+fi
+matrix "${pages[@]}" >"$work/matrix.txt"
 matrix --json >"$work/matrix.json"
 cat "$work/matrix.txt"
 if [ -n "$out" ]; then
   mv "$work/matrix.txt" "$work/matrix.json" "$store/"
+  mv "$work/pages/"*.html "$store/"
   for arch in $("$platform_of" --list); do
     for implementation in classic sdl2-based classic-simd-off sdl2-based-simd-off; do
       rm -f "$out"/{twin-pairs,sweep}-"$arch-$implementation".json.gz
@@ -308,14 +318,18 @@ if [ -n "$out" ]; then
       # comparison as JSON and text.
       rm -f "$out/twins-$arch-$implementation.json.gz"
       rm -f "$out"/{twins,sweep}-"$arch-$implementation"-vs-*.{json,txt}
+      rm -f "$out"/{twin-pairs,sweep}-"$arch-$implementation"-vs-*.html
     done
   done
-  find "$store" -mindepth 1 -maxdepth 1 ! -name 'matrix.*' -exec mv -f -t "$out" {} +
+  rm -f "$out/index.html"
+  find "$store" -mindepth 1 -maxdepth 1 ! -name 'matrix.*' ! -name index.html -exec mv -f -t "$out" {} +
+  mv -f "$store/index.html" "$out/index.html"
   mv -f "$store/matrix.json" "$out/matrix.json"
   mv -f "$store/matrix.txt" "$out/matrix.txt"
   rmdir "$store"
   echo
   echo "In $out/: this matrix, matrix.txt, and as JSON, matrix.json;"
+  echo "as a page, index.html, with each comparison's page beside it;"
   echo "and each run as it printed it with --json, KIND-PLATFORM-IMPL.json.gz"
   echo "(KIND: twin-pairs or sweep)."
 elif jq -e '[.platforms[].comparisons[]] | length > 0' "$work/matrix.json" >/dev/null; then

@@ -16,7 +16,6 @@ namespace {
 // The first cases of each kind that a page shows.
 constexpr std::size_t kFirstCasesShown = 5;
 
-
 int count(const std::array<int, kCaseDifferences>& cases, CaseDifference kind) {
   return cases[static_cast<std::size_t>(kind)];
 }
@@ -108,7 +107,9 @@ HtmlTable firstCasesTable(const std::string& id, const RunComparison& comparison
       }
       table.addRow(true).cells = {textCell(differenceName(kind)),
                                   textCell(caseNameIn(comparison, c.index)),
-                                  numberCell(c.largest), textCell(points), textCell(mine),
+                                  numberCell(c.largest),
+                                  textCell(points),
+                                  textCell(mine),
                                   textCell(theirs)};
     }
   }
@@ -128,15 +129,16 @@ std::string givenText(const std::optional<DestinationDigest>& d) {
 HtmlTable rowsTable(const RunComparison& comparison, const ComparisonSummary& summary) {
   const bool sweep = comparison.kind == RunKind::Sweep;
   HtmlTable table{"rows", sweep ? "The cases by destination and order" : "The pairs", {}, {}};
-  table.headers = sweep ? std::vector<std::string>{"destination", "order"}
-                        : std::vector<std::string>{"cases"};
+  table.headers =
+      sweep ? std::vector<std::string>{"destination", "order"} : std::vector<std::string>{"cases"};
   for (const std::string& kind : kindHeaders()) table.headers.push_back(kind);
   table.headers.insert(table.headers.end(), {"largest", "alphas that differ", "first difference"});
   for (const ComparisonRow& row : summary.rows) {
     HtmlRow& out = table.addRow(anyDifference(row.cases));
     if (sweep) {
       const CaseKey key = caseKeyAt(row.first);
-      out.cells = {textCell(comparison.destination(key.destination).name()), textCell(orderName(key.order))};
+      out.cells = {textCell(comparison.destination(key.destination).name()),
+                   textCell(orderName(key.order))};
     } else {
       out.cells = {textCell("twin pairs")};
     }
@@ -169,12 +171,14 @@ void familySections(HtmlPage& page, const RunComparison& families, const PageIma
   std::vector<std::size_t> placeOf;
   for (const ComparisonRow& row : summary.rows) {
     const FamilyKey key = familyKeyOfCase(row.first);
-    const std::size_t place = key.destination * kConversionCount + static_cast<std::size_t>(key.conversion);
+    const std::size_t place =
+        key.destination * kConversionCount + static_cast<std::size_t>(key.conversion);
     if (placeOf.empty() || placeOf.back() != place) {
       placeOf.push_back(place);
-      byDestination.push_back(Group{families.destination(key.destination).name() +
-                                    (kDestinations[key.destination].source == DestinationSource::Screen ? " screen" : "") +
-                                    (key.conversion == Conversion::DisplayFormat ? ", converted" : "")});
+      byDestination.push_back(Group{
+          families.destination(key.destination).name() +
+          (kDestinations[key.destination].source == DestinationSource::Screen ? " screen" : "") +
+          (key.conversion == Conversion::DisplayFormat ? ", converted" : "")});
     }
     for (Group* group : {&byFamily[static_cast<std::size_t>(key.family)], &byDestination.back()}) {
       for (std::size_t k = 0; k < kCaseDifferences; ++k) group->cases[k] += row.cases[k];
@@ -182,8 +186,11 @@ void familySections(HtmlPage& page, const RunComparison& families, const PageIma
     }
   }
   for (const auto& [id, caption, first, groups] :
-       {std::tuple{"families-by-family", "The blit families' cases, family by family", "family", &byFamily},
-        std::tuple{"families-by-destination", "The blit families' cases, destination by destination", "destination", &byDestination}}) {
+       {std::tuple{"families-by-family", "The blit families' cases, family by family", "family",
+                   &byFamily},
+        std::tuple{"families-by-destination",
+                   "The blit families' cases, destination by destination", "destination",
+                   &byDestination}}) {
     HtmlTable table{id, caption, {first}, {}};
     for (const std::string& kind : kindHeaders()) table.headers.push_back(kind);
     table.headers.push_back("largest");
@@ -222,14 +229,18 @@ std::string htmlPage(const RunComparison& comparison, const std::string& stored,
   page.table(totalsTable("cases", "The cases, by kind", summary.cases));
   if (summary.differingDestinations > 0) {
     HtmlTable given{"destinations",
-                    "Destinations that SDL gave otherwise in the two runs (the cases on them are compared all the same)",
+                    "Destinations that SDL gave otherwise in the two runs (the cases on them are "
+                    "compared all the same)",
                     {"destination", "this run", "stored run"},
                     {}};
     for (const ComparedDestination& d : comparison.destinations) {
       if (!d.differs()) continue;
       const DestinationRow& row = kDestinations[d.row];
       given.addRow(true).cells = {
-          textCell(fmt::format("{} of {} bits", row.source == DestinationSource::Screen ? "the screen" : "an off-screen surface", row.bitsPerPixel)),
+          textCell(fmt::format(
+              "{} of {} bits",
+              row.source == DestinationSource::Screen ? "the screen" : "an off-screen surface",
+              row.bitsPerPixel)),
           textCell(givenText(d.thisRun)), textCell(givenText(d.storedRun))};
     }
     page.table(given);

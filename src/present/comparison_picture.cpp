@@ -50,17 +50,19 @@ SurfacePtr drawSweepComparison(const RunComparison& comparison) {
   std::vector<std::size_t> rows;  // of kDestinations, in their order
   for (const ComparedDestination& d : comparison.destinations) rows.push_back(d.row);
   const int ordersTop = kBodyTop + kLine;
-  const int height = ordersTop +
-                     static_cast<int>(rows.size() * kChannelOrders.size()) * kRowPitch +
+  const int height = ordersTop + static_cast<int>(rows.size() * kChannelOrders.size()) * kRowPitch +
                      static_cast<int>(rows.size()) * 4 + kLine + kMargin;
   Canvas canvas(std::max(kSweepWidth, kMargin + 90 * kGlyph), height);
-  drawHeader(canvas, comparison, "The sweep's cases compared: a destination and order a row, a colour a strip along alpha 0 to 255");
+  drawHeader(canvas, comparison,
+             "The sweep's cases compared: a destination and order a row, a colour a strip along "
+             "alpha 0 to 255");
   const int left = kMargin + kSweepLabelWidth;
   for (std::size_t c = 0; c < kColours.size(); ++c) {
     canvas.text(left + static_cast<int>(c) * kStripPitch, kBodyTop, colourName(kColours[c].colour));
   }
   const auto rowTop = [&](std::size_t destinationPlace, std::size_t order) {
-    return ordersTop + static_cast<int>(destinationPlace * kChannelOrders.size() + order) * kRowPitch +
+    return ordersTop +
+           static_cast<int>(destinationPlace * kChannelOrders.size() + order) * kRowPitch +
            static_cast<int>(destinationPlace) * 4;
   };
   for (std::size_t d = 0; d < rows.size(); ++d) {
@@ -74,10 +76,11 @@ SurfacePtr drawSweepComparison(const RunComparison& comparison) {
   for (const ComparedCase& c : comparison.cases) {
     const CaseKey key = caseKeyAt(c.index);
     const auto place = std::find(rows.begin(), rows.end(), key.destination) - rows.begin();
-    canvas.fill(PictureRect{left + static_cast<int>(key.colour) * kStripPitch + key.alpha,
-                            rowTop(static_cast<std::size_t>(place), static_cast<std::size_t>(key.order)),
-                            1, kMarkHeight},
-                colourOf(c.kind));
+    canvas.fill(
+        PictureRect{left + static_cast<int>(key.colour) * kStripPitch + key.alpha,
+                    rowTop(static_cast<std::size_t>(place), static_cast<std::size_t>(key.order)), 1,
+                    kMarkHeight},
+        colourOf(c.kind));
   }
   return canvas.release();
 }
@@ -151,7 +154,8 @@ SurfacePtr drawFamilyComparisonPicture(const RunComparison& families) {
   std::vector<std::size_t> rows;
   for (const ComparedCase& c : families.cases) {
     const FamilyKey key = familyKeyOfCase(c.index);
-    const std::size_t row = key.destination * kConversionCount + static_cast<std::size_t>(key.conversion);
+    const std::size_t row =
+        key.destination * kConversionCount + static_cast<std::size_t>(key.conversion);
     if (rows.empty() || rows.back() != row) rows.push_back(row);
   }
   const int headingsTop = kBodyTop + kLine;
@@ -175,25 +179,31 @@ SurfacePtr drawFamilyComparisonPicture(const RunComparison& families) {
   std::size_t place = 0;
   for (const ComparedCase& c : families.cases) {
     const FamilyKey key = familyKeyOfCase(c.index);
-    const std::size_t row = key.destination * kConversionCount + static_cast<std::size_t>(key.conversion);
+    const std::size_t row =
+        key.destination * kConversionCount + static_cast<std::size_t>(key.conversion);
     while (rows[place] != row) ++place;
-    int& kind = worst[place][static_cast<std::size_t>(key.family)][static_cast<std::size_t>(key.source)];
+    int& kind =
+        worst[place][static_cast<std::size_t>(key.family)][static_cast<std::size_t>(key.source)];
     kind = worseKind(kind, c.kind);
   }
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::size_t destination = rows[r] / kConversionCount;
     const auto conversion = static_cast<Conversion>(rows[r] % kConversionCount);
     const int top = rowsTop + static_cast<int>(r) * kSquarePitch;
-    canvas.text(kMargin, top, families.destination(destination).name() +
-                                  (kDestinations[destination].source == DestinationSource::Screen ? " screen" : "") +
-                                  (conversion == Conversion::DisplayFormat ? ", converted" : ""));
+    canvas.text(
+        kMargin, top,
+        families.destination(destination).name() +
+            (kDestinations[destination].source == DestinationSource::Screen ? " screen" : "") +
+            (conversion == Conversion::DisplayFormat ? ", converted" : ""));
     for (const BlitFamilyRow& f : kBlitFamilies) {
       for (const SourceFormatRow& s : kSourceFormats) {
         if (!familyApplies(f.family, s.format)) continue;
-        const int kind = worst[r][static_cast<std::size_t>(f.family)][static_cast<std::size_t>(s.format)];
+        const int kind =
+            worst[r][static_cast<std::size_t>(f.family)][static_cast<std::size_t>(s.format)];
         if (kind < 0) continue;
-        const PictureRect square{columns.left[static_cast<std::size_t>(f.family)][static_cast<std::size_t>(s.format)],
-                                 top, kSquare, kSquare};
+        const PictureRect square{
+            columns.left[static_cast<std::size_t>(f.family)][static_cast<std::size_t>(s.format)],
+            top, kSquare, kSquare};
         canvas.fill(square, colourOf(static_cast<CaseDifference>(kind)));
       }
     }

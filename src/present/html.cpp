@@ -29,8 +29,8 @@ th { background: #eee; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 tr.failing td:first-child { border-left: .35em solid #d55e00; }
 tr.failing td:first-child::before { content: "\2717\00a0"; color: #d55e00; }
-figure { margin: 1em 0; }
-figure img { max-width: 100%; height: auto; image-rendering: pixelated; border: 1px solid #ccc; }
+figure { margin: 1em 0; overflow-x: auto; }
+figure img { display: block; border: 1px solid #ccc; }
 figcaption { font-size: .9em; color: #333; }
 a { color: #0060a8; }
 @page { size: A4; margin: 14mm; }
@@ -41,7 +41,8 @@ a { color: #0060a8; }
   th, td { overflow-wrap: anywhere; word-break: break-word; white-space: normal; padding: .1em .2em; }
   td.n { white-space: normal; }
   tr { break-inside: avoid; }
-  figure { break-inside: avoid; }
+  figure { break-inside: avoid; overflow: visible; }
+  figure img { max-width: 100%; height: auto; }
 }
 )";
 

@@ -7,9 +7,9 @@
 namespace blendgrid {
 namespace {
 
-
 std::string fileNameOf(const MatrixRun& run) {
-  return run.platform + (run.implementation == SdlImplementation::Classic ? "-classic" : "-sdl2-based") +
+  return run.platform +
+         (run.implementation == SdlImplementation::Classic ? "-classic" : "-sdl2-based") +
          (run.vectorPathsOff ? "-simd-off" : "");
 }
 
@@ -41,14 +41,13 @@ std::string htmlPage(const Matrix& matrix) {
   table.headers.emplace_back("destinations given otherwise");
   for (const MatrixPlatform& platform : matrix.platforms) {
     for (const MatrixComparison& c : platform.comparisons) {
-      for (const auto& [kind, cell] : {std::pair{RunKind::TwinPairs, &c.twinPairs},
-                                       std::pair{RunKind::Sweep, &c.sweep}}) {
+      for (const auto& [kind, cell] :
+           {std::pair{RunKind::TwinPairs, &c.twinPairs}, std::pair{RunKind::Sweep, &c.sweep}}) {
         if (!*cell) continue;
         HtmlRow& row = table.addRow(!(*cell)->equal());
         HtmlCell summary = textCell(cellText(*cell));
         summary.link = comparisonPageName(kind, c.thisRun, c.storedRun);
-        row.cells = {summary,
-                     textCell(printable(platformHeading(platform))),
+        row.cells = {summary, textCell(printable(platformHeading(platform))),
                      textCell(matrixRunLabel(c.thisRun)),
                      textCell(printable(c.storedRun.platform) + " " + matrixRunLabel(c.storedRun)),
                      textCell(std::string(caseSpaceOf(kind).name))};

@@ -82,7 +82,6 @@ constexpr int kLegendHeight =
 
 constexpr std::array<int, 5> kAlphaTicks{0, 64, 128, 192, 255};
 
-
 void drawGrid(Canvas& canvas, const PictureRect& at, const PixelGrid& grid) {
   for (int y = 0; y < grid.height; ++y) {
     for (int x = 0; x < grid.width; ++x) {

@@ -20,7 +20,6 @@ std::string deviationText(const Rgba& produced, const Rgba& ideal) {
   return fmt::format("{:+},{:+},{:+}", d[0], d[1], d[2]);
 }
 
-
 std::string pairsVerdict(const TwinReport& report) {
   return fmt::format(
       "{} of {} pairs identical; largest difference between twins: {}; largest deviation from "
@@ -47,10 +46,10 @@ void firstUnlikeRgba(const SweepReport& report, const SweepSummary& summary, Htm
           values += line + rgbCellText(c.points[p].value);
           references += line + ("RGBA " + rgbCellText(reference.points[p].value));
         }
-        table.addRow(true).cells = {textCell("unlike RGBA"),
-                                    textCell(destinationLabel(report.record(d.destination))),
-                                    textCell(caseName(c.key)), textCell(points),
-                                    textCell(values), textCell(references)};
+        table.addRow(true).cells = {
+            textCell("unlike RGBA"),   textCell(destinationLabel(report.record(d.destination))),
+            textCell(caseName(c.key)), textCell(points),
+            textCell(values),          textCell(references)};
         break;
       }
     }
@@ -64,17 +63,19 @@ void firstAlphaChanges(const SweepReport& report, const SweepSummary& summary, H
     const AlphaChange::Pixel& first = *c.destinationAlpha->first;
     HtmlRow& row = table.addRow(true);
     row.cells = {textCell("destination alpha changed"),
-                 textCell(destinationLabel(report.record(d.destination))), textCell(caseName(c.key)),
-                 textCell(pointText(first.x, first.y)), textCell(fmt::format("alpha {}", first.after)),
+                 textCell(destinationLabel(report.record(d.destination))),
+                 textCell(caseName(c.key)),
+                 textCell(pointText(first.x, first.y)),
+                 textCell(fmt::format("alpha {}", first.after)),
                  textCell(fmt::format("alpha {}, as before the blit", first.before))};
   }
 }
 
 // A family case's record, by its index in the family sweep's space.
 const FamilyRecord* recordAt(const FamilySweep& families, std::size_t index) {
-  const auto it = std::lower_bound(
-      families.records.begin(), families.records.end(), index,
-      [](const FamilyRecord& r, std::size_t i) { return r.index < i; });
+  const auto it =
+      std::lower_bound(families.records.begin(), families.records.end(), index,
+                       [](const FamilyRecord& r, std::size_t i) { return r.index < i; });
   return it != families.records.end() && it->index == index ? &*it : nullptr;
 }
 
@@ -145,9 +146,12 @@ void firstFamilyFindings(const SweepReport& report, const std::vector<FamilyFind
         value += "\n" + rgbCellText(record->points[p].value);
         expected += "\nideal " + rgbCellText(record->points[p].blendingIdeal);
       }
-      table.addRow(true).cells = {textCell(check.name), textCell(familyDestinationText(report, key)),
-                                  textCell(familyCaseText(key)), textCell(where),
-                                  textCell(value), textCell(expected)};
+      table.addRow(true).cells = {textCell(check.name),
+                                  textCell(familyDestinationText(report, key)),
+                                  textCell(familyCaseText(key)),
+                                  textCell(where),
+                                  textCell(value),
+                                  textCell(expected)};
     }
   }
 }
@@ -173,10 +177,8 @@ struct FamilyTotals {
 
 HtmlTable familyTable(const std::string& id, const std::string& caption, const std::string& first,
                       const std::vector<FamilyTotals>& rows) {
-  HtmlTable table{id,
-                  caption,
-                  {first, "cases", "refused", "ref.", "twin", "keyed", "alpha", "ideal"},
-                  {}};
+  HtmlTable table{
+      id, caption, {first, "cases", "refused", "ref.", "twin", "keyed", "alpha", "ideal"}, {}};
   for (const FamilyTotals& t : rows) {
     if (t.cases == 0) continue;
     HtmlRow& row = table.addRow(t.failing());
@@ -216,8 +218,9 @@ void familySections(HtmlPage& page, const SweepReport& report,
       "difference from the table's ideal at the sample points, in levels.");
   page.table(familyTable("families-by-family", "Each check's cases, family by family", "family",
                          byFamily));
-  page.table(familyTable("families-by-destination", "Each check's cases, destination by destination",
-                         "destination", byDestination));
+  page.table(familyTable("families-by-destination",
+                         "Each check's cases, destination by destination", "destination",
+                         byDestination));
 }
 
 HtmlTable findingsTable(const std::string& caption) {
@@ -232,7 +235,8 @@ HtmlTable findingsTable(const std::string& caption) {
 std::vector<std::pair<std::string, std::string>> runFacts(const LibraryVersions& lib) {
   std::vector<std::pair<std::string, std::string>> facts{{"SDL", sdlDescription(lib)}};
   if (!lib.sdlLibrary.empty()) facts.emplace_back("loaded from", printable(lib.sdlLibrary));
-  facts.emplace_back("SDL_gfx", printable(lib.sdlGfxBuilt) + ", the headers this program was built with");
+  facts.emplace_back("SDL_gfx",
+                     printable(lib.sdlGfxBuilt) + ", the headers this program was built with");
   if (lib.run) {
     const RunSetting& run = *lib.run;
     std::string ran = printable(run.platform) + ", " + runWayName(run.ran);
@@ -312,11 +316,13 @@ std::string htmlPage(const TwinReport& report, const TwinPictures& pictures) {
                   {}};
   for (std::size_t i = 0; i < report.pairs.size(); ++i) {
     for (const IdealCheck& c : report.pairs[i].ideal) {
-      ideal.addRow(c.rgba != c.abgr).cells = {
-          numberCell(static_cast<long long>(i + 1)), textCell(c.backdropName),
-          textCell(rgbCellText(c.ideal)),                textCell(rgbCellText(c.rgba)),
-          textCell(deviationText(c.rgba, c.ideal)),      textCell(rgbCellText(c.abgr)),
-          textCell(deviationText(c.abgr, c.ideal))};
+      ideal.addRow(c.rgba != c.abgr).cells = {numberCell(static_cast<long long>(i + 1)),
+                                              textCell(c.backdropName),
+                                              textCell(rgbCellText(c.ideal)),
+                                              textCell(rgbCellText(c.rgba)),
+                                              textCell(deviationText(c.rgba, c.ideal)),
+                                              textCell(rgbCellText(c.abgr)),
+                                              textCell(deviationText(c.abgr, c.ideal))};
     }
   }
   page.table(ideal);
@@ -341,16 +347,16 @@ std::string htmlPage(const SweepReport& report, const PageImage& picture) {
   } else {
     int destinations = 0;
     for (const DestinationSummary& d : summary.destinations) destinations += d.differingCases > 0;
-    verdicts.push_back(
-        fmt::format("Orders unlike RGBA on {} of {} destinations: {} of {} cases, by up to {}.",
-                    destinations, measured, summary.differingCases, compared,
-                    summary.largestDifference));
+    verdicts.push_back(fmt::format(
+        "Orders unlike RGBA on {} of {} destinations: {} of {} cases, by up to {}.", destinations,
+        measured, summary.differingCases, compared, summary.largestDifference));
   }
   verdicts.push_back(fmt::format("Largest blending error: {}; largest overall error: {}.",
-                                 std::abs(summary.blending.error), std::abs(summary.overall.error)));
+                                 std::abs(summary.blending.error),
+                                 std::abs(summary.overall.error)));
   if (summary.casesChangingAlpha > 0) {
-    verdicts.push_back(
-        fmt::format("A blit changed the destination's alpha in {} cases.", summary.casesChangingAlpha));
+    verdicts.push_back(fmt::format("A blit changed the destination's alpha in {} cases.",
+                                   summary.casesChangingAlpha));
   }
   if (summary.unusableScreens > 0) {
     verdicts.push_back(fmt::format("Screens unusable: {}.", summary.unusableScreens));
@@ -388,7 +394,7 @@ std::string htmlPage(const SweepReport& report, const PageImage& picture) {
   for (const DestinationRecord& d : report.destinations) {
     const bool screen = d.row().source == DestinationSource::Screen;
     const bool given = d.status != DestinationStatus::Refused;
-    std::string status = d.status == DestinationStatus::Measured   ? "measured"
+    std::string status = d.status == DestinationStatus::Measured  ? "measured"
                          : d.status == DestinationStatus::Refused ? "refused by SDL"
                                                                   : "unusable";
     if (d.status == DestinationStatus::Measured && !d.palette.empty()) {
@@ -411,7 +417,8 @@ std::string htmlPage(const SweepReport& report, const PageImage& picture) {
         "Of the {} cases of each order, those whose composite differs from the RGBA composite "
         "on the same destination, and by how many levels at most.",
         kCasesPerOrder));
-    HtmlTable orders{"against-rgba", "Cases unlike RGBA, by destination and order", {"destination"}, {}};
+    HtmlTable orders{
+        "against-rgba", "Cases unlike RGBA, by destination and order", {"destination"}, {}};
     for (const ChannelOrderInfo& order : kChannelOrders) {
       if (order.order != kReferenceOrder) orders.headers.push_back(order.name);
     }
@@ -434,11 +441,11 @@ std::string htmlPage(const SweepReport& report, const PageImage& picture) {
         "composite against the cell that SDL_gfx stored, over the backdrop ideally, as the "
         "destination holds it; overall: the composite against the colour and alpha asked for, "
         "ideally.");
-    HtmlTable errors{"errors",
-                     "Errors by destination",
-                     {"destination", "blending", "overall", "largest blending error",
-                      "composite", "ideal"},
-                     {}};
+    HtmlTable errors{
+        "errors",
+        "Errors by destination",
+        {"destination", "blending", "overall", "largest blending error", "composite", "ideal"},
+        {}};
     for (const DestinationSummary& d : summary.destinations) {
       const SweepCase& worst = report.cases.at(d.blending.caseIndex);
       const PointCheck& point = worst.points.at(d.blending.point);

@@ -276,7 +276,8 @@ Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& stor
       const bool compareWithReference =
           reference != nullptr && reference != run &&
           (run->name.vectorPathsOff ? !run->asked().empty() : platform != runs.native());
-      if (compareWithReference) row.comparisons.push_back(compared(*run, *reference, eachComparison));
+      if (compareWithReference)
+        row.comparisons.push_back(compared(*run, *reference, eachComparison));
       if (run->name.implementation == SdlImplementation::Sdl2Based && !run->name.vectorPathsOff) {
         if (const RunPair* classic =
                 runs.find(MatrixRun{platform, SdlImplementation::Classic, false})) {

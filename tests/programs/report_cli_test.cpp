@@ -591,8 +591,7 @@ TEST_F(ReportProgramTest, ThePicturesAreWrittenBesideTheReportWithoutChangingIt)
 
 // The bytes of the base64 text, as a data: URL holds them.
 std::string fromBase64(const std::string& text) {
-  const std::string digits =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string bytes;
   unsigned bits = 0;
   int held = 0;
@@ -623,16 +622,16 @@ std::vector<std::string> inlinePictures(const std::string& page) {
 // own files hold them, and nothing it would fetch or run.
 TEST_F(ReportProgramTest, ThePageHoldsTheReportAndItsPicturesInline) {
   ScratchDirectory dir;
-  const ProgramResult run =
-      runReport({"--json", "--image", "image.png", "--diff-image", "twins.png", "--html",
-                 "page.html"},
-                inDirectory(dir));
+  const ProgramResult run = runReport(
+      {"--json", "--image", "image.png", "--diff-image", "twins.png", "--html", "page.html"},
+      inDirectory(dir));
   ASSERT_LE(run.exitStatus, 1) << run.err;
   EXPECT_EQ(run.out, runReport({"--json"}).out);
   const json report = json::parse(run.out);
   const std::string page = testing::readText(dir / "page.html");
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_NE(page.find(std::to_string(report["summary"]["identical_pairs"].get<int>()) + " of 8 pairs identical"),
+  EXPECT_NE(page.find(std::to_string(report["summary"]["identical_pairs"].get<int>()) +
+                      " of 8 pairs identical"),
             std::string::npos);
   EXPECT_NE(page.find(report["sdl"]["linked_version"].get<std::string>()), std::string::npos);
   EXPECT_EQ(inlinePictures(page), (std::vector<std::string>{testing::readText(dir / "twins.png"),
@@ -648,14 +647,14 @@ TEST_F(ReportProgramTest, ThePageHoldsTheReportAndItsPicturesInline) {
   hostile["sdl_gfx"]["built_with"] = "</style><b>";
   testing::writeText(dir / "hostile.json", hostile.dump());
   testing::writeText(dir / "report.json", run.out);
-  const ProgramResult compared = runReport(
-      {"--run", "hostile.json", "--against", "report.json", "--html", "compared.html"},
-      inDirectory(dir));
+  const ProgramResult compared =
+      runReport({"--run", "hostile.json", "--against", "report.json", "--html", "compared.html"},
+                inDirectory(dir));
   ASSERT_EQ(compared.exitStatus, 0) << compared.err;
   const std::string comparison = testing::readText(dir / "compared.html");
-  for (const char* shown : {"/lib/&lt;script&gt;alert(1)&lt;/script&gt;.so",
-                            "1.2.15&quot;&gt;&lt;img src=x onerror=alert(1)&gt;",
-                            "&lt;/style&gt;&lt;b&gt;"}) {
+  for (const char* shown :
+       {"/lib/&lt;script&gt;alert(1)&lt;/script&gt;.so",
+        "1.2.15&quot;&gt;&lt;img src=x onerror=alert(1)&gt;", "&lt;/style&gt;&lt;b&gt;"}) {
     EXPECT_NE(comparison.find(shown), std::string::npos) << shown;
   }
   for (const char* made : {"<script", "<img src=x", "</style><b>"}) {
@@ -814,8 +813,9 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             {"--image", "keep.png", "--html", "missing/page.html"},
             "cannot write missing/page.html: cannot create a file in its directory: No such file "
             "or directory"},
-           {"the page's write", "fsync:3", {"--image", "keep.png", "--diff-image", "twins.png",
-                                           "--html", "page.html"},
+           {"the page's write",
+            "fsync:3",
+            {"--image", "keep.png", "--diff-image", "twins.png", "--html", "page.html"},
             "cannot write page.html: writing failed: Input/output error"},
            {"a directory in the way of the second file",
             "",

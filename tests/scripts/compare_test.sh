@@ -70,6 +70,8 @@ mkdir "$dir"
 echo stale >"$dir/twin-pairs-s390x-classic.json.gz"
 echo stale >"$dir/twin-pairs-$host-classic.json.gz"
 echo stale >"$dir/sweep-s390x-classic-vs-$host-classic.json"
+echo stale >"$dir/sweep-s390x-classic-vs-$host-classic.html"
+echo stale >"$dir/index.html"
 echo stale >"$dir/twins-s390x-classic.json.gz"
 echo stale >"$dir/twins-$host-classic-vs-$host-classic.txt"
 echo stale >"$dir/matrix.txt"
@@ -120,7 +122,7 @@ grep -qx "$host, natively" "$dir/matrix.txt" || fail "no heading for $host"$'\n'
 # and vector paths its name says.
 implementations=(classic)
 [ "$expected" -gt 1 ] && implementations+=(sdl2-based)
-files=(matrix.txt matrix.json notes.txt)
+files=(matrix.txt matrix.json notes.txt index.html)
 for implementation in "${implementations[@]}"; do
   for name in "$implementation" "$implementation-simd-off"; do
     for kind in twin-pairs sweep; do
@@ -163,6 +165,14 @@ file() {
   [ "$3" = false ] || name+=-simd-off
   echo "$dir/$4-$1-$name.json.gz"
 }
+# page PLATFORM IMPLEMENTATION OFF PLATFORM IMPLEMENTATION OFF KIND: the
+# comparison's page beside the matrix's.
+page() {
+  local this stored
+  this=$(basename "$(file "$1" "$2" "$3" "$7")" .json.gz)
+  stored=$(basename "$(file "$4" "$5" "$6" "$7")" .json.gz)
+  echo "$dir/$this-vs-${stored#"$7"-}.html"
+}
 # Each comparison's figures are those that blendgrid-report --run --against
 # finds of the two runs, and add up to the cases of the runs compared; each
 # is a row of the text, with the same figures.
@@ -184,6 +194,11 @@ while IFS=$'\t' read -r this_platform this_implementation this_off stored_platfo
       grep -qE -- "  -( |$)" <<<"$row" || fail "the row \"$row\" shows a $kind that was not compared"
       continue
     fi
+    # Its page, which the matrix's page links.
+    linked=$(page "$this_platform" "$this_implementation" "$this_off" "$stored_platform" "$stored_implementation" "$stored_off" "$kind")
+    [ -s "$linked" ] && grep -qF "href=\"${linked##*/}\"" "$dir/index.html" ||
+      fail "$label: no page $linked that index.html links"
+    files+=("${linked##*/}")
     args=(--json --run "$this_run" --against "$stored_run")
     status=0
     "$report" "${args[@]}" >"$tmp/comparison.json" || status=$?

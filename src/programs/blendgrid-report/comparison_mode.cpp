@@ -1,7 +1,7 @@
 #include <optional>
 
-#include "modes.h"
 #include "files/image_file.h"
+#include "modes.h"
 #include "present/comparison_html.h"
 #include "present/comparison_json.h"
 #include "present/comparison_picture.h"
@@ -57,7 +57,8 @@ Outcome compareStoredRuns(const Options& options) {
   presentComparison(comparison, options, outcome);
   if (options.json) outcome.printed += '\n';
   if (options.htmlPath) {
-    outcome.files.push_back(writePendingFile(comparisonPage(comparison, options), *options.htmlPath));
+    outcome.files.push_back(
+        writePendingFile(comparisonPage(comparison, options), *options.htmlPath));
   }
   return outcome;
 }

@@ -1,7 +1,7 @@
 #include <string>
 
-#include "modes.h"
 #include "files/image_file.h"
+#include "modes.h"
 #include "present/matrix_html.h"
 #include "present/matrix_json.h"
 #include "present/matrix_text.h"
@@ -31,7 +31,8 @@ Outcome tabulateMatrix(const Options& options) {
     };
   }
   const Matrix matrix = tabulate(directory, readStoredRunsIn(directory), eachPage);
-  if (options.htmlPath) outcome.files.push_back(writePendingFile(htmlPage(matrix), *options.htmlPath));
+  if (options.htmlPath)
+    outcome.files.push_back(writePendingFile(htmlPage(matrix), *options.htmlPath));
   outcome.status = exitStatusFor(matrix);
   outcome.printed = options.json ? jsonText(matrix) + "\n" : toText(matrix);
   return outcome;

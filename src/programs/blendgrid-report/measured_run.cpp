@@ -104,7 +104,8 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
 
   doing = "measuring";
   MeasuredRun run{
-      options, detectLibraryVersions(std::move(setting)), std::move(storedRun), doing, {}, {}, {}, {}};
+      options, detectLibraryVersions(std::move(setting)), std::move(storedRun), doing, {}, {}, {},
+      {}};
   if (sweep) reportSweep(run, std::move(*sweep));
   if (measuresTwinPairs) reportTwinPairs(run, backdrop->get());
 
