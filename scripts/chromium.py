@@ -30,11 +30,18 @@ class Chromium:
         if program is None:
             raise BrowserError("chromium is not on PATH: scripts/install-deps.sh test installs it")
         self.profile = tempfile.mkdtemp(prefix="blendgrid-chromium-")
+        # Nothing from the network: a closed network refuses the browser's
+        # own connections, and a page of ours fetches nothing.
+        flags = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                 "--no-default-browser-check", "--disable-extensions", "--hide-scrollbars",
+                 "--force-device-scale-factor=1", "--font-render-hinting=none",
+                 "--remote-debugging-port=0", "--user-data-dir=" + self.profile]
+        # Chromium will not start as root in its sandbox; nobody else loses it.
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")
         self.process = subprocess.Popen(
-            [program, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-             "--no-default-browser-check", "--disable-extensions", "--hide-scrollbars",
-             "--force-device-scale-factor=1", "--font-render-hinting=none",
-             "--remote-debugging-port=0", "--user-data-dir=" + self.profile, "about:blank"],
+            [program, *flags, "about:blank"],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port = self._port()
         targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list", timeout=30))

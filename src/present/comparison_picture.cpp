@@ -40,8 +40,8 @@ void drawHeader(Canvas& canvas, const RunComparison& comparison, const std::stri
 
 // The sweep: a row for each destination and order that either run has, a
 // strip of 256 alphas for each colour.
-constexpr int kSweepLabelWidth = 15 * kGlyph;
-constexpr int kStripGap = 8;
+constexpr int kSweepLabelWidth = 14 * kGlyph;
+constexpr int kStripGap = 4;
 constexpr int kStripPitch = kAlphaLevels + kStripGap;
 constexpr int kSweepWidth =
     kMargin + kSweepLabelWidth + static_cast<int>(kColours.size()) * kStripPitch + kMargin;

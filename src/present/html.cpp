@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kStyle = R"(
 :root { color-scheme: light; }
 body { font: 15px/1.45 system-ui, sans-serif; color: #111; background: #fff;
-       max-width: 72em; margin: 0 auto; padding: 0 1em 2em; }
+       max-width: 80em; margin: 0 auto; padding: 0 1em 2em; }
 h1 { font-size: 1.5em; margin: .8em 0 .3em; }
 h2 { font-size: 1.2em; margin: 1.6em 0 .4em; border-bottom: 1px solid #ccc; }
 h3 { font-size: 1em; margin: 1.2em 0 .3em; }
