@@ -4,6 +4,7 @@
 // data for the reports to present.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -44,6 +45,24 @@ struct FamilyFindings {
                alphaUnlikePromise.cases >
            0;
   }
+};
+
+// The findings of several of those together: each check's cases summed,
+// the largest deviation kept.
+struct FindingTotals {
+  std::size_t cases = 0, refused = 0, reference = 0, twin = 0, keyed = 0, alpha = 0;
+  int ideal = 0;
+
+  void add(const FamilyFindings& f) {
+    cases += f.cases;
+    refused += f.refused.cases;
+    reference += f.unlikeReference.cases;
+    twin += f.unlikePlainTwin.cases;
+    keyed += f.keyedChanged.cases;
+    alpha += f.alphaUnlikePromise.cases;
+    ideal = std::max(ideal, f.largestIdealDeviation);
+  }
+  bool anyFinding() const { return refused + reference + twin + keyed + alpha > 0; }
 };
 
 // The findings of every family onto every destination and conversion that

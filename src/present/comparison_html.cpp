@@ -6,6 +6,7 @@
 #include <numeric>
 #include <tuple>
 
+#include "present/comparison_text.h"
 #include "present/names.h"
 #include "present/report_html.h"
 #include "runs/run_format.h"
@@ -114,15 +115,6 @@ HtmlTable firstCasesTable(const std::string& id, const RunComparison& comparison
     }
   }
   return table;
-}
-
-// A destination as a run gave it: "BGR888, 3 bytes a pixel, measured".
-std::string givenText(const std::optional<DestinationDigest>& d) {
-  if (!d) return "not in the run";
-  std::string text = d->name;
-  if (d->bytesPerPixel != 0) text += fmt::format(", {} bytes a pixel", d->bytesPerPixel);
-  if (d->paletteColours != 0) text += fmt::format(", {} colours", d->paletteColours);
-  return text + ", " + std::string(statusName(d->status));
 }
 
 // The cases row by row: a sweep's by destination and order.

@@ -40,15 +40,6 @@ std::string pairName(std::size_t index) {
   return fmt::format("pair {}, {} alpha {}", index + 1, colourName(cell.colour), cell.alpha);
 }
 
-// A destination as a run gave it: "BGR888, 3 bytes a pixel, measured".
-std::string givenText(const std::optional<DestinationDigest>& d) {
-  if (!d) return "not in the run";
-  std::string text = d->name;
-  if (d->bytesPerPixel != 0) text += fmt::format(", {} bytes a pixel", d->bytesPerPixel);
-  if (d->paletteColours != 0) text += fmt::format(", {} colours", d->paletteColours);
-  return text + ", " + std::string(statusName(d->status));
-}
-
 // The destinations that SDL gave otherwise in the two runs, told first: a
 // program that writes pixels to them works in one run and not the other.
 std::string destinationsText(const RunComparison& comparison, int differing) {
@@ -308,6 +299,14 @@ std::string casesText(const RunComparison& comparison, const std::string& stored
 }
 
 }  // namespace
+
+std::string givenText(const std::optional<DestinationDigest>& d) {
+  if (!d) return "not in the run";
+  std::string text = d->name;
+  if (d->bytesPerPixel != 0) text += fmt::format(", {} bytes a pixel", d->bytesPerPixel);
+  if (d->paletteColours != 0) text += fmt::format(", {} colours", d->paletteColours);
+  return text + ", " + std::string(statusName(d->status));
+}
 
 std::string toText(const RunComparison& comparison, const std::string& stored,
                    const std::optional<std::string>& thisFile) {

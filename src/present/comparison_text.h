@@ -11,6 +11,10 @@
 
 namespace blendgrid {
 
+// A destination as a run gave it: "BGR888, 3 bytes a pixel, measured", or
+// "not in the run".
+std::string givenText(const std::optional<DestinationDigest>& destination);
+
 // stored names the stored run's file; thisFile the file this run was read
 // from, if it was (blendgrid-report --run).
 std::string toText(const RunComparison& comparison, const std::string& stored,

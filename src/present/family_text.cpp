@@ -11,26 +11,9 @@
 namespace blendgrid {
 namespace {
 
-// The findings of several rows together: the counts summed, the largest
-// deviation kept.
-struct Totals {
-  std::size_t cases = 0, refused = 0, reference = 0, twin = 0, keyed = 0, alpha = 0;
-  int ideal = 0;
-
-  void add(const FamilyFindings& f) {
-    cases += f.cases;
-    refused += f.refused.cases;
-    reference += f.unlikeReference.cases;
-    twin += f.unlikePlainTwin.cases;
-    keyed += f.keyedChanged.cases;
-    alpha += f.alphaUnlikePromise.cases;
-    ideal = std::max(ideal, f.largestIdealDeviation);
-  }
-};
-
 constexpr const char* kRow = "{:<26} {:>7} {:>7} {:>7} {:>6} {:>6} {:>6} {:>5}\n";
 
-std::string rowText(const std::string& name, const Totals& t) {
+std::string rowText(const std::string& name, const FindingTotals& t) {
   return fmt::format(kRow, name, t.cases, t.refused, t.reference, t.twin, t.keyed, t.alpha,
                      t.ideal);
 }
@@ -51,8 +34,8 @@ std::string familyFindingsText(const std::vector<FamilyFindings>& findings,
       "a keyed pixel changed the destination. alpha: the destination's alpha is\n"
       "not what SDL 1.2's table of blit semantics promises. ideal: the largest\n"
       "difference from the table's ideal at the sample points, in levels.\n\n";
-  std::array<Totals, kBlitFamilies.size()> byFamily{};
-  std::vector<std::pair<std::string, Totals>> byDestination;
+  std::array<FindingTotals, kBlitFamilies.size()> byFamily{};
+  std::vector<std::pair<std::string, FindingTotals>> byDestination;
   for (const FamilyFindings& f : findings) {
     byFamily[static_cast<std::size_t>(f.family)].add(f);
     std::string name = destinationName(f.destination);
@@ -61,13 +44,13 @@ std::string familyFindingsText(const std::vector<FamilyFindings>& findings,
     }
     if (f.conversion == Conversion::DisplayFormat) name += ", converted";
     if (byDestination.empty() || byDestination.back().first != name) {
-      byDestination.emplace_back(name, Totals{});
+      byDestination.emplace_back(name, FindingTotals{});
     }
     byDestination.back().second.add(f);
   }
   out += headText("family");
   for (const BlitFamilyRow& f : kBlitFamilies) {
-    const Totals& t = byFamily[static_cast<std::size_t>(f.family)];
+    const FindingTotals& t = byFamily[static_cast<std::size_t>(f.family)];
     if (t.cases > 0) out += rowText(f.name, t);
   }
   out += "\n" + headText("destination");

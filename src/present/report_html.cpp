@@ -156,33 +156,20 @@ void firstFamilyFindings(const SweepReport& report, const std::vector<FamilyFind
   }
 }
 
-// The counts of every check, summed over rows of the findings that share
-// a name.
+// The findings of the rows that share a name.
 struct FamilyTotals {
   std::string name;
-  std::size_t cases = 0, refused = 0, reference = 0, twin = 0, keyed = 0, alpha = 0;
-  int ideal = 0;
-
-  void add(const FamilyFindings& f) {
-    cases += f.cases;
-    refused += f.refused.cases;
-    reference += f.unlikeReference.cases;
-    twin += f.unlikePlainTwin.cases;
-    keyed += f.keyedChanged.cases;
-    alpha += f.alphaUnlikePromise.cases;
-    ideal = std::max(ideal, f.largestIdealDeviation);
-  }
-  bool failing() const { return refused + reference + twin + keyed + alpha > 0; }
+  FindingTotals totals;
 };
 
 HtmlTable familyTable(const std::string& id, const std::string& caption, const std::string& first,
                       const std::vector<FamilyTotals>& rows) {
   HtmlTable table{
       id, caption, {first, "cases", "refused", "ref.", "twin", "keyed", "alpha", "ideal"}, {}};
-  for (const FamilyTotals& t : rows) {
+  for (const auto& [name, t] : rows) {
     if (t.cases == 0) continue;
-    HtmlRow& row = table.addRow(t.failing());
-    row.cells = {textCell(t.name),
+    HtmlRow& row = table.addRow(t.anyFinding());
+    row.cells = {textCell(name),
                  numberCell(static_cast<long long>(t.cases), "cases"),
                  numberCell(static_cast<long long>(t.refused), "refused"),
                  numberCell(static_cast<long long>(t.reference), "unlike_reference"),
@@ -200,13 +187,13 @@ void familySections(HtmlPage& page, const SweepReport& report,
   for (std::size_t f = 0; f < byFamily.size(); ++f) byFamily[f].name = kBlitFamilies[f].name;
   std::vector<FamilyTotals> byDestination;
   for (const FamilyFindings& f : findings) {
-    byFamily[static_cast<std::size_t>(f.family)].add(f);
+    byFamily[static_cast<std::size_t>(f.family)].totals.add(f);
     const std::string name =
         familyDestinationText(report, FamilyKey{f.destination, f.conversion, f.family});
     if (byDestination.empty() || byDestination.back().name != name) {
-      byDestination.push_back(FamilyTotals{name});
+      byDestination.push_back(FamilyTotals{name, {}});
     }
-    byDestination.back().add(f);
+    byDestination.back().totals.add(f);
   }
   page.heading("The blit families");
   page.paragraph(
