@@ -42,8 +42,11 @@ AskedSet* askedSet = &localSet;
 __attribute__((constructor)) void makeSharedSet() {
   // An atomic that took a lock would take one of this process's own, which
   // the other processes do not see. ARMv5 (armel) promises none when it is
-  // compiled, and its kernel's helpers give one when it runs.
-  if (!localSet.is_lock_free()) return;
+  // compiled, and its kernel's helpers give one when it runs. Elsewhere the
+  // compiler knows, and asking would need libatomic.
+  if constexpr (!AskedSet::is_always_lock_free) {
+    if (!localSet.is_lock_free()) return;
+  }
   void* page =
       mmap(nullptr, sizeof(AskedSet), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (page == MAP_FAILED) return;

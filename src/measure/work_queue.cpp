@@ -22,10 +22,13 @@ WorkQueue::WorkQueue(std::size_t count) : counters_(nullptr), count_(0) {
   counters_ = new (page) Counters{{0}, {0}};
   // Only an atomic without a lock works across processes: a lock would be
   // each process's own. ARMv5 (armel) promises none when it is compiled,
-  // and its kernel's helpers give one when it runs, so this is asked then.
-  if (!counters_->next.is_lock_free() || !counters_->finished.is_lock_free()) {
-    munmap(counters_, sizeof *counters_);
-    throw Error("cannot hand out the work: this machine's atomics take a lock");
+  // and its kernel's helpers give one when it runs, so there it is asked
+  // then. Elsewhere the compiler knows, and asking would need libatomic.
+  if constexpr (!std::atomic<std::uint32_t>::is_always_lock_free) {
+    if (!counters_->next.is_lock_free() || !counters_->finished.is_lock_free()) {
+      munmap(counters_, sizeof *counters_);
+      throw Error("cannot hand out the work: this machine's atomics take a lock");
+    }
   }
 }
 
