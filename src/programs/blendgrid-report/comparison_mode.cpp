@@ -60,6 +60,12 @@ Outcome compareStoredRuns(const Options& options) {
     outcome.files.push_back(
         writePendingFile(comparisonPage(comparison, options), *options.htmlPath));
   }
+  if (options.reproduceDirectory) {
+    for (PendingFile& file : writeReproducers(comparison, runs.thisRun, runs.storedRun,
+                                              *options.reproduceDirectory)) {
+      outcome.files.push_back(std::move(file));
+    }
+  }
   return outcome;
 }
 

@@ -38,6 +38,10 @@ blendgrid::cli::Outcome run(const blendgrid::cli::Options& options) {
       doing = "tabulating the stored runs";
       return blendgrid::cli::tabulateMatrix(options);
     }
+    if (options.reproduce) {
+      doing = "measuring the case";
+      return blendgrid::cli::reproduceCase(options);
+    }
     if (options.runPath) {
       doing = "comparing the stored runs";
       return blendgrid::cli::compareStoredRuns(options);

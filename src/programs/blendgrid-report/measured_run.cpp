@@ -26,8 +26,16 @@ void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
     }
     return;
   }
-  const RunComparison comparison = compareRuns(digest(), *storedRun);
+  const RunDigest thisRun = digest();
+  const RunComparison comparison = compareRuns(thisRun, *storedRun);
   presentComparison(comparison, options, outcome);
+  if (options.reproduceDirectory) {
+    doing = "writing the reproducers";
+    for (PendingFile& file :
+         writeReproducers(comparison, thisRun, *storedRun, *options.reproduceDirectory)) {
+      outcome.files.push_back(std::move(file));
+    }
+  }
   if (options.htmlPath) {
     doing = "writing the comparison's page";
     page = [html = comparisonPage(comparison, options)](SDL_Surface*) { return html; };

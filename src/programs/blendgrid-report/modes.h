@@ -93,4 +93,14 @@ Outcome compareStoredRuns(const Options& options);
 // The matrix of the stored runs in --matrix's directory.
 Outcome tabulateMatrix(const Options& options);
 
+// The program of --reproduce's case, measured alone.
+Outcome reproduceCase(const Options& options);
+
+// The programs of --reproduce-dir, of the first case of each kind of
+// difference in each group of a comparison's cases, and their README,
+// written into directory, which is made where there is none.
+std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
+                                          const RunDigest& thisRun, const RunDigest& storedRun,
+                                          const std::string& directory);
+
 }  // namespace blendgrid::cli

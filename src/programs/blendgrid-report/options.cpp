@@ -145,6 +145,20 @@ std::string conflictOf(const Options& options) {
     return "--run measures nothing, so it draws no image or picture and chooses no "
            "destination, family or source";
   }
+  if (options.reproduce &&
+      (options.json || options.sweep || options.againstPath || options.runPath ||
+       options.matrixDirectory || options.imagePath || options.diffImagePath ||
+       options.sweepImagePath || options.htmlPath || options.destinationsChosen ||
+       options.familiesChosen || options.sourcesChosen || options.reproduceDirectory)) {
+    return "--reproduce writes one case's program, and measures or reports nothing else: give "
+           "it alone";
+  }
+  if (options.reproduceDirectory && !options.againstPath) {
+    return "--reproduce-dir writes the differences of a comparison: give --against too";
+  }
+  if (options.reproduceDirectory && options.matrixDirectory) {
+    return "--reproduce-dir writes the differences of one comparison, not of a matrix";
+  }
   if (options.matrixDirectory &&
       (options.sweep || options.againstPath || options.imagePath || options.diffImagePath ||
        options.sweepImagePath || options.destinationsChosen || options.familiesChosen ||
@@ -210,6 +224,14 @@ std::string usageText() {
          "                    comparison, as one page to FILE (.html), its\n"
          "                    pictures inline; with --matrix, the matrix's page,\n"
          "                    and each comparison's page in FILE's directory\n"
+         "      --reproduce=CASE  instead of a report, print a standalone C program\n"
+         "                    that makes the one case's blit, prints what SDL gives\n"
+         "                    and exits 1 where the fault shows; CASE is pair,N or\n"
+         "                    DESTINATION[,CONVERSION],FAMILY,SOURCE,COLOUR[,ALPHA],\n"
+         "                    as in XRGB8888,per-pixel,ARGB,red,185\n"
+         "      --reproduce-dir=DIR  with --against: also write such a program for the\n"
+         "                    first case of each kind of difference on each\n"
+         "                    destination and blit family into DIR, with a README\n"
          "      --help        display this help and exit\n"
          "      --version     output version information and exit\n"
          "\n"
@@ -219,12 +241,24 @@ std::string usageText() {
          "    changed a destination's alpha, or a screen is unusable),\n"
          "    With --against: 0 if every case equals the stored run's, 1 if any differs.\n"
          "    With --matrix: 0 if every comparison is equal, 1 if any differs.\n"
+         "    With --reproduce: 0 if the case shows no fault here, 1 if it does.\n"
          " 2  if trouble (a bad option, an image that cannot be written, no video, a\n"
          "    stored run that cannot be read or does not fit).\n";
 }
 
 CommandLine parseCommandLine(int argc, char* argv[]) {
-  enum { kHelp = 256, kVersion, kDiffImage, kSweepImage, kJobs, kRun, kMatrix, kHtml };
+  enum {
+    kHelp = 256,
+    kVersion,
+    kDiffImage,
+    kSweepImage,
+    kJobs,
+    kRun,
+    kMatrix,
+    kHtml,
+    kReproduce,
+    kReproduceDir
+  };
   static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
                                        {"json", no_argument, nullptr, 'j'},
                                        {"sweep", no_argument, nullptr, 's'},
@@ -238,6 +272,8 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
                                        {"run", required_argument, nullptr, kRun},
                                        {"matrix", required_argument, nullptr, kMatrix},
                                        {"html", required_argument, nullptr, kHtml},
+                                       {"reproduce", required_argument, nullptr, kReproduce},
+                                       {"reproduce-dir", required_argument, nullptr, kReproduceDir},
                                        {"help", no_argument, nullptr, kHelp},
                                        {"version", no_argument, nullptr, kVersion},
                                        {nullptr, 0, nullptr, 0}};
@@ -298,6 +334,16 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
         break;
       case kHtml:
         options.htmlPath = optarg;
+        break;
+      case kReproduce: {
+        NamedCase named;
+        if (std::string problem; !parseNamedCase(optarg, named, problem)) return refuse(problem);
+        options.reproduce = named;
+        break;
+      }
+      case kReproduceDir:
+        if (*optarg == '\0') return refuse("--reproduce-dir names no directory");
+        options.reproduceDirectory = optarg;
         break;
       case kDiffImage:
         options.diffImagePath = optarg;

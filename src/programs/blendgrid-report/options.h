@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "case_key.h"
 #include "measure/destinations.h"
 #include "measure/family_sweep.h"
 #include "measure/sweep_workers.h"
@@ -34,6 +35,11 @@ struct Options {
   // The page of whatever the run prints, the report or the comparison; for
   // the matrix, its page, with each comparison's page beside it.
   std::optional<std::string> htmlPath;
+  // A case to write a standalone C program of, in place of a report.
+  std::optional<NamedCase> reproduce;
+  // With a comparison: a program for the first case of each kind of
+  // difference on each destination and blit family, written into it.
+  std::optional<std::string> reproduceDirectory;
 
   // Whether the run measures the blit families: for the sweep's report, its
   // comparison, or its picture.

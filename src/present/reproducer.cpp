@@ -1,0 +1,995 @@
+#include "present/reproducer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "present/names.h"
+
+namespace blendgrid {
+namespace {
+
+constexpr std::string_view kBuild = "cc repro.c $(sdl-config --cflags --libs) -lSDL_gfx";
+
+bool isScreen(std::size_t row) { return kDestinations.at(row).source == DestinationSource::Screen; }
+
+// The text with each "@NAME@" of the pairs replaced.
+std::string filled(std::string text,
+                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+  for (const auto& [name, value] : values) {
+    const std::string mark = "@" + std::string(name) + "@";
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
+      text.replace(at, mark.size(), value);
+    }
+  }
+  return text;
+}
+
+std::string masksText(const ChannelMasks& m) {
+  return fmt::format("0x{:08x}, 0x{:08x}, 0x{:08x}, 0x{:08x}", m.r, m.g, m.b, m.a);
+}
+
+// Lines of a block comment, wrapped, each paragraph of text its own.
+std::string commentBlock(const std::vector<std::string>& paragraphs) {
+  constexpr std::size_t kWidth = 76;
+  std::string out = "/*";
+  bool firstParagraph = true;
+  for (const std::string& paragraph : paragraphs) {
+    if (!firstParagraph) out += "\n *";
+    firstParagraph = false;
+    std::string line;
+    std::size_t start = 0;
+    const std::string text = cCommentText(paragraph);
+    // A paragraph that starts "- " is an item of a list, its lines indented.
+    const std::string indent = text.rfind("- ", 0) == 0 ? "   " : " ";
+    std::string lead = " ";
+    while (start < text.size()) {
+      std::size_t end = text.find(' ', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(start, end - start);
+      if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
+        out += lead + line + "\n *";
+        lead = indent;
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+      start = end + 1;
+    }
+    out += lead + line;
+  }
+  return out + " */\n";
+}
+
+// What a case draws and blits, told in the words of a program's own.
+struct CaseFacts {
+  const ColourInfo* colour;
+  int alpha;  // of the disc, or the per-surface alpha
+  const BlitFamilyRow* family;
+  const SourceFormatRow* source;
+  bool perPixel;
+  bool sourceAlpha;
+  bool displayFormat;
+  bool destinationAlpha;
+};
+
+CaseFacts factsOf(const Reproduction& r) {
+  CaseFacts f{};
+  f.family = &familyRow(r.key.family);
+  f.source = &sourceRow(r.key.source);
+  f.colour = &colourInfo(r.key.colour);
+  f.alpha = r.key.alpha;
+  if (r.kind == RunKind::TwinPairs) {
+    const Cell& cell = twinCellOf(r.pair);
+    f.colour = &colourInfo(cell.colour);
+    f.alpha = cell.alpha;
+    f.family = &familyRow(BlitFamily::PerPixel);
+    f.source = &sourceRow(SourceFormat::RGBA);
+  }
+  f.perPixel = f.family->perPixelAlpha;
+  f.sourceAlpha = f.source->hasAlpha();
+  f.displayFormat = r.key.conversion == Conversion::DisplayFormat;
+  f.destinationAlpha = r.destination.masks.a != 0;
+  return f;
+}
+
+std::string destinationPhrase(const Reproduction& r, const CaseFacts& f) {
+  const DestinationRow& row = kDestinations.at(r.destination.row);
+  const std::string backdrop =
+      f.destinationAlpha ? "white stripes on transparent black" : "white stripes on black";
+  if (row.source == DestinationSource::Screen) {
+    return fmt::format("a 400 x 400 surface of the {}-bit screen's format, {}{}, of {}",
+                       row.bitsPerPixel, r.destination.name,
+                       row.paletted ? " with the screen's palette" : "", backdrop);
+  }
+  return fmt::format("a 400 x 400 off-screen {} surface of {}", r.destination.name, backdrop);
+}
+
+std::string discPhrase(const CaseFacts& f) {
+  if (f.perPixel) {
+    return fmt::format("a quarter disc of {} at alpha {}, drawn by SDL_gfx into a 200 x 200 {} "
+                       "surface of transparent black",
+                       f.colour->name, f.alpha, f.source->name);
+  }
+  return fmt::format("an opaque quarter disc of {}, drawn by SDL_gfx into a 101 x 101 {} surface "
+                     "of magenta",
+                     f.colour->name, f.source->name);
+}
+
+// The family's flags, as setFamilyFlags() sets them, in C.
+std::string flagsCall(const BlitFamilyRow& family, int alpha, const std::string& rle) {
+  std::string out;
+  if (family.perPixelAlpha || family.perSurfaceAlpha) {
+    out += fmt::format("  SDL_SetAlpha(s, SDL_SRCALPHA{}, {});\n",
+                       family.colourKey ? "" : " | " + rle, family.perPixelAlpha ? 255 : alpha);
+  } else {
+    out += "  if (s->format->Amask) SDL_SetAlpha(s, 0, 255);\n";
+  }
+  if (family.colourKey) {
+    out += "  SDL_SetColorKey(s, SDL_SRCCOLORKEY | " + rle +
+           ", SDL_MapRGB(s->format, 255, 0, 255));\n";
+  }
+  return out;
+}
+
+std::string flagsPhrase(const BlitFamilyRow& family, int alpha) {
+  const std::string rle = family.rle ? " | SDL_RLEACCEL" : "";
+  if (family.perPixelAlpha) return "SDL_SetAlpha(SDL_SRCALPHA" + rle + ", 255)";
+  std::string text;
+  if (family.perSurfaceAlpha) {
+    text = fmt::format("SDL_SetAlpha(SDL_SRCALPHA{}, {})", family.colourKey ? "" : rle, alpha);
+  }
+  if (family.colourKey) {
+    text += (text.empty() ? "" : " and ") + std::string("SDL_SetColorKey(SDL_SRCCOLORKEY") + rle +
+            ", magenta)";
+  }
+  return text.empty() ? "no flags (SDL_SetAlpha(s, 0, 255) where it has an alpha channel)" : text;
+}
+
+// What a correct library gives, and why, as the program and its comment
+// say it.
+std::string promiseOf(ReproducerCheck check, const CaseFacts& f) {
+  switch (check) {
+    case ReproducerCheck::TwinCellsAlike:
+      return "SDL_gfx draws the RGBA and the ABGR cell alike: a channel order says only where a "
+             "pixel's channels lie";
+    case ReproducerCheck::TwinsAlike:
+      return "the two cells blit alike, for the same reason";
+    case ReproducerCheck::LikeRgba:
+      return "the composite is that of the same disc drawn in the RGBA order: a channel order "
+             "says only where a pixel's channels lie";
+    case ReproducerCheck::DestinationAlphaKept:
+      return "the destination's alpha is as it was before the blit: SDL_video.h's table of blit "
+             "semantics says an RGBA->RGBA blit with SDL_SRCALPHA leaves it untouched";
+    case ReproducerCheck::LikeReferenceSource:
+      return fmt::format(
+          "the composite is that of the same blit from a {} source: SDL_video.h's table of blit "
+          "semantics blends every source format alike (a source of fewer bits a channel may "
+          "differ by its rounding alone)",
+          sourceRow(referenceSourceOf(f.family->family)).name);
+    case ReproducerCheck::LikePlainTwin:
+      return "the composite is that of the same blit without SDL_RLEACCEL, which only makes a "
+             "blit faster";
+    case ReproducerCheck::KeyedPixelsKept:
+      return "the pixels of the key leave the destination as it was (SDL_SRCCOLORKEY)";
+    case ReproducerCheck::AlphaAsPromised: {
+      const std::string keyed = f.family->colourKey ? "where the key leaves it, as it was; " : "";
+      if (f.sourceAlpha && f.perPixel) {
+        return "the destination's alpha is as it was before the blit: SDL_video.h's table of "
+               "blit semantics says an RGBA->RGBA blit with SDL_SRCALPHA leaves it untouched";
+      }
+      return "the destination's alpha is what SDL_video.h's table of blit semantics promises: " +
+             keyed +
+             (f.sourceAlpha ? "elsewhere the source's, copied with the pixel" : "elsewhere opaque");
+    }
+    case ReproducerCheck::LikeStoredRun:
+      return "the checksums are those of the other run, which made the same calls";
+  }
+  return "";
+}
+
+std::string foundText(const ReproducerFinding& finding) {
+  if (finding.check == ReproducerCheck::LikeStoredRun) {
+    return finding.found != 0 ? "the checksums differed" : "the checksums were equal";
+  }
+  return finding.found == 0 ? "it held" : fmt::format("{} pixels unlike it", finding.found);
+}
+
+bool has(const Reproduction& r, ReproducerCheck check) {
+  return std::any_of(r.findings.begin(), r.findings.end(),
+                     [check](const ReproducerFinding& f) { return f.check == check; });
+}
+
+// The program's parts that every case shares.
+constexpr std::string_view kPixelHelpers = R"(
+/* A pixel's value as SDL stores it. */
+static Uint32 value_at(SDL_Surface *s, int x, int y) {
+  Uint8 *p = (Uint8 *)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
+  switch (s->format->BytesPerPixel) {
+  case 1: return *p;
+  case 2: return *(Uint16 *)p;
+  case 3: return SDL_BYTEORDER == SDL_BIG_ENDIAN ? p[0] << 16 | p[1] << 8 | p[2]
+                                                 : p[2] << 16 | p[1] << 8 | p[0];
+  default: return *(Uint32 *)p;
+  }
+}
+
+static void read_back(SDL_Surface *s, int x, int y, Uint8 c[4]) {
+  SDL_GetRGBA(value_at(s, x, y), s->format, &c[0], &c[1], &c[2], &c[3]);
+}
+
+/* zlib's CRC-32 of the w x h corner: each pixel's value masked to its
+ * channels, most significant byte first, or read back as r, g, b, a. */
+static Uint32 checksum(SDL_Surface *s, int w, int h, int as_read) {
+  SDL_PixelFormat *f = s->format;
+  Uint32 bits = f->palette ? 0xff : f->Rmask | f->Gmask | f->Bmask | f->Amask, crc = ~0u;
+  Uint8 c[4];
+  int x, y, i, k, n;
+  SDL_LockSurface(s);
+  for (y = 0; y < h; y++)
+    for (x = 0; x < w; x++) {
+      Uint32 v = value_at(s, x, y) & bits;
+      for (n = f->BytesPerPixel, i = 0; i < n; i++) c[i] = v >> 8 * (n - 1 - i);
+      if (as_read) read_back(s, x, y, c), n = 4;
+      for (i = 0; i < n; i++)
+        for (crc ^= c[i], k = 0; k < 8; k++) crc = crc >> 1 ^ (0xedb88320u & -(crc & 1));
+    }
+  SDL_UnlockSurface(s);
+  return ~crc;
+}
+
+static void show(const char *what, SDL_Surface *s) {
+  Uint8 c[4];
+  int i;
+  printf("%s:", what);
+  for (i = 0; i < POINTS; i++) {
+    read_back(s, points[i].x, points[i].y, c);
+    printf(" %s (%d, %d) %d,%d,%d,%d%s", points[i].name, points[i].x, points[i].y, c[0], c[1],
+           c[2], c[3], i + 1 < POINTS ? ";" : "\n");
+  }
+}
+)";
+
+constexpr std::string_view kCheckHelpers = R"(
+/* The pixels of the w x h corner that read back otherwise on p and q. */
+static long differing(SDL_Surface *p, SDL_Surface *q, int w, int h) {
+  Uint8 a[4], b[4];
+  long n = 0;
+  int x, y;
+  for (y = 0; y < h; y++)
+    for (x = 0; x < w; x++) {
+      read_back(p, x, y, a);
+      read_back(q, x, y, b);
+      n += memcmp(a, b, 4) != 0;
+    }
+  return n;
+}
+
+/* A check's outcome: 1 where it finds the fault. */
+static int check(long unlike, const char *promise, SDL_Surface *reference) {
+  printf("%s: %ld pixels unlike this: %s\n", unlike ? "FAULT" : "ok", unlike, promise);
+  show("  which gives", reference);
+  return unlike != 0;
+}
+)";
+
+std::string destinationFunction(const Reproduction& r, const CaseFacts& f) {
+  const DestinationRow& row = kDestinations.at(r.destination.row);
+  std::string body;
+  if (row.source == DestinationSource::Screen) {
+    body = R"(  SDL_PixelFormat *f = SDL_GetVideoSurface()->format;
+  SDL_Surface *d = SDL_CreateRGBSurface(SDL_SWSURFACE, 400, 400, f->BitsPerPixel, f->Rmask,
+                                        f->Gmask, f->Bmask, f->Amask);
+  int y;
+)";
+    if (row.paletted) body += "  SDL_SetPalette(d, SDL_LOGPAL, f->palette->colors, 0, 256);\n";
+    body += "  SDL_FillRect(d, NULL, SDL_MapRGB(d->format, 0, 0, 0));\n";
+  } else {
+    body = filled(R"(  SDL_Surface *d = SDL_CreateRGBSurface(SDL_SWSURFACE, 400, 400, @BPP@,
+                                        @MASKS@);
+  int y;
+)",
+                  {{"BPP", std::to_string(r.destination.bitsPerPixel)},
+                   {"MASKS", masksText(r.destination.masks)}});
+  }
+  return "\n" + commentBlock({"The destination: " + destinationPhrase(r, f) +
+                              ", the stripes 11 rows high every 20 rows."}) +
+         filled(R"(static SDL_Surface *destination(void) {
+@BODY@  for (y = 0; y < 400; y += 20) boxRGBA(d, 0, y, 400, y + 10, 255, 255, 255, 255);
+  return d;
+}
+)",
+                {{"BODY", body}});
+}
+
+std::string cellFunction(const CaseFacts& f) {
+  return filled(R"(
+/* A cell as blendgrid's window draws one: a quarter disc of @COLOUR@ at alpha
+ * @ALPHA@ on transparent black, in a 200 x 200 surface of the order given. */
+static SDL_Surface *cell(Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
+  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 200, 32, r, g, b, a);
+  filledEllipseRGBA(s, 0, 0, 100, 100, @RGB@, @ALPHA@);
+  return s;
+}
+)",
+                {{"COLOUR", f.colour->name},
+                 {"ALPHA", std::to_string(f.alpha)},
+                 {"RGB", fmt::format("{}, {}, {}", f.colour->r, f.colour->g, f.colour->b)}});
+}
+
+// A blit family's source, flags and conversion.
+std::string familyFunctions(const Reproduction& r, const CaseFacts& f, bool palette) {
+  std::string out;
+  if (f.perPixel) {
+    out += cellFunction(f);
+  } else {
+    out += filled(R"(
+/* A sprite: magenta, the key, with an opaque quarter disc of @COLOUR@ drawn by
+ * SDL_gfx, in a 101 x 101 surface of the format given. */
+static SDL_Surface *source(int bpp, Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
+@PALETTE@  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, CORNER, CORNER, bpp, r, g, b, a);
+@SETCOLOURS@  SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 255, 0, 255));
+  filledEllipseRGBA(s, 0, 0, 100, 100, @RGB@, 255);
+  return s;
+}
+)",
+                  {{"COLOUR", f.colour->name},
+                   {"RGB", fmt::format("{}, {}, {}", f.colour->r, f.colour->g, f.colour->b)},
+                   {"PALETTE", palette ? "  /* black, the key and the four colours */\n"
+                                         "  static SDL_Color palette[256] = {{0, 0, 0}, {255, "
+                                         "0, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},\n"
+                                         "                                   {255, 255, 255}};\n"
+                                       : ""},
+                   {"SETCOLOURS", palette ? "  if (bpp == 8) SDL_SetColors(s, palette, 0, 256);\n"
+                                          : ""}});
+  }
+  out += filled(R"(
+/* The @FAMILY@ family's flags, as a program sets them on a sprite. */
+static SDL_Surface *flagged(SDL_Surface *s, Uint32 rle) {
+@FLAGS@  return s;
+}
+)",
+                {{"FAMILY", f.family->name}, {"FLAGS", flagsCall(*f.family, f.alpha, "rle")}});
+  if (f.displayFormat) {
+    out += R"(
+/* Converted for the screen, as a program converts what it loads; NULL
+ * where SDL refuses. */
+static SDL_Surface *converted(SDL_Surface *s) {
+  return s->format->Amask ? SDL_DisplayFormatAlpha(s) : SDL_DisplayFormat(s);
+}
+)";
+  }
+  (void)r;
+  return out;
+}
+
+std::string compositeFunction(const Reproduction& r) {
+  // A blit that the sweep or the twin report makes cannot be refused: the
+  // run stops there.
+  constexpr std::string_view kStop = R"(  if (SDL_BlitSurface(s, @FROM@, d, &at) != 0) {
+    printf("SDL refused the blit: %s\n", SDL_GetError());
+    exit(2);
+  }
+}
+)";
+  if (r.kind == RunKind::TwinPairs) {
+    return filled(std::string(R"(
+/* The cell blitted whole onto d with its corner at (x, y), as the window
+ * blits it. */
+static void composite(SDL_Surface *s, SDL_Surface *d, Sint16 x, Sint16 y) {
+  SDL_Rect at = {0, 0, 0, 0};
+  at.x = x, at.y = y;
+)") + std::string(kStop),
+                  {{"FROM", "NULL"}});
+  }
+  if (r.kind == RunKind::Sweep) {
+    return filled(std::string(R"(
+/* The cell's 101 x 101 corner, which the disc lies in, blitted onto d at
+ * (0, 0). */
+static void composite(SDL_Surface *s, SDL_Surface *d) {
+  SDL_Rect corner = {0, 0, CORNER, CORNER}, at = {0, 0, 0, 0};
+)") + std::string(kStop),
+                  {{"FROM", "&corner"}});
+  }
+  return R"(
+/* The source's 101 x 101 corner, which the disc lies in, blitted onto d at
+ * (0, 0): SDL's status. held, if given, keeps the source's pixels as they
+ * were before the blit. */
+static int composite(SDL_Surface *s, SDL_Surface *d, Uint32 held[CORNER][CORNER]) {
+  SDL_Rect corner = {0, 0, CORNER, CORNER}, at = {0, 0, 0, 0};
+  int x, y;
+  if (s == NULL) return -1; /* SDL refused to convert it */
+  SDL_LockSurface(s);
+  for (y = 0; held && y < CORNER; y++)
+    for (x = 0; x < CORNER; x++) held[y][x] = value_at(s, x, y);
+  SDL_UnlockSurface(s);
+  return SDL_BlitSurface(s, &corner, d, &at);
+}
+)";
+}
+
+std::string keyedFunctions() {
+  return R"(
+/* Whether the source held the key at (x, y): its colour, alpha aside. */
+static int keyed(SDL_Surface *s, Uint32 held[CORNER][CORNER], int x, int y) {
+  return (s->flags & SDL_SRCCOLORKEY) &&
+         ((held[y][x] ^ s->format->colorkey) & ~s->format->Amask) == 0;
+}
+
+/* The keyed pixels whose place on got no longer holds the backdrop. */
+static long keyed_changed(SDL_Surface *got, SDL_Surface *backdrop, SDL_Surface *s,
+                          Uint32 held[CORNER][CORNER]) {
+  long n = 0;
+  int x, y;
+  for (y = 0; y < CORNER; y++)
+    for (x = 0; x < CORNER; x++)
+      n += keyed(s, held, x, y) && value_at(got, x, y) != value_at(backdrop, x, y);
+  return n;
+}
+)";
+}
+
+// The pixels whose alpha is not what the table promises.
+std::string alphaFunction(const Reproduction& r, const CaseFacts& f) {
+  if (r.kind == RunKind::Sweep) {
+    return R"(
+/* The pixels of the corner whose alpha the blit changed. */
+static long alpha_changed(SDL_Surface *got, SDL_Surface *backdrop) {
+  Uint8 before[4], after[4];
+  long n = 0;
+  int x, y;
+  for (y = 0; y < CORNER; y++)
+    for (x = 0; x < CORNER; x++) {
+      read_back(backdrop, x, y, before);
+      read_back(got, x, y, after);
+      n += after[3] != before[3];
+    }
+  return n;
+}
+)";
+  }
+  std::string promised = !f.sourceAlpha ? "255" : f.perPixel ? "before[3]" : "source[3]";
+  if (f.family->colourKey) promised = "keyed(s, held, x, y) ? before[3] : " + promised;
+  return filled(R"(
+/* The pixels of the corner whose alpha is not what the table promises. */
+static long alpha_unlike(SDL_Surface *got, SDL_Surface *backdrop, SDL_Surface *s,
+                         Uint32 held[CORNER][CORNER]) {
+  Uint8 before[4], after[4], source[4];
+  long n = 0;
+  int x, y;
+  for (y = 0; y < CORNER; y++)
+    for (x = 0; x < CORNER; x++) {
+      read_back(backdrop, x, y, before);
+      read_back(got, x, y, after);
+      SDL_GetRGBA(held[y][x], s->format, &source[0], &source[1], &source[2], &source[3]);
+      n += after[3] != (@PROMISED@);
+    }
+  return n;
+}
+)",
+                {{"PROMISED", promised}});
+}
+
+// A C string's literal, for the program's own words.
+std::string quoted(const std::string& text) { return "\"" + cStringLiteral(text) + "\""; }
+
+std::string checkCall(ReproducerCheck check, const CaseFacts& f, const std::string& count,
+                      const std::string& reference) {
+  return "  faults += check(" + count + ",\n                  " + quoted(promiseOf(check, f)) +
+         ",\n                  " + reference + ");\n";
+}
+
+// A stored run's values at the points, as the digest holds them: r, g and
+// b, and a for a blit family's.
+std::string storedValuesText(const Reproduction& r, std::size_t points) {
+  std::string text;
+  const bool withAlpha = r.kind == RunKind::Families;
+  for (std::size_t i = 0; i < points; ++i) {
+    const Rgba& v = r.other->digest.values[i][0];
+    const SamplePoint& p = r.kind == RunKind::Families ? kFamilyPoints[i] : kSamplePoints[i];
+    int x = p.dx;
+    int y = p.dy;
+    if (r.kind == RunKind::TwinPairs) {
+      x += twinCellOf(r.pair).x;
+      y += twinCellOf(r.pair).y;
+    }
+    text += fmt::format("{}{} ({}, {}) {},{},{}{}", i == 0 ? "" : "; ", p.backdropName, x, y, v.r,
+                        v.g, v.b, withAlpha ? fmt::format(",{}", v.a) : "");
+  }
+  return text;
+}
+
+std::string caseLine(const Reproduction& r) {
+  if (r.kind == RunKind::TwinPairs) return fmt::format("twin pair {}", r.pair + 1);
+  return reproducerSummary(r).substr(0, reproducerSummary(r).find(':'));
+}
+
+}  // namespace
+
+bool Reproduction::faultFound() const {
+  return refused || std::any_of(findings.begin(), findings.end(),
+                                [](const ReproducerFinding& f) { return f.found != 0; });
+}
+
+std::string runDescription(const LibraryVersions& libraries) {
+  std::string text = "SDL " + sdlDescription(libraries);
+  if (libraries.run) text += ", " + printable(libraries.run->platform);
+  return text;
+}
+
+Reproduction reproductionOf(const PairReport& pair, std::size_t index,
+                            const LibraryVersions& libraries) {
+  Reproduction r;
+  r.kind = RunKind::TwinPairs;
+  r.pair = index;
+  r.destination = ReproducedDestination{rowOf(Destination::Screen32), "XRGB8888", 32, kXrgbMasks};
+  r.madeOn = runDescription(libraries);
+  r.findings = {{ReproducerCheck::TwinCellsAlike, pair.cellSurfaces.differingPixels},
+                {ReproducerCheck::TwinsAlike, pair.composites.differingPixels}};
+  r.checksums = pair.abgrChecksums;
+  return r;
+}
+
+namespace {
+
+ReproducedDestination reproducedDestination(const DestinationRecord& d) {
+  return ReproducedDestination{d.index, d.name, d.bitsPerPixel, d.masks};
+}
+
+SourceFormat sourceOfOrder(ChannelOrder order) {
+  for (const SourceFormatRow& s : kSourceFormats) {
+    if (s.bitsPerPixel == 32 && s.hasAlpha() && std::string_view(s.name) == orderName(order)) {
+      return s.format;
+    }
+  }
+  return SourceFormat::RGBA;
+}
+
+}  // namespace
+
+Reproduction reproductionOf(const SweepCase& measured, const DestinationRecord& destination,
+                            const LibraryVersions& libraries) {
+  Reproduction r;
+  r.kind = RunKind::Sweep;
+  r.key = FamilyKey{measured.key.destination, Conversion::AsMade, BlitFamily::PerPixel,
+                    sourceOfOrder(measured.key.order), measured.key.colour, measured.key.alpha};
+  r.destination = reproducedDestination(destination);
+  r.madeOn = runDescription(libraries);
+  if (measured.versusRgba) {
+    r.findings.push_back({ReproducerCheck::LikeRgba, measured.versusRgba->differingPixels});
+  }
+  if (measured.destinationAlpha) {
+    r.findings.push_back(
+        {ReproducerCheck::DestinationAlphaKept, measured.destinationAlpha->changedPixels});
+  }
+  r.checksums = measured.checksums;
+  return r;
+}
+
+Reproduction reproductionOf(const FamilyRecord& record, const DestinationRecord& destination,
+                            const LibraryVersions& libraries) {
+  Reproduction r;
+  r.kind = RunKind::Families;
+  r.key = record.key();
+  r.destination = reproducedDestination(destination);
+  r.madeOn = runDescription(libraries);
+  r.refused = record.has(FamilyRecord::kRefused);
+  if (r.key.source != referenceSourceOf(r.key.family)) {
+    r.findings.push_back(
+        {ReproducerCheck::LikeReferenceSource, record.versusReference.differing.pixels});
+  }
+  if (familyRow(r.key.family).rle) {
+    r.findings.push_back({ReproducerCheck::LikePlainTwin, record.versusPlainTwin.differing.pixels});
+  }
+  if (familyRow(r.key.family).colourKey) {
+    r.findings.push_back({ReproducerCheck::KeyedPixelsKept, record.keyed.pixels});
+  }
+  if (destination.hasAlpha()) {
+    r.findings.push_back({ReproducerCheck::AlphaAsPromised, record.alphaUnlikePromise.pixels});
+  }
+  r.checksums = record.checksums;
+  return r;
+}
+
+Reproduction reproductionOf(RunKind kind, std::size_t index, const RunDigest& thisRun,
+                            const CaseDigest& thisCase, const RunDigest& storedRun,
+                            const CaseDigest& storedCase) {
+  Reproduction r;
+  r.kind = kind;
+  if (kind == RunKind::TwinPairs) {
+    r.pair = index;
+    r.destination = ReproducedDestination{rowOf(Destination::Screen32), "XRGB8888", 32, kXrgbMasks};
+  } else {
+    if (kind == RunKind::Sweep) {
+      const CaseKey key = caseKeyAt(index);
+      r.key = FamilyKey{key.destination, Conversion::AsMade, BlitFamily::PerPixel,
+                        sourceOfOrder(key.order), key.colour, key.alpha};
+    } else {
+      r.key = familyKeyOfCase(index);
+    }
+    const DestinationDigest* d = thisRun.destination(r.key.destination);
+    if (d != nullptr) {
+      r.destination = ReproducedDestination{d->row, d->name, d->bitsPerPixel, d->masks};
+    }
+  }
+  r.madeOn = runDescription(thisRun.libraries);
+  // The twin report's digest holds the RGBA twin's composite first and the
+  // ABGR twin's second: the program checksums the first that differs.
+  std::size_t shown = 0;
+  if (kind == RunKind::TwinPairs) {
+    shown = thisCase.checksums[0] == storedCase.checksums[0] ? 1 : 0;
+    r.composite = shown;
+  }
+  r.checksums = thisCase.checksums[shown];
+  OtherRunCase other{runDescription(storedRun.libraries), storedCase};
+  other.digest.checksums[0] = storedCase.checksums[shown];
+  for (auto& point : other.digest.values) point[0] = point[shown];
+  r.other = std::move(other);
+  const bool differs = !(thisCase.checksums[shown] == storedCase.checksums[shown]);
+  r.findings.push_back({ReproducerCheck::LikeStoredRun, differs ? 1 : 0});
+  return r;
+}
+
+std::string cStringLiteral(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\' || c == '?') {
+      // A question mark too: two of them and a third character would be a
+      // trigraph.
+      out += '\\';
+      out += c;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      out += c;
+    } else {
+      out += fmt::format("\\{:03o}", byte);
+    }
+  }
+  return out;
+}
+
+std::string cCommentText(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    const char shown = byte >= 0x20 && byte < 0x7f ? c : '?';
+    // Neither the end of the comment nor the start of another one.
+    if ((shown == '/' && !out.empty() && out.back() == '*') ||
+        (shown == '*' && !out.empty() && out.back() == '/')) {
+      out += ' ';
+    }
+    out += shown;
+  }
+  return out;
+}
+
+std::string reproducerSummary(const Reproduction& r) {
+  std::string found;
+  for (const ReproducerFinding& f : r.findings) {
+    if (f.found == 0) continue;
+    if (!found.empty()) found += "; ";
+    switch (f.check) {
+      case ReproducerCheck::TwinCellsAlike:
+        found += fmt::format("{} pixels of the cells differ", f.found);
+        break;
+      case ReproducerCheck::TwinsAlike:
+        found += fmt::format("{} pixels of the composites differ", f.found);
+        break;
+      case ReproducerCheck::LikeRgba:
+        found += fmt::format("{} pixels unlike the RGBA order's", f.found);
+        break;
+      case ReproducerCheck::DestinationAlphaKept:
+        found += fmt::format("the destination's alpha changed in {} pixels", f.found);
+        break;
+      case ReproducerCheck::LikeReferenceSource:
+        found += fmt::format("{} pixels unlike the {} source's", f.found,
+                             sourceRow(referenceSourceOf(r.key.family)).name);
+        break;
+      case ReproducerCheck::LikePlainTwin:
+        found += fmt::format("{} pixels unlike the blit without RLE", f.found);
+        break;
+      case ReproducerCheck::KeyedPixelsKept:
+        found += fmt::format("{} keyed pixels changed the destination", f.found);
+        break;
+      case ReproducerCheck::AlphaAsPromised:
+        found += fmt::format("{} pixels of alpha unlike the table's promise", f.found);
+        break;
+      case ReproducerCheck::LikeStoredRun:
+        found += "unlike the other run";
+        break;
+    }
+  }
+  if (r.refused) found = "the blit was refused" + (found.empty() ? "" : "; " + found);
+  if (found.empty()) found = "no fault";
+  std::string what;
+  if (r.kind == RunKind::TwinPairs) {
+    const Cell& cell = twinCellOf(r.pair);
+    what = fmt::format("twin pair {}, {} alpha {}", r.pair + 1, colourName(cell.colour),
+                       cell.alpha);
+  } else {
+    const bool screen = isScreen(r.destination.row);
+    what = fmt::format("{}{}, {}{}, {}, {}, alpha {}", printable(r.destination.name),
+                       screen ? " screen" : "",
+                       r.key.conversion == Conversion::DisplayFormat ? "display format, " : "",
+                       familyRow(r.key.family).name, sourceRow(r.key.source).name,
+                       colourName(r.key.colour), r.key.alpha);
+  }
+  return what + ": " + found;
+}
+
+std::string reproducerFileName(const Reproduction& r) {
+  if (r.kind == RunKind::TwinPairs) return fmt::format("pair-{}.c", r.pair + 1);
+  const DestinationRow& row = kDestinations.at(r.destination.row);
+  const std::string destination = row.source == DestinationSource::Screen
+                                      ? fmt::format("screen{}", row.bitsPerPixel)
+                                      : "offscreen-" + destinationName(r.destination.row);
+  if (r.kind == RunKind::Sweep) {
+    return fmt::format("sweep-{}-{}-{}-{}.c", destination, sourceRow(r.key.source).name,
+                       colourName(r.key.colour), r.key.alpha);
+  }
+  return fmt::format("family-{}{}-{}-{}-{}-{}.c", destination,
+                     r.key.conversion == Conversion::DisplayFormat ? "-display-format" : "",
+                     familyRow(r.key.family).name, sourceRow(r.key.source).name,
+                     colourName(r.key.colour), r.key.alpha);
+}
+
+std::string reproducerProgram(const Reproduction& r) {
+  const CaseFacts f = factsOf(r);
+  const bool twin = r.kind == RunKind::TwinPairs;
+  const bool family = r.kind == RunKind::Families;
+  const bool comparison = r.other.has_value();
+  const DestinationRow& row = kDestinations.at(r.destination.row);
+  const Cell& twinCell = twinCellOf(r.pair);
+
+  // The comment: the case, what was found, how to build and run it.
+  std::vector<std::string> comment;
+  if (twin) {
+    const Cell& abgr = kCells[kTwinPairs[r.pair].abgr];
+    comment.push_back(fmt::format(
+        "Twin pair {} of blendgrid's window: a quarter disc of {} at alpha {}, drawn by SDL_gfx "
+        "into a 200 x 200 surface of the RGBA order and into one of the ABGR order (its cell at "
+        "({}, {}) in the window), each blitted whole, with per-pixel alpha, at ({}, {}) onto {}.",
+        r.pair + 1, f.colour->name, f.alpha, abgr.x, abgr.y, twinCell.x, twinCell.y,
+        destinationPhrase(r, f)));
+  } else {
+    comment.push_back(fmt::format(
+        "One case of blendgrid's sweep: {}, flagged {}{}, and blitted, its 101 x 101 corner, "
+        "onto {}.",
+        discPhrase(f), flagsPhrase(*f.family, f.alpha),
+        f.displayFormat ? fmt::format(", then converted by {} for the {}-bit screen",
+                                      f.sourceAlpha ? "SDL_DisplayFormatAlpha" : "SDL_DisplayFormat",
+                                      row.bitsPerPixel)
+                        : "",
+        destinationPhrase(r, f)));
+  }
+  if (comparison) {
+    comment.push_back(fmt::format(
+        "blendgrid-report found that on {} this case gives other pixels than on {}. The program "
+        "compares its checksums with those of that run: it shows the difference where it runs "
+        "on the first, and on the second it should find them equal.",
+        r.madeOn, r.other->run));
+  } else {
+    comment.push_back("What a correct SDL gives, and what blendgrid-report found on " + r.madeOn +
+                      ":");
+    if (r.refused) comment.push_back("- the blit is done: SDL refused it");
+    for (const ReproducerFinding& finding : r.findings) {
+      comment.push_back("- " + promiseOf(finding.check, f) + ". Found: " + foundText(finding) +
+                        ".");
+    }
+  }
+  comment.push_back(fmt::format("Build: {}", kBuild));
+  comment.push_back(
+      "It prints what the SDL it runs on gives, and exits 1 where the fault shows, 0 where it "
+      "does not. Written by blendgrid-report. SPDX-License-Identifier: Zlib");
+
+  std::string out = commentBlock(comment);
+  out += R"(#include <SDL.h>
+#include <SDL_gfxPrimitives.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
+)";
+  // The points, where the composite is read.
+  const std::size_t points = family ? kFamilyPoints.size() : kSamplePoints.size();
+  out += fmt::format("enum {{ POINTS = {} }};\n", points);
+  out += "static const struct { const char *name; int x, y; } points[POINTS] = {\n";
+  for (std::size_t i = 0; i < points; ++i) {
+    const SamplePoint& p = family ? kFamilyPoints[i] : kSamplePoints[i];
+    const int x = p.dx + (twin ? twinCell.x : 0);
+    const int y = p.dy + (twin ? twinCell.y : 0);
+    out += fmt::format("    {{\"{}\", {}, {}}}{}\n", p.backdropName, x, y,
+                       i + 1 < points ? "," : "};");
+  }
+  out += kPixelHelpers;
+  const bool pixelChecks = !comparison;
+  if (pixelChecks) out += kCheckHelpers;
+  out += destinationFunction(r, f);
+  const bool palette =
+      family && (r.key.source == SourceFormat::INDEX8);  // the reference sources have none
+  if (family) {
+    out += familyFunctions(r, f, palette);
+  } else {
+    out += cellFunction(f);
+  }
+  out += compositeFunction(r);
+  const bool keyedCheck = pixelChecks && has(r, ReproducerCheck::KeyedPixelsKept);
+  const bool alphaCheck = pixelChecks && (has(r, ReproducerCheck::AlphaAsPromised) ||
+                                          has(r, ReproducerCheck::DestinationAlphaKept));
+  if (family && (keyedCheck || (alphaCheck && f.family->colourKey))) out += keyedFunctions();
+  if (alphaCheck) out += alphaFunction(r, f);
+
+  // main: the surfaces, in the order the run makes them.
+  const bool likeRgba = pixelChecks && has(r, ReproducerCheck::LikeRgba);
+  const bool likeReference = pixelChecks && has(r, ReproducerCheck::LikeReferenceSource);
+  const bool likePlain = pixelChecks && has(r, ReproducerCheck::LikePlainTwin);
+  const bool needsBackdrop = keyedCheck || alphaCheck;
+  const bool needsHeld = family && (keyedCheck || alphaCheck);
+  const int firstDepth = row.source == DestinationSource::Screen ? row.bitsPerPixel : kScreenDepth;
+  const int measuredDepth = f.displayFormat ? row.bitsPerPixel : kScreenDepth;
+
+  std::string surfaces = "*got";
+  if (twin) surfaces = "*got, *rgba, *rgba_cell, *abgr_cell";
+  if (!twin) surfaces += ", *s";
+  if (needsBackdrop) surfaces += ", *backdrop";
+  if (likeRgba) surfaces += ", *rgba";
+  if (likeReference) surfaces += ", *reference";
+  if (likePlain) surfaces += ", *plain";
+
+  std::string body;
+  if (needsHeld) body += "  static Uint32 held[CORNER][CORNER];\n";
+  body += "  const SDL_version *v;\n  SDL_Surface " + surfaces + ";\n";
+  body += "  Uint32 sums[3];\n  int faults = 0";
+  body += family ? ", refused;\n\n" : ";\n\n";
+  body += filled(R"(  putenv("SDL_VIDEODRIVER=dummy"); /* blendgrid measures without a window */
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(400, 400, @DEPTH@, 0) == NULL) {
+    printf("no video: %s\n", SDL_GetError());
+    return 2;
+  }
+  v = SDL_Linked_Version();
+  printf("SDL %d.%d.%d (%s), SDL_gfx %d.%d.%d\n", v->major, v->minor, v->patch,
+         v->patch >= 50 ? "SDL2-based" : "classic", SDL_GFXPRIMITIVES_MAJOR,
+         SDL_GFXPRIMITIVES_MINOR, SDL_GFXPRIMITIVES_MICRO);
+  printf("case: %s\n", @CASE@);
+)",
+                 {{"DEPTH", std::to_string(firstDepth)}, {"CASE", quoted(caseLine(r))}});
+  // Every destination first, of the screen's format where it is a screen's.
+  std::string destinations;
+  for (const auto& [wanted, name] :
+       std::initializer_list<std::pair<bool, const char*>>{{needsBackdrop, "backdrop"},
+                                                           {likeRgba || twin, "rgba"},
+                                                           {likeReference, "reference"},
+                                                           {likePlain, "plain"},
+                                                           {true, "got"}}) {
+    if (wanted) destinations += std::string("  ") + name + " = destination();\n";
+  }
+  body += destinations;
+  if (firstDepth != measuredDepth) {
+    body += fmt::format("  SDL_SetVideoMode(400, 400, {}, 0); /* as blendgrid blits */\n",
+                        measuredDepth);
+  }
+  const std::string sourceMasks = masksText(f.source->masks);
+  const auto familySource = [&](const SourceFormatRow& source) {
+    return f.perPixel ? "cell(" + masksText(source.masks) + ")"
+                      : fmt::format("source({}, {})", source.bitsPerPixel, masksText(source.masks));
+  };
+  const auto prepared = [&](const std::string& made, const std::string& rle) {
+    const std::string flaggedSource = "flagged(" + made + ", " + rle + ")";
+    return f.displayFormat ? "converted(" + flaggedSource + ")" : flaggedSource;
+  };
+  const std::string rle = f.family->rle ? "SDL_RLEACCEL" : "0";
+  std::string sums;
+  if (twin) {
+    body += "  rgba_cell = cell(" + masksText(masksOf(ChannelOrder::RGBA)) + ");\n";
+    body += "  abgr_cell = cell(" + masksText(masksOf(ChannelOrder::ABGR)) + ");\n";
+    body += fmt::format("  composite(rgba_cell, rgba, {0}, {1});\n"
+                        "  composite(abgr_cell, got, {0}, {1});\n",
+                        twinCell.x, twinCell.y);
+    const bool abgr = r.composite == 1;
+    body += filled(R"(  show("the @TWIN@ twin gives", @COMPOSITE@);
+  sums[0] = checksum(@CELL@, 200, 200, 0);
+  sums[1] = checksum(@COMPOSITE@, 400, 400, 0);
+  sums[2] = checksum(@COMPOSITE@, 400, 400, 1);
+  printf("checksums of the @TWIN@ twin, its cell and the whole composite: cell %08lx, stored "
+         "%08lx, read back %08lx\n",
+         (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);
+)",
+                   {{"TWIN", abgr ? "ABGR" : "RGBA"},
+                    {"CELL", abgr ? "abgr_cell" : "rgba_cell"},
+                    {"COMPOSITE", abgr ? "got" : "rgba"}});
+  } else if (!family) {
+    if (likeRgba) {
+      body += "  composite(cell(" + masksText(masksOf(ChannelOrder::RGBA)) + "), rgba);\n";
+    }
+    body += "  s = cell(" + sourceMasks + ");\n  composite(s, got);\n";
+    body += "  show(\"this SDL gives\", got);\n";
+    sums = "  sums[0] = checksum(s, CORNER, CORNER, 0);\n"
+           "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
+           "  sums[2] = checksum(got, CORNER, CORNER, 1);\n"
+           "  printf(\"checksums of the 101 x 101 corner: cell %08lx, stored %08lx, read back "
+           "%08lx\\n\",\n"
+           "         (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);\n";
+  } else {
+    if (likeReference) {
+      body += "  composite(" + prepared(familySource(sourceRow(referenceSourceOf(f.family->family))),
+                                        rle) +
+              ", reference, NULL);\n";
+    }
+    if (likePlain) {
+      body += "  composite(" + prepared(familySource(*f.source), "0") + ", plain, NULL);\n";
+    }
+    body += "  s = " + familySource(*f.source) + ";\n";
+    body += "  sums[0] = checksum(s, CORNER, CORNER, 0);\n";
+    body += "  s = " + prepared("s", rle) + ";\n";
+    body += std::string("  refused = composite(s, got, ") + (needsHeld ? "held" : "NULL") +
+            ") != 0;\n";
+    body += "  show(\"this SDL gives\", got);\n";
+    sums = "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
+           "  printf(\"checksums of the 101 x 101 corner: source %08lx, stored %08lx\\n\", "
+           "(unsigned long)sums[0],\n"
+           "         (unsigned long)sums[1]);\n";
+  }
+  body += sums;
+  if (family) {
+    body += R"(  if (refused) {
+    printf("FAULT: SDL refused the blit: %s; its table of blit semantics gives every one a "
+           "result\n", SDL_GetError());
+    SDL_Quit();
+    return 1;
+  }
+)";
+  }
+
+  if (comparison) {
+    const Checksums& there = r.other->digest.checksums[0];
+    const bool readBack = r.kind != RunKind::Families;
+    std::string differs = fmt::format("sums[0] != 0x{:08x}u || sums[1] != 0x{:08x}u", there.cell,
+                                      there.stored);
+    if (readBack) differs += fmt::format(" || sums[2] != 0x{:08x}u", there.readBack);
+    const std::string expected =
+        readBack ? fmt::format("{:08x}, {:08x}, {:08x}", there.cell, there.stored, there.readBack)
+                 : fmt::format("{:08x}, {:08x}", there.cell, there.stored);
+    body += "  faults = " + differs + ";\n";
+    body += "  printf(\"%s: the checksums are not %s, the run's of %s, which gives %s\\n\", "
+            "faults ? \"FAULT\" : \"ok\",\n         " +
+            quoted(expected) + ",\n         " + quoted(r.other->run) + ",\n         " +
+            quoted(storedValuesText(r, points)) + ");\n";
+  } else {
+    if (twin) {
+      body += checkCall(ReproducerCheck::TwinCellsAlike, f,
+                        "differing(abgr_cell, rgba_cell, 200, 200)", "rgba");
+      body += checkCall(ReproducerCheck::TwinsAlike, f, "differing(got, rgba, 400, 400)", "rgba");
+    }
+    if (likeRgba) {
+      body += checkCall(ReproducerCheck::LikeRgba, f, "differing(got, rgba, CORNER, CORNER)",
+                        "rgba");
+    }
+    if (likeReference) {
+      body += checkCall(ReproducerCheck::LikeReferenceSource, f,
+                        "differing(got, reference, CORNER, CORNER)", "reference");
+    }
+    if (likePlain) {
+      body += checkCall(ReproducerCheck::LikePlainTwin, f, "differing(got, plain, CORNER, CORNER)",
+                        "plain");
+    }
+    if (keyedCheck) {
+      body += checkCall(ReproducerCheck::KeyedPixelsKept, f,
+                        "keyed_changed(got, backdrop, s, held)", "backdrop");
+    }
+    if (alphaCheck) {
+      body += r.kind == RunKind::Sweep
+                  ? checkCall(ReproducerCheck::DestinationAlphaKept, f,
+                              "alpha_changed(got, backdrop)", "backdrop")
+                  : checkCall(ReproducerCheck::AlphaAsPromised, f,
+                              "alpha_unlike(got, backdrop, s, held)", "backdrop");
+    }
+  }
+  body += "  SDL_Quit();\n  return faults != 0;\n";
+  out += "\nint main(void) {\n" + body + "}\n";
+  return out;
+}
+
+}  // namespace blendgrid

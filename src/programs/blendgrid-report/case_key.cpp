@@ -1,0 +1,188 @@
+#include "case_key.h"
+
+#include <algorithm>
+
+#include "core/error.h"
+#include "measure/twin_pairs.h"
+#include "present/names.h"
+
+namespace blendgrid::cli {
+namespace {
+
+std::vector<std::string> fieldsOf(const std::string& text) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    fields.push_back(text.substr(start, end - start));
+    if (end == text.size()) return fields;
+    start = end + 1;
+  }
+}
+
+// A number from 0 to most, written in digits alone.
+bool parseNumber(const std::string& text, int most, int& number) {
+  if (text.empty() || text.size() > 3 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  number = std::stoi(text);
+  return number <= most;
+}
+
+// The row of the table whose name is text, or the table's size.
+template <typename Rows, typename Name>
+std::size_t rowNamed(const Rows& rows, const std::string& text, const Name& name) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (text == name(rows[i])) return i;
+  }
+  return rows.size();
+}
+
+template <typename Rows, typename Name>
+std::string namesOf(const Rows& rows, const Name& name) {
+  std::string text;
+  for (const auto& row : rows) text += (text.empty() ? "" : ", ") + std::string(name(row));
+  return text;
+}
+
+// A conversion by its name, or with '-' for its spaces: "display-format".
+std::size_t conversionNamed(const std::string& text) {
+  std::string spaced = text;
+  std::replace(spaced.begin(), spaced.end(), '-', ' ');
+  return rowNamed(kConversionNames, spaced, [](const char* name) { return name; });
+}
+
+std::string shown(const std::string& text) {
+  return "'" + printable(text.size() > 40 ? text.substr(0, 40) + "..." : text) + "'";
+}
+
+}  // namespace
+
+bool parseNamedCase(const std::string& text, NamedCase& named, std::string& problem) {
+  const std::vector<std::string> fields = fieldsOf(text);
+  const std::string usage =
+      "a case is pair,N or DESTINATION[,CONVERSION],FAMILY,SOURCE,COLOUR[,ALPHA]";
+  if (fields.front() == "pair") {
+    int pair = 0;
+    if (fields.size() != 2 || !parseNumber(fields[1], static_cast<int>(kTwinPairs.size()), pair) ||
+        pair < 1) {
+      problem = "invalid case " + shown(text) + ": a twin pair is pair,N with N from 1 to " +
+                std::to_string(kTwinPairs.size());
+      return false;
+    }
+    named.kind = RunKind::TwinPairs;
+    named.pair = static_cast<std::size_t>(pair - 1);
+    return true;
+  }
+  if (fields.size() < 4 || fields.size() > 6) {
+    problem = "invalid case " + shown(text) + ": " + usage;
+    return false;
+  }
+  std::size_t at = 0;
+  named.destination = fields[at++];
+  if (named.destination.empty()) {
+    problem = "invalid case " + shown(text) + ": no destination; " + usage;
+    return false;
+  }
+  named.key.conversion = Conversion::AsMade;
+  if (const std::size_t c = conversionNamed(fields[at]); c < kConversionCount) {
+    named.key.conversion = static_cast<Conversion>(c);
+    ++at;
+  }
+  const auto refuse = [&](const std::string& field, const std::string& what) {
+    problem = "unknown " + what + " " + shown(field) + " in the case " + shown(text);
+    return false;
+  };
+  if (fields.size() - at < 3 || fields.size() - at > 4) {
+    problem = "invalid case " + shown(text) + ": " + usage;
+    return false;
+  }
+  const auto rowName = [](const auto& row) { return row.name; };
+  const std::size_t family = rowNamed(kBlitFamilies, fields[at], rowName);
+  if (family == kBlitFamilies.size()) {
+    return refuse(fields[at], "blit family");
+  }
+  ++at;
+  const std::size_t source = rowNamed(kSourceFormats, fields[at], rowName);
+  if (source == kSourceFormats.size()) return refuse(fields[at], "source");
+  ++at;
+  const std::size_t colour = rowNamed(kColours, fields[at], rowName);
+  if (colour == kColours.size()) return refuse(fields[at], "colour");
+  ++at;
+  named.key.family = static_cast<BlitFamily>(family);
+  named.key.source = static_cast<SourceFormat>(source);
+  named.key.colour = static_cast<Colour>(colour);
+  if (!familyApplies(named.key.family, named.key.source)) {
+    problem = std::string("the ") + kBlitFamilies[family].name + " family does not blit from " +
+              kSourceFormats[source].name + ": " +
+              (familyRow(named.key.family).perPixelAlpha
+                   ? "per-pixel alpha needs a source with an alpha channel"
+                   : "per-surface alpha goes with sources without one");
+    return false;
+  }
+  const bool alphaAxis = familyRow(named.key.family).hasAlphaAxis();
+  named.key.alpha = 255;
+  if (at < fields.size()) {
+    int alpha = 0;
+    if (!parseNumber(fields[at], 255, alpha)) {
+      problem = "invalid alpha " + shown(fields[at]) + " in the case " + shown(text) +
+                ": a number from 0 to 255 is wanted";
+      return false;
+    }
+    if (!alphaAxis && alpha != 255) {
+      problem = std::string("the ") + kBlitFamilies[family].name +
+                " family blits at alpha 255 alone: leave the alpha out, or give 255";
+      return false;
+    }
+    named.key.alpha = alpha;
+  } else if (alphaAxis) {
+    problem = "the case " + shown(text) + " names no alpha: the " + kBlitFamilies[family].name +
+              " family has a case at every alpha from 0 to 255";
+    return false;
+  }
+  named.kind = named.key.family == BlitFamily::PerPixel && named.key.conversion == Conversion::AsMade
+                   ? RunKind::Sweep
+                   : RunKind::Families;
+  return true;
+}
+
+const DestinationRecord& destinationOf(NamedCase& named,
+                                       const std::vector<DestinationRecord>& destinations) {
+  const DestinationRecord* found = nullptr;
+  const DestinationRecord* unmeasured = nullptr;
+  std::string names;
+  for (const DestinationRecord& d : destinations) {
+    if (d.measured()) names += (names.empty() ? "" : ", ") + d.name;
+    if (d.name != named.destination) continue;
+    (d.measured() ? found : unmeasured) = &d;
+  }
+  if (found == nullptr && unmeasured != nullptr) {
+    throw Error("the destination " + unmeasured->name + " is not measured here: " +
+                unmeasured->reason);
+  }
+  if (found == nullptr) {
+    throw Error("unknown destination " + shown(named.destination) +
+                ": this SDL's destinations are " + names);
+  }
+  if (named.key.conversion == Conversion::DisplayFormat &&
+      found->row().source != DestinationSource::Screen) {
+    throw Error("the display format converts for a screen, and " + found->name +
+                " is an off-screen surface here");
+  }
+  named.key.destination = found->index;
+  return *found;
+}
+
+std::size_t indexOf(const NamedCase& named) {
+  if (named.kind == RunKind::Sweep) {
+    for (const ChannelOrderInfo& o : kChannelOrders) {
+      if (std::string_view(o.name) == sourceRow(named.key.source).name) {
+        return caseIndex(CaseKey{named.key.destination, o.order, named.key.colour, named.key.alpha});
+      }
+    }
+  }
+  return familyCaseIndex(named.key);
+}
+
+}  // namespace blendgrid::cli

@@ -1,0 +1,151 @@
+#!/usr/bin/env bash
+# blendgrid-report --reproduce, as a person reporting a fault upstream uses
+# it: each case's program is written, built with the C compiler alone and
+# run on the SDL of the test's environment. Its checksums must be the
+# sweep's JSON's for the case, and its exit status what the sweep found
+# there: 1 where a check of the case found a fault, 0 where none did.
+#
+#   reproducer_test.sh REPORT SCRATCH [small]
+#
+# "small" measures two cases, on one destination, for a platform run under
+# emulation. BLENDGRID_TEST_EMULATOR (words separated by |) runs the
+# platform's programs; REPRO_CC, the compiler and flags for its programs,
+# builds the reproducers in place of cc $(sdl-config --cflags --libs).
+set -euo pipefail
+report=$1
+scratch=$2
+size=${3:-full}
+rm -rf "$scratch"
+mkdir -p "$scratch"
+cd "$scratch"
+
+emulator=()
+if [ -n "${BLENDGRID_TEST_EMULATOR:-}" ]; then
+  IFS='|' read -ra emulator <<<"$BLENDGRID_TEST_EMULATOR"
+fi
+run() { "${emulator[@]}" "$@"; }
+build() {
+  if [ -n "${REPRO_CC:-}" ]; then
+    # shellcheck disable=SC2086 # the compiler and its flags, as words
+    $REPRO_CC "$1" -o "$2"
+  else
+    # shellcheck disable=SC2046 # as the program's comment says to build it
+    cc "$1" $(sdl-config --cflags --libs) -lSDL_gfx -o "$2"
+  fi
+}
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# CASE, and how the sweep's JSON names it for jq.
+if [ "$size" = small ]; then
+  cases=(
+    "XRGB8888,per-pixel,ABGR,red,3"
+    "XRGB8888,colour-key-rle,RGB565,red"
+  )
+  sweep=(--destination XRGB8888 --family colour-key-rle --source RGB565)
+else
+  cases=(
+    # Unlike RGBA on the SDL2-based SDL alone.
+    "XRGB8888,per-pixel,ABGR,red,3"
+    # The destination's alpha rewritten, on the SDL2-based SDL.
+    "ARGB8888,per-pixel,ABGR,green,100"
+    # No fault on either.
+    "XRGB8888,per-pixel,BGRA,blue,77"
+    # The RLE blit unlike the plain one on the classic SDL.
+    "XRGB8888,per-pixel-rle,RGBA,red,1"
+    # Keyed pixels that change the 8-bit screen's copy, on the SDL2-based SDL.
+    "INDEX8,colour-key-rle,RGB888,red"
+    # The alpha that the table promises, on a destination with alpha.
+    "ARGB8888,key-and-surface-rle,XRGB8888,red,0"
+    # A blit that the SDL2-based SDL refuses.
+    "XRGB8888,per-surface,INDEX8,white,255"
+    # Converted for the screen first.
+    "RGB565,display format,per-pixel-rle,RGBA,red,242"
+    "pair,5"
+  )
+  sweep=(--destination XRGB8888,ARGB8888,INDEX8,RGB565
+         --family per-pixel-rle,colour-key-rle,key-and-surface-rle,per-surface
+         --source RGBA,INDEX8,RGB888,XRGB8888)
+fi
+
+status=0
+run "$report" --sweep --json "${sweep[@]}" >sweep.json || status=$?
+[ "$status" -le 1 ] || fail "the sweep failed with status $status"
+status=0
+run "$report" --json >pairs.json || status=$?
+[ "$status" -le 1 ] || fail "the twin report failed with status $status"
+
+# What the sweep's JSON says of a case: its stored checksum and whether a
+# check found a fault ("true"/"false").
+expected() {
+  local key=$1
+  IFS=, read -ra f <<<"$key"
+  if [ "${f[0]}" = pair ]; then
+    jq -r --argjson n "${f[1]}" '.pairs[$n - 1] | "\(.checksums.abgr.stored) \(.identical | not)"' pairs.json
+    return
+  fi
+  local destination=${f[0]} conversion="as made"
+  if [ "${f[1]}" = "display format" ]; then
+    conversion="display format"
+    f=("${f[0]}" "${f[@]:2}")
+  fi
+  local family=${f[1]} source=${f[2]} colour=${f[3]} alpha=${f[4]:-255}
+  if [ "$family" = per-pixel ] && [ "$conversion" = "as made" ]; then
+    jq -r --arg d "$destination" --arg o "$source" --arg c "$colour" --argjson a "$alpha" '
+      {red: [255,0,0], green: [0,255,0], blue: [0,0,255], white: [255,255,255]} as $colours
+      | .cases[] | select(.destination == $d and .order == $o and .colour == $colours[$c] and .alpha == $a)
+      | "\(.checksums.stored) \(((.versus_rgba.differing_pixels // 0) > 0) or ((.destination_alpha.changed_pixels // 0) > 0))"' sweep.json
+    return
+  fi
+  jq -r --arg d "$destination" --arg v "$conversion" --arg fam "$family" --arg s "$source" \
+     --arg c "$colour" --argjson a "$alpha" '
+    {red: [255,0,0], green: [0,255,0], blue: [0,0,255], white: [255,255,255]} as $colours
+    | .family_cases[] | select(.destination == $d and .conversion == $v and .family == $fam
+                                and .source == $s and .colour == $colours[$c])
+    | "\(.stored[$a - .alphas[0]]) \([.findings[] | select(.alpha == $a)] | length > 0)"' sweep.json
+}
+
+n=0
+for key in "${cases[@]}"; do
+  n=$((n + 1))
+  read -r checksum fault < <(expected "$key")
+  [ -n "${checksum:-}" ] || fail "the sweep's JSON has no case $key"
+  made=0
+  run "$report" --reproduce "$key" >"case$n.c" || made=$?
+  want=0
+  [ "$fault" = true ] && want=1
+  [ "$made" -eq "$want" ] || fail "$key: --reproduce exits $made where the sweep found fault=$fault"
+  lines=$(wc -l <"case$n.c")
+  grep -q '^#include <SDL.h>$' "case$n.c" || fail "$key: the program does not include <SDL.h>"
+  if grep '^#include' "case$n.c" | grep -vqE '<(SDL\.h|SDL_gfxPrimitives\.h|stdio\.h|stdlib\.h|string\.h)>'; then
+    fail "$key: the program includes more than SDL, SDL_gfx and the C library"
+  fi
+  build "case$n.c" "case$n" 2>build$n.log || { cat build$n.log >&2; fail "$key: the program does not build"; }
+  [ ! -s build$n.log ] || { cat build$n.log >&2; fail "$key: the program builds with warnings"; }
+  ran=0
+  run "./case$n" >"case$n.out" || ran=$?
+  [ "$ran" -eq "$want" ] ||
+    { cat "case$n.out" >&2; fail "$key: the program exits $ran where the sweep found fault=$fault"; }
+  grep -q "stored $checksum" "case$n.out" ||
+    { cat "case$n.out" >&2; fail "$key: the program's checksums are not the sweep's stored $checksum"; }
+  if [ "$want" -eq 1 ]; then
+    grep -q '^FAULT' "case$n.out" || fail "$key: the program exits 1 with no line saying FAULT"
+  fi
+  echo "ok $key: $lines lines, exit $ran, stored $checksum"
+done
+
+# Bad cases: one line each, status 2, nothing printed.
+for bad in "XRGB8888,per-pixel,ARGB,red,256" "XRGB8888,per-pixel,ARGB,mauve,1" \
+           "XRGB8888,per-surface,ARGB,red,3" "XRGB8888,per-pixel,RGB565,red,3" \
+           "XRGB8888,colour-key,RGB565,red,3" "XRGB8888,per-pixel,ARGB,red" "pair,9" \
+           "pair,x" "XRGB8888" "RGBX9999,per-pixel,ARGB,red,1" \
+           "ARGB8888,display format,plain,RGB565,red" "XRGB8888,per-pixel,ARGB,red,-1"; do
+  status=0
+  run "$report" --reproduce "$bad" >bad.out 2>bad.err || status=$?
+  [ "$status" -eq 2 ] || fail "--reproduce '$bad' exits $status, not 2"
+  [ ! -s bad.out ] || fail "--reproduce '$bad' printed something"
+  [ "$(wc -l <bad.err)" -le 2 ] || { cat bad.err >&2; fail "--reproduce '$bad' says more than one line"; }
+  echo "ok refused '$bad': $(head -1 bad.err)"
+done
