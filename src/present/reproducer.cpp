@@ -165,7 +165,7 @@ std::string promiseOf(ReproducerCheck check, const CaseFacts& f) {
              "semantics says an RGBA->RGBA blit with SDL_SRCALPHA leaves it untouched";
     case ReproducerCheck::LikeReferenceSource:
       return fmt::format(
-          "the composite is that of the same blit from a {} source: SDL_video.h's table of blit "
+          "the composite is that of the same blit from an {} source: SDL_video.h's table of blit "
           "semantics blends every source format alike (a source of fewer bits a channel may "
           "differ by its rounding alone)",
           sourceRow(referenceSourceOf(f.family->family)).name);
@@ -197,9 +197,45 @@ std::string foundText(const ReproducerFinding& finding) {
   return finding.found == 0 ? "it held" : fmt::format("{} pixels unlike it", finding.found);
 }
 
-bool has(const Reproduction& r, ReproducerCheck check) {
-  return std::any_of(r.findings.begin(), r.findings.end(),
-                     [check](const ReproducerFinding& f) { return f.check == check; });
+// The checks a program makes: those that found the fault on the run it is
+// made from, or where none did, the first the case has, so that the
+// program shows the case holding here and can show it failing elsewhere.
+std::vector<ReproducerCheck> checksMade(const Reproduction& r) {
+  std::vector<ReproducerCheck> made;
+  for (const ReproducerFinding& f : r.findings) {
+    if (f.found != 0) made.push_back(f.check);
+  }
+  if (made.empty() && !r.refused && !r.findings.empty()) made.push_back(r.findings.front().check);
+  return made;
+}
+
+bool has(const std::vector<ReproducerCheck>& made, ReproducerCheck check) {
+  return std::find(made.begin(), made.end(), check) != made.end();
+}
+
+// What the program calls a check, as the run's JSON names what it found.
+const char* tagOf(ReproducerCheck check) {
+  switch (check) {
+    case ReproducerCheck::TwinCellsAlike:
+      return "cell_surfaces";
+    case ReproducerCheck::TwinsAlike:
+      return "composites";
+    case ReproducerCheck::LikeRgba:
+      return "versus_rgba";
+    case ReproducerCheck::DestinationAlphaKept:
+      return "destination_alpha";
+    case ReproducerCheck::LikeReferenceSource:
+      return "unlike_reference";
+    case ReproducerCheck::LikePlainTwin:
+      return "unlike_plain_twin";
+    case ReproducerCheck::KeyedPixelsKept:
+      return "keyed_changed";
+    case ReproducerCheck::AlphaAsPromised:
+      return "alpha_unlike_promise";
+    case ReproducerCheck::LikeStoredRun:
+      return "checksums";
+  }
+  return "";
 }
 
 // The program's parts that every case shares.
@@ -267,12 +303,23 @@ static long differing(SDL_Surface *p, SDL_Surface *q, int w, int h) {
   return n;
 }
 
-/* A check's outcome: 1 where it finds the fault. */
-static int check(long unlike, const char *promise, SDL_Surface *reference) {
-  printf("%s: %ld pixels unlike this: %s\n", unlike ? "FAULT" : "ok", unlike, promise);
-  show("  which gives", reference);
-  return unlike != 0;
+/* A check's outcome, and what the reference gives@OR_FIRST@: 1 where it
+ * finds the fault. */
+static int check(const char *name, long n, const char *promise, SDL_Surface *reference) {
+  printf("%s [%s] %ld pixels unlike this: %s\n", n ? "FAULT" : "ok", name, n, promise);
+  if (reference) show("  which gives", reference);
+@FIRST@  return n != 0;
 }
+)";
+
+// The rest of check() where a check can find pixels unlike what SDL
+// promises.
+constexpr std::string_view kShowFirst =
+    R"(  if (!reference && n)
+    printf("  the first at (%d, %d) reads %d,%d,%d,%d where %d,%d,%d,%d should be\n", first.x,
+           first.y, first.got[0], first.got[1], first.got[2], first.got[3], first.want[0],
+           first.want[1], first.want[2], first.want[3]);
+  first.n = 0;
 )";
 
 std::string destinationFunction(const Reproduction& r, const CaseFacts& f) {
@@ -410,22 +457,43 @@ static int composite(SDL_Surface *s, SDL_Surface *d, Uint32 held[CORNER][CORNER]
 )";
 }
 
-std::string keyedFunctions() {
-  return R"(
+// Where a check finds pixels unlike what SDL promises, rather than unlike
+// another composite, it keeps the first of them to show.
+constexpr std::string_view kFirstUnlike = R"(
+/* The first pixel that a check finds unlike what it should be. */
+static struct { long n; int x, y; Uint8 got[4], want[4]; } first;
+static long unlike(int x, int y, const Uint8 got[4], const Uint8 want[4]) {
+  if (first.n++ == 0) {
+    first.x = x, first.y = y;
+    memcpy(first.got, got, 4), memcpy(first.want, want, 4);
+  }
+  return 1;
+}
+)";
+
+std::string keyedFunctions(bool keyedCheck) {
+  std::string out = R"(
 /* Whether the source held the key at (x, y): its colour, alpha aside. */
 static int keyed(SDL_Surface *s, Uint32 held[CORNER][CORNER], int x, int y) {
   return (s->flags & SDL_SRCCOLORKEY) &&
          ((held[y][x] ^ s->format->colorkey) & ~s->format->Amask) == 0;
 }
-
+)";
+  if (!keyedCheck) return out;
+  return out + R"(
 /* The keyed pixels whose place on got no longer holds the backdrop. */
 static long keyed_changed(SDL_Surface *got, SDL_Surface *backdrop, SDL_Surface *s,
                           Uint32 held[CORNER][CORNER]) {
+  Uint8 now[4], was[4];
   long n = 0;
   int x, y;
   for (y = 0; y < CORNER; y++)
     for (x = 0; x < CORNER; x++)
-      n += keyed(s, held, x, y) && value_at(got, x, y) != value_at(backdrop, x, y);
+      if (keyed(s, held, x, y) && value_at(got, x, y) != value_at(backdrop, x, y)) {
+        read_back(got, x, y, now);
+        read_back(backdrop, x, y, was);
+        n += unlike(x, y, now, was);
+      }
   return n;
 }
 )";
@@ -433,52 +501,65 @@ static long keyed_changed(SDL_Surface *got, SDL_Surface *backdrop, SDL_Surface *
 
 // The pixels whose alpha is not what the table promises.
 std::string alphaFunction(const Reproduction& r, const CaseFacts& f) {
-  if (r.kind == RunKind::Sweep) {
-    return R"(
-/* The pixels of the corner whose alpha the blit changed. */
-static long alpha_changed(SDL_Surface *got, SDL_Surface *backdrop) {
-  Uint8 before[4], after[4];
-  long n = 0;
-  int x, y;
-  for (y = 0; y < CORNER; y++)
-    for (x = 0; x < CORNER; x++) {
-      read_back(backdrop, x, y, before);
-      read_back(got, x, y, after);
-      n += after[3] != before[3];
-    }
-  return n;
-}
-)";
-  }
-  std::string promised = !f.sourceAlpha ? "255" : f.perPixel ? "before[3]" : "source[3]";
+  const bool family = r.kind == RunKind::Families;
+  std::string promised = !family || (f.sourceAlpha && f.perPixel) ? "before[3]"
+                         : f.sourceAlpha                          ? "source[3]"
+                                                                  : "255";
   if (f.family->colourKey) promised = "keyed(s, held, x, y) ? before[3] : " + promised;
+  const bool fromSource = promised.find("source") != std::string::npos;
   return filled(R"(
-/* The pixels of the corner whose alpha is not what the table promises. */
-static long alpha_unlike(SDL_Surface *got, SDL_Surface *backdrop, SDL_Surface *s,
-                         Uint32 held[CORNER][CORNER]) {
-  Uint8 before[4], after[4], source[4];
+/* The pixels of the corner whose alpha is not what SDL promises. */
+static long alpha_unlike(SDL_Surface *got, SDL_Surface *backdrop@PARAMETERS@) {
+  Uint8 before[4], after[4]@SOURCE@;
   long n = 0;
   int x, y;
   for (y = 0; y < CORNER; y++)
     for (x = 0; x < CORNER; x++) {
       read_back(backdrop, x, y, before);
       read_back(got, x, y, after);
-      SDL_GetRGBA(held[y][x], s->format, &source[0], &source[1], &source[2], &source[3]);
-      n += after[3] != (@PROMISED@);
+@READ_SOURCE@      before[0] = after[0], before[1] = after[1], before[2] = after[2];
+      before[3] = @PROMISED@;
+      if (after[3] != before[3]) n += unlike(x, y, after, before);
     }
   return n;
 }
 )",
-                {{"PROMISED", promised}});
+                {{"PARAMETERS", family ? ",\n                         SDL_Surface *s, "
+                                         "Uint32 held[CORNER][CORNER]"
+                                       : ""},
+                 {"SOURCE", fromSource ? ", source[4]" : ""},
+                 {"READ_SOURCE", fromSource ? "      SDL_GetRGBA(held[y][x], s->format, &source[0], "
+                                              "&source[1], &source[2], &source[3]);\n"
+                                            : ""},
+                 {"PROMISED", promised}});
 }
 
-// A C string's literal, for the program's own words.
-std::string quoted(const std::string& text) { return "\"" + cStringLiteral(text) + "\""; }
+// A C string's literal, for the program's own words; a long one in pieces
+// of a line each, which C joins, indented by indent.
+std::string quoted(const std::string& text, std::size_t indent = 0) {
+  constexpr std::size_t kPiece = 72;
+  std::string out;
+  std::string piece;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string word = text.substr(start, end - start);
+    if (!piece.empty() && indent > 0 && piece.size() + word.size() > kPiece) {
+      out += "\"" + cStringLiteral(piece) + "\"\n" + std::string(indent, ' ');
+      piece.clear();
+    }
+    piece += word;
+    start = end;
+  }
+  return out + "\"" + cStringLiteral(piece) + "\"";
+}
 
 std::string checkCall(ReproducerCheck check, const CaseFacts& f, const std::string& count,
                       const std::string& reference) {
-  return "  faults += check(" + count + ",\n                  " + quoted(promiseOf(check, f)) +
-         ",\n                  " + reference + ");\n";
+  return "  faults += check(\"" + std::string(tagOf(check)) + "\", " + count +
+         ",\n                  " + quoted(promiseOf(check, f), 18) + ",\n                  " +
+         reference + ");\n";
 }
 
 // A stored run's values at the points, as the digest holds them: r, g and
@@ -526,8 +607,8 @@ Reproduction reproductionOf(const PairReport& pair, std::size_t index,
   r.pair = index;
   r.destination = ReproducedDestination{rowOf(Destination::Screen32), "XRGB8888", 32, kXrgbMasks};
   r.madeOn = runDescription(libraries);
-  r.findings = {{ReproducerCheck::TwinCellsAlike, pair.cellSurfaces.differingPixels},
-                {ReproducerCheck::TwinsAlike, pair.composites.differingPixels}};
+  r.findings = {{ReproducerCheck::TwinsAlike, pair.composites.differingPixels},
+                {ReproducerCheck::TwinCellsAlike, pair.cellSurfaces.differingPixels}};
   r.checksums = pair.abgrChecksums;
   return r;
 }
@@ -775,6 +856,7 @@ std::string reproducerProgram(const Reproduction& r) {
                       ":");
     if (r.refused) comment.push_back("- the blit is done: SDL refused it");
     for (const ReproducerFinding& finding : r.findings) {
+      if (!has(checksMade(r), finding.check)) continue;
       comment.push_back("- " + promiseOf(finding.check, f) + ". Found: " + foundText(finding) +
                         ".");
     }
@@ -806,7 +888,17 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
   }
   out += kPixelHelpers;
   const bool pixelChecks = !comparison;
-  if (pixelChecks) out += kCheckHelpers;
+  const std::vector<ReproducerCheck> made = checksMade(r);
+  const bool keyedCheck = pixelChecks && has(made, ReproducerCheck::KeyedPixelsKept);
+  const bool alphaCheck = pixelChecks && (has(made, ReproducerCheck::AlphaAsPromised) ||
+                                          has(made, ReproducerCheck::DestinationAlphaKept));
+  if (pixelChecks) {
+    const bool promises = keyedCheck || alphaCheck;
+    if (promises) out += kFirstUnlike;
+    out += filled(std::string(kCheckHelpers),
+                  {{"OR_FIRST", promises ? ",\n * or the first pixel unlike what SDL promises" : ""},
+                   {"FIRST", promises ? std::string(kShowFirst) : ""}});
+  }
   out += destinationFunction(r, f);
   const bool palette =
       family && (r.key.source == SourceFormat::INDEX8);  // the reference sources have none
@@ -816,16 +908,15 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
     out += cellFunction(f);
   }
   out += compositeFunction(r);
-  const bool keyedCheck = pixelChecks && has(r, ReproducerCheck::KeyedPixelsKept);
-  const bool alphaCheck = pixelChecks && (has(r, ReproducerCheck::AlphaAsPromised) ||
-                                          has(r, ReproducerCheck::DestinationAlphaKept));
-  if (family && (keyedCheck || (alphaCheck && f.family->colourKey))) out += keyedFunctions();
+  if (family && (keyedCheck || (alphaCheck && f.family->colourKey))) {
+    out += keyedFunctions(keyedCheck);
+  }
   if (alphaCheck) out += alphaFunction(r, f);
 
   // main: the surfaces, in the order the run makes them.
-  const bool likeRgba = pixelChecks && has(r, ReproducerCheck::LikeRgba);
-  const bool likeReference = pixelChecks && has(r, ReproducerCheck::LikeReferenceSource);
-  const bool likePlain = pixelChecks && has(r, ReproducerCheck::LikePlainTwin);
+  const bool likeRgba = pixelChecks && has(made, ReproducerCheck::LikeRgba);
+  const bool likeReference = pixelChecks && has(made, ReproducerCheck::LikeReferenceSource);
+  const bool likePlain = pixelChecks && has(made, ReproducerCheck::LikePlainTwin);
   const bool needsBackdrop = keyedCheck || alphaCheck;
   const bool needsHeld = family && (keyedCheck || alphaCheck);
   const int firstDepth = row.source == DestinationSource::Screen ? row.bitsPerPixel : kScreenDepth;
@@ -958,10 +1049,12 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
             quoted(expected) + ",\n         " + quoted(r.other->run) + ",\n         " +
             quoted(storedValuesText(r, points)) + ");\n";
   } else {
-    if (twin) {
+    if (twin && has(made, ReproducerCheck::TwinsAlike)) {
+      body += checkCall(ReproducerCheck::TwinsAlike, f, "differing(got, rgba, 400, 400)", "rgba");
+    }
+    if (twin && has(made, ReproducerCheck::TwinCellsAlike)) {
       body += checkCall(ReproducerCheck::TwinCellsAlike, f,
                         "differing(abgr_cell, rgba_cell, 200, 200)", "rgba");
-      body += checkCall(ReproducerCheck::TwinsAlike, f, "differing(got, rgba, 400, 400)", "rgba");
     }
     if (likeRgba) {
       body += checkCall(ReproducerCheck::LikeRgba, f, "differing(got, rgba, CORNER, CORNER)",
@@ -977,14 +1070,14 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
     }
     if (keyedCheck) {
       body += checkCall(ReproducerCheck::KeyedPixelsKept, f,
-                        "keyed_changed(got, backdrop, s, held)", "backdrop");
+                        "keyed_changed(got, backdrop, s, held)", "NULL");
     }
     if (alphaCheck) {
       body += r.kind == RunKind::Sweep
                   ? checkCall(ReproducerCheck::DestinationAlphaKept, f,
-                              "alpha_changed(got, backdrop)", "backdrop")
+                              "alpha_unlike(got, backdrop)", "NULL")
                   : checkCall(ReproducerCheck::AlphaAsPromised, f,
-                              "alpha_unlike(got, backdrop, s, held)", "backdrop");
+                              "alpha_unlike(got, backdrop, s, held)", "NULL");
     }
   }
   body += "  SDL_Quit();\n  return faults != 0;\n";

@@ -77,13 +77,16 @@ status=0
 run "$report" --json >pairs.json || status=$?
 [ "$status" -le 1 ] || fail "the twin report failed with status $status"
 
-# What the sweep's JSON says of a case: its stored checksum and whether a
-# check found a fault ("true"/"false").
+# What the sweep's JSON says of a case: its stored checksum, and what its
+# checks found, as the names of their findings ("-" for none).
+colours='{red: [255,0,0], green: [0,255,0], blue: [0,0,255], white: [255,255,255]} as $colours'
 expected() {
   local key=$1
   IFS=, read -ra f <<<"$key"
   if [ "${f[0]}" = pair ]; then
-    jq -r --argjson n "${f[1]}" '.pairs[$n - 1] | "\(.checksums.abgr.stored) \(.identical | not)"' pairs.json
+    jq -r --argjson n "${f[1]}" '.pairs[$n - 1]
+      | "\(.checksums.abgr.stored) \([(select(.composites.differing_pixels > 0) | "composites"),
+          (select(.cell_surfaces.differing_pixels > 0) | "cell_surfaces")] | join(",") | if . == "" then "-" else . end)"' pairs.json
     return
   fi
   local destination=${f[0]} conversion="as made"
@@ -93,30 +96,31 @@ expected() {
   fi
   local family=${f[1]} source=${f[2]} colour=${f[3]} alpha=${f[4]:-255}
   if [ "$family" = per-pixel ] && [ "$conversion" = "as made" ]; then
-    jq -r --arg d "$destination" --arg o "$source" --arg c "$colour" --argjson a "$alpha" '
-      {red: [255,0,0], green: [0,255,0], blue: [0,0,255], white: [255,255,255]} as $colours
+    jq -r --arg d "$destination" --arg o "$source" --arg c "$colour" --argjson a "$alpha" "$colours"'
       | .cases[] | select(.destination == $d and .order == $o and .colour == $colours[$c] and .alpha == $a)
-      | "\(.checksums.stored) \(((.versus_rgba.differing_pixels // 0) > 0) or ((.destination_alpha.changed_pixels // 0) > 0))"' sweep.json
+      | "\(.checksums.stored) \([(select((.versus_rgba.differing_pixels // 0) > 0) | "versus_rgba"),
+          (select((.destination_alpha.changed_pixels // 0) > 0) | "destination_alpha")]
+          | join(",") | if . == "" then "-" else . end)"' sweep.json
     return
   fi
   jq -r --arg d "$destination" --arg v "$conversion" --arg fam "$family" --arg s "$source" \
-     --arg c "$colour" --argjson a "$alpha" '
-    {red: [255,0,0], green: [0,255,0], blue: [0,0,255], white: [255,255,255]} as $colours
+     --arg c "$colour" --argjson a "$alpha" "$colours"'
     | .family_cases[] | select(.destination == $d and .conversion == $v and .family == $fam
                                 and .source == $s and .colour == $colours[$c])
-    | "\(.stored[$a - .alphas[0]]) \([.findings[] | select(.alpha == $a)] | length > 0)"' sweep.json
+    | "\(.stored[$a - .alphas[0]]) \([.findings[] | select(.alpha == $a) | keys[] | select(. != "alpha")]
+        | join(",") | if . == "" then "-" else . end)"' sweep.json
 }
 
 n=0
 for key in "${cases[@]}"; do
   n=$((n + 1))
-  read -r checksum fault < <(expected "$key")
+  read -r checksum found < <(expected "$key")
   [ -n "${checksum:-}" ] || fail "the sweep's JSON has no case $key"
   made=0
   run "$report" --reproduce "$key" >"case$n.c" || made=$?
   want=0
-  [ "$fault" = true ] && want=1
-  [ "$made" -eq "$want" ] || fail "$key: --reproduce exits $made where the sweep found fault=$fault"
+  [ "$found" = - ] || want=1
+  [ "$made" -eq "$want" ] || fail "$key: --reproduce exits $made where the sweep found $found"
   lines=$(wc -l <"case$n.c")
   grep -q '^#include <SDL.h>$' "case$n.c" || fail "$key: the program does not include <SDL.h>"
   if grep '^#include' "case$n.c" | grep -vqE '<(SDL\.h|SDL_gfxPrimitives\.h|stdio\.h|stdlib\.h|string\.h)>'; then
@@ -127,11 +131,24 @@ for key in "${cases[@]}"; do
   ran=0
   run "./case$n" >"case$n.out" || ran=$?
   [ "$ran" -eq "$want" ] ||
-    { cat "case$n.out" >&2; fail "$key: the program exits $ran where the sweep found fault=$fault"; }
+    { cat "case$n.out" >&2; fail "$key: the program exits $ran where the sweep found $found"; }
   grep -q "stored $checksum" "case$n.out" ||
     { cat "case$n.out" >&2; fail "$key: the program's checksums are not the sweep's stored $checksum"; }
-  if [ "$want" -eq 1 ]; then
-    grep -q '^FAULT' "case$n.out" || fail "$key: the program exits 1 with no line saying FAULT"
+  # Each check the program makes finds what the sweep's check of the case
+  # found: a fault where it found one, none where it did not.
+  checks=0
+  while read -r outcome name; do
+    checks=$((checks + 1))
+    case ",$found,:$outcome" in
+      *",$name,"*:FAULT | *:ok) [[ ",$found," != *",$name,"* ]] || [ "$outcome" = FAULT ] ||
+                                 fail "$key: the program finds no $name, which the sweep found" ;;
+      *) fail "$key: the program finds $name, which the sweep did not" ;;
+    esac
+  done < <(sed -n 's/^\(FAULT\|ok\) \[\([a-z_]*\)\].*/\1 \2/p' "case$n.out")
+  if [[ ",$found," == *,refused,* ]]; then
+    grep -q '^FAULT: SDL refused' "case$n.out" || fail "$key: the program does not say SDL refused it"
+  elif [ "$checks" -eq 0 ]; then
+    fail "$key: the program makes no check"
   fi
   echo "ok $key: $lines lines, exit $ran, stored $checksum"
 done
