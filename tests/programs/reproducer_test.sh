@@ -9,8 +9,8 @@
 #
 # "small" measures two cases, on one destination, for a platform run under
 # emulation. BLENDGRID_TEST_EMULATOR (words separated by |) runs the
-# platform's programs; REPRO_CC, the compiler and flags for its programs,
-# builds the reproducers in place of cc $(sdl-config --cflags --libs).
+# platform's programs; REPRO_CC, the compiler and its flags, and REPRO_LIBS
+# build the reproducers in place of cc $(sdl-config --cflags --libs).
 set -euo pipefail
 report=$1
 scratch=$2
@@ -27,7 +27,7 @@ run() { "${emulator[@]}" "$@"; }
 build() {
   if [ -n "${REPRO_CC:-}" ]; then
     # shellcheck disable=SC2086 # the compiler and its flags, as words
-    $REPRO_CC "$1" -o "$2"
+    $REPRO_CC "$1" -o "$2" ${REPRO_LIBS:-}
   else
     # shellcheck disable=SC2046 # as the program's comment says to build it
     cc "$1" $(sdl-config --cflags --libs) -lSDL_gfx -o "$2"
