@@ -1041,13 +1041,15 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
                                       there.stored);
     if (readBack) differs += fmt::format(" || sums[2] != 0x{:08x}u", there.readBack);
     const std::string expected =
-        readBack ? fmt::format("{:08x}, {:08x}, {:08x}", there.cell, there.stored, there.readBack)
-                 : fmt::format("{:08x}, {:08x}", there.cell, there.stored);
+        readBack ? fmt::format("cell {:08x}, stored {:08x}, read back {:08x}", there.cell,
+                               there.stored, there.readBack)
+                 : fmt::format("source {:08x}, stored {:08x}", there.cell, there.stored);
     body += "  faults = " + differs + ";\n";
-    body += "  printf(\"%s: the checksums are not %s, the run's of %s, which gives %s\\n\", "
-            "faults ? \"FAULT\" : \"ok\",\n         " +
-            quoted(expected) + ",\n         " + quoted(r.other->run) + ",\n         " +
-            quoted(storedValuesText(r, points)) + ");\n";
+    body += "  printf(\"%s [checksums] %s those of the run of %s: %s\\n\", faults ? \"FAULT\" : "
+            "\"ok\",\n         faults ? \"unlike\" : \"equal to\", " +
+            quoted(r.other->run) + ",\n         " + quoted(expected) + ");\n";
+    body += "  printf(\"  which gives: %s\\n\", " + quoted(storedValuesText(r, points), 18) +
+            ");\n";
   } else {
     if (twin && has(made, ReproducerCheck::TwinsAlike)) {
       body += checkCall(ReproducerCheck::TwinsAlike, f, "differing(got, rgba, 400, 400)", "rgba");

@@ -166,3 +166,39 @@ for bad in "XRGB8888,per-pixel,ARGB,red,256" "XRGB8888,per-pixel,ARGB,mauve,1" \
   [ "$(wc -l <bad.err)" -le 2 ] || { cat bad.err >&2; fail "--reproduce '$bad' says more than one line"; }
   echo "ok refused '$bad': $(head -1 bad.err)"
 done
+
+[ "$size" = full ] || exit 0
+
+# A comparison's reproducers. The stored run is this sweep with two cases'
+# checksums altered: a sweep case's stored pixels, and a family case's.
+jq -c --arg d XRGB8888 '
+  (.cases[] | select(.destination == $d and .order == "ARGB" and .colour == [255,0,0] and .alpha == 7)
+   | .checksums.stored) |= "00000000"
+  | (.family_cases[] | select(.destination == $d and .conversion == "as made" and .source == "RGB888"
+                              and .family == "colour-key-rle" and .colour == [0,0,255])
+     | .stored[0]) |= "00000000"' sweep.json >altered.json
+reproduced() {
+  local from=$1 against=$2 directory=$3 want=$4
+  status=0
+  run "$report" --run "$from" --against "$against" --reproduce-dir "$directory" >/dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "--reproduce-dir with --run $from exits $status, not 1"
+  local programs=("$directory"/*.c)
+  [ "${#programs[@]}" -eq 2 ] || fail "$directory holds ${#programs[@]} programs, not the 2 cases that differ"
+  for program in "${programs[@]}"; do
+    grep -qx "$(basename "$program")" "$directory/README" || fail "the README does not list $program"
+    build "$program" "${program%.c}" 2>build.log || { cat build.log >&2; fail "$program does not build"; }
+    ran=0
+    run "${program%.c}" >"${program%.c}.out" || ran=$?
+    [ "$ran" -eq "$want" ] || { cat "${program%.c}.out" >&2; fail "$program exits $ran, not $want"; }
+  done
+  echo "ok --reproduce-dir $directory: ${#programs[@]} programs, each exits $want"
+}
+# Made from this run against the altered one, a program shows the
+# difference here; made the other way round, it finds this SDL equal to
+# the stored run, as it would on the stored run's machine.
+reproduced sweep.json altered.json against-altered 1
+reproduced altered.json sweep.json against-this 0
+grep -q '^FAULT' against-altered/sweep-screen32-ARGB-red-7.out ||
+  fail "the program of the altered case does not say FAULT"
+grep -q '00000000' against-altered/sweep-screen32-ARGB-red-7.c ||
+  fail "the program of the altered case does not hold the stored run's checksum"

@@ -93,7 +93,9 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
       if (!seen.insert({groupOf(part.kind, d.index), d.kind}).second) continue;
       reproductions.push_back(
           reproductionOf(part.kind, d.index, thisRun, *d.thisRun, storedRun, *d.storedRun));
-      kinds.push_back(differenceName(d.kind));
+      kinds.push_back(d.kind == CaseDifference::Cell     ? "SDL_gfx's cell differs"
+                      : d.kind == CaseDifference::Stored ? "the stored pixels differ"
+                                                         : "the pixels read back differ");
     }
   };
   choose(comparison);
@@ -115,8 +117,7 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
     const Reproduction& r = reproductions[i];
     const std::string name = reproducerFileName(r);
     const std::string summary = reproducerSummary(r);
-    readme += name + "\n  " + summary.substr(0, summary.rfind(": ")) + ": " + kinds[i] +
-              " differ\n";
+    readme += name + "\n  " + summary.substr(0, summary.rfind(": ")) + ": " + kinds[i] + "\n";
     files.push_back(writePendingFile(reproducerProgram(r), directory + "/" + name));
   }
   if (inOneRun > 0) {
