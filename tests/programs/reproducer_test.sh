@@ -202,3 +202,32 @@ grep -q '^FAULT' against-altered/sweep-screen32-ARGB-red-7.out ||
   fail "the program of the altered case does not say FAULT"
 grep -q '00000000' against-altered/sweep-screen32-ARGB-red-7.c ||
   fail "the program of the altered case does not hold the stored run's checksum"
+
+# Measured here, each case that gets a program is measured alone again, and
+# gives what it gave in the whole sweep.
+status=0
+run "$report" --sweep "${sweep[@]}" --against altered.json --reproduce-dir measured >/dev/null ||
+  status=$?
+[ "$status" -eq 1 ] || fail "--reproduce-dir with a sweep measured here exits $status, not 1"
+grep -q '^Each case was measured again alone' measured/README || fail "the README says nothing of the cases alone"
+! grep -q 'no program' measured/README || { cat measured/README >&2; fail "a case gave otherwise alone"; }
+cmp against-altered/sweep-screen32-ARGB-red-7.c measured/sweep-screen32-ARGB-red-7.c ||
+  fail "the program of a case measured here differs from that of the same case stored"
+echo "ok --reproduce-dir of a sweep measured here"
+
+# A case that gives otherwise alone than in the whole sweep gets no
+# program. The blit that a worker makes sixth from a keyed source draws one
+# pixel otherwise (report_with_faults): in the sweep's one worker that is
+# the blue RGB565 case's; alone, a case makes two keyed blits.
+if [ -n "${REPORT_WITH_FAULTS:-}" ]; then
+  keyed=(--destination XRGB8888 --family colour-key --source RGB565 --jobs 1)
+  run "$report" --sweep --json "${keyed[@]}" >keyed.json || [ $? -eq 1 ]
+  status=0
+  BLENDGRID_FAULT=SDL_UpperBlit:6:DRAWN run "$REPORT_WITH_FAULTS" --sweep "${keyed[@]}" \
+    --against keyed.json --reproduce-dir not-alone >/dev/null || status=$?
+  [ "$status" -eq 1 ] || fail "the sweep with a fault in its sixth keyed blit exits $status, not 1"
+  grep -q 'blue.*no program: measured alone' not-alone/README ||
+    { cat not-alone/README >&2; fail "the README does not say that the case gave otherwise alone"; }
+  [ -z "$(ls not-alone/*.c 2>/dev/null)" ] || fail "a program was written of a case that gave otherwise alone"
+  echo "ok a case that gives otherwise alone gets no program"
+fi

@@ -62,7 +62,7 @@ Outcome compareStoredRuns(const Options& options) {
   }
   if (options.reproduceDirectory) {
     for (PendingFile& file : writeReproducers(comparison, runs.thisRun, runs.storedRun,
-                                              *options.reproduceDirectory)) {
+                                              *options.reproduceDirectory, nullptr)) {
       outcome.files.push_back(std::move(file));
     }
   }

@@ -31,8 +31,9 @@ void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
   presentComparison(comparison, options, outcome);
   if (options.reproduceDirectory) {
     doing = "writing the reproducers";
-    for (PendingFile& file :
-         writeReproducers(comparison, thisRun, *storedRun, *options.reproduceDirectory)) {
+    for (PendingFile& file : writeReproducers(comparison, thisRun, *storedRun,
+                                              *options.reproduceDirectory,
+                                              alone ? &*alone : nullptr)) {
       outcome.files.push_back(std::move(file));
     }
   }
@@ -88,10 +89,15 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
   std::exception_ptr videoFailed;
   std::exception_ptr imageFailed;
   std::optional<SweepMeasurement> sweep;
+  // The cases that --reproduce-dir writes programs of are measured alone
+  // once the sweep is, each in a process of its own: this process starts
+  // SDL after them.
+  const bool measuresAlone = options.reproduceDirectory && options.sweep;
   if (options.measuresSweep()) {
     doing = "measuring the sweep";
     sweep = measureSweepBeforeVideo(options, [&] {
       if (storedFile) readStored();
+      if (measuresAlone) return;
       try {
         startVideo();
       } catch (...) {
@@ -108,12 +114,23 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
   }
   if (videoFailed) std::rethrow_exception(videoFailed);
   if (storedFile) readStored();
+  std::optional<AloneChecksums> alone;
+  if (measuresAlone) {
+    doing = "measuring the reproducers' cases alone";
+    alone = measureReproducedAlone(*sweep, *storedRun, options.jobs);
+  }
   if (!video) startVideo();
 
   doing = "measuring";
-  MeasuredRun run{
-      options, detectLibraryVersions(std::move(setting)), std::move(storedRun), doing, {}, {}, {},
-      {}};
+  MeasuredRun run{options,
+                  detectLibraryVersions(std::move(setting)),
+                  std::move(storedRun),
+                  doing,
+                  {},
+                  {},
+                  {},
+                  {},
+                  std::move(alone)};
   if (sweep) reportSweep(run, std::move(*sweep));
   if (measuresTwinPairs) reportTwinPairs(run, backdrop->get());
 

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -33,6 +34,11 @@ struct Outcome {
   std::vector<PendingFile> files;  // written, not yet in place
 };
 
+// What the cases of --reproduce-dir gave measured alone, each in a process
+// of its own, by their kind and index: a run measured here has them, and a
+// case that gives otherwise alone than in the whole sweep gets no program.
+using AloneChecksums = std::map<std::pair<RunKind, std::size_t>, Checksums>;
+
 // A run that measures: the twin report or the sweep, or both for their
 // pictures, compared with a stored run where --against names one; then the
 // comparison image. doing says, as it goes, what it is doing, for the
@@ -50,6 +56,8 @@ struct MeasuredRun {
   std::vector<std::pair<SDL_Surface*, std::string>> files;  // to write, in this order
   // The page of --html, made once the comparison image is drawn.
   std::function<std::string(SDL_Surface* image)> page;
+  // What the cases of --reproduce-dir gave alone, where this run is a sweep.
+  std::optional<AloneChecksums> alone;
 
   // The report of the run, of the given exit status, as JSON or text, and
   // with --html its page; or, where there is a stored run, its comparison
@@ -96,11 +104,19 @@ Outcome tabulateMatrix(const Options& options);
 // The program of --reproduce's case, measured alone.
 Outcome reproduceCase(const Options& options);
 
+// The sweep's cases that --reproduce-dir writes programs of, measured
+// alone: call it before this process starts SDL. The sweep's measurement
+// is handed back as it was.
+AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& storedRun,
+                                      std::size_t jobs);
+
 // The programs of --reproduce-dir, of the first case of each kind of
 // difference in each group of a comparison's cases, and their README,
-// written into directory, which is made where there is none.
+// written into directory, which is made where there is none. alone, where
+// this run was measured here, holds what its cases gave alone.
 std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
                                           const RunDigest& thisRun, const RunDigest& storedRun,
-                                          const std::string& directory);
+                                          const std::string& directory,
+                                          const AloneChecksums* alone);
 
 }  // namespace blendgrid::cli

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include "measure/twin_pairs.h"
 #include "modes.h"
 #include "present/names.h"
+#include "present/report_text.h"
 #include "present/reproducer.h"
 
 namespace blendgrid::cli {
@@ -75,14 +77,17 @@ void makeDirectory(const std::string& directory) {
               std::strerror(errno));
 }
 
-}  // namespace
+// A case of a comparison that gets a program.
+struct Reproduced {
+  RunKind kind;
+  const DifferingCase* difference;
+};
 
-std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
-                                          const RunDigest& thisRun, const RunDigest& storedRun,
-                                          const std::string& directory) {
-  std::vector<Reproduction> reproductions;
-  std::vector<std::string> kinds;
-  std::size_t inOneRun = 0;
+// The first case of each kind of difference in each group, of those that
+// both runs hold; how many only one run holds.
+std::vector<Reproduced> reproducedOf(const RunComparison& comparison, std::size_t& inOneRun) {
+  std::vector<Reproduced> chosen;
+  inOneRun = 0;
   const auto choose = [&](const RunComparison& part) {
     std::set<std::tuple<std::size_t, CaseDifference>> seen;
     for (const DifferingCase& d : part.differences) {
@@ -90,16 +95,83 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
         ++inOneRun;
         continue;
       }
-      if (!seen.insert({groupOf(part.kind, d.index), d.kind}).second) continue;
-      reproductions.push_back(
-          reproductionOf(part.kind, d.index, thisRun, *d.thisRun, storedRun, *d.storedRun));
-      kinds.push_back(d.kind == CaseDifference::Cell     ? "SDL_gfx's cell differs"
-                      : d.kind == CaseDifference::Stored ? "the stored pixels differ"
-                                                         : "the pixels read back differ");
+      if (seen.insert({groupOf(part.kind, d.index), d.kind}).second) {
+        chosen.push_back({part.kind, &d});
+      }
     }
   };
   choose(comparison);
   if (comparison.families) choose(*comparison.families);
+  return chosen;
+}
+
+}  // namespace
+
+AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& storedRun,
+                                      std::size_t jobs) {
+  // The measurement lent to a report of it, to compare it as present()
+  // will, and then handed back.
+  SweepReport report{LibraryVersions{}, std::move(sweep.destinations), std::move(sweep.cases),
+                     std::move(sweep.families)};
+  AloneChecksums alone;
+  try {
+    const RunComparison comparison = compareRuns(digestOf(report), storedRun);
+    std::size_t inOneRun = 0;
+    std::vector<CaseAlone> cases;
+    for (const Reproduced& r : reproducedOf(comparison, inOneRun)) {
+      const std::size_t row = r.kind == RunKind::Sweep
+                                  ? caseKeyAt(r.difference->index).destination
+                                  : familyKeyOfCase(r.difference->index).destination;
+      cases.push_back(CaseAlone{r.kind, r.difference->index, &report.record(row)});
+    }
+    const std::vector<MeasuredAlone> measured = measureAlone(cases, jobs);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      const Checksums& c = cases[i].kind == RunKind::Sweep ? measured[i].sweepCase.checksums
+                                                           : measured[i].record.checksums;
+      // A family case's document keeps no read-back.
+      alone[{cases[i].kind, cases[i].index}] =
+          cases[i].kind == RunKind::Sweep ? c : Checksums{c.cell, c.stored, 0};
+    }
+  } catch (...) {
+    sweep.destinations = std::move(report.destinations);
+    sweep.cases = std::move(report.cases);
+    sweep.families = std::move(report.families);
+    throw;
+  }
+  sweep.destinations = std::move(report.destinations);
+  sweep.cases = std::move(report.cases);
+  sweep.families = std::move(report.families);
+  return alone;
+}
+
+std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
+                                          const RunDigest& thisRun, const RunDigest& storedRun,
+                                          const std::string& directory,
+                                          const AloneChecksums* alone) {
+  std::vector<Reproduction> reproductions;
+  std::vector<std::string> kinds;
+  std::vector<std::string> notAlone;  // why a case gets no program, or ""
+  std::size_t inOneRun = 0;
+  for (const Reproduced& chosen : reproducedOf(comparison, inOneRun)) {
+    const DifferingCase& d = *chosen.difference;
+    reproductions.push_back(
+        reproductionOf(chosen.kind, d.index, thisRun, *d.thisRun, storedRun, *d.storedRun));
+    kinds.push_back(d.kind == CaseDifference::Cell     ? "SDL_gfx's cell differs"
+                    : d.kind == CaseDifference::Stored ? "the stored pixels differ"
+                                                       : "the pixels read back differ");
+    std::string why;
+    if (alone != nullptr) {
+      const auto found = alone->find({chosen.kind, d.index});
+      const Checksums& inSweep = d.thisRun->checksums[0];
+      if (found != alone->end() && !(found->second == inSweep)) {
+        why = fmt::format(
+            "no program: measured alone, in a process of its own, it gives stored {:08x}, and "
+            "{:08x} in the whole sweep, so it depends on what the sweep did before it",
+            found->second.stored, inSweep.stored);
+      }
+    }
+    notAlone.push_back(why);
+  }
 
   makeDirectory(directory);
   std::vector<PendingFile> files;
@@ -112,12 +184,24 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
       "  cc FILE $(sdl-config --cflags --libs) -lSDL_gfx\n"
       "and run it: it prints what the SDL it runs on gives, and exits 1 where its\n"
       "checksums differ from the other run's, 0 where they are equal.\n\n";
+  readme += alone != nullptr
+                ? "Each case was measured again alone, in a process of its own, as its program\n"
+                  "measures it, and gave what it gave in the whole sweep, unless it says\n"
+                  "otherwise below.\n\n"
+                : "This run was read from a file, not measured here: its cases were not\n"
+                  "measured alone.\n\n";
   if (reproductions.empty()) readme += "No case that both runs hold differs.\n";
   for (std::size_t i = 0; i < reproductions.size(); ++i) {
     const Reproduction& r = reproductions[i];
     const std::string name = reproducerFileName(r);
     const std::string summary = reproducerSummary(r);
-    readme += name + "\n  " + summary.substr(0, summary.rfind(": ")) + ": " + kinds[i] + "\n";
+    const std::string what = summary.substr(0, summary.rfind(": ")) + ": " + kinds[i];
+    if (!notAlone[i].empty()) {
+      readme += name.substr(0, name.size() - 2) + "\n  " + what + "\n" +
+                std::string(2, ' ') + wrapped(notAlone[i], 76, 2, 2) + "\n";
+      continue;
+    }
+    readme += name + "\n  " + what + "\n";
     files.push_back(writePendingFile(reproducerProgram(r), directory + "/" + name));
   }
   if (inOneRun > 0) {
