@@ -226,7 +226,7 @@ if [ -n "${REPORT_WITH_FAULTS:-}" ]; then
   BLENDGRID_FAULT=SDL_UpperBlit:6:DRAWN run "$REPORT_WITH_FAULTS" --sweep "${keyed[@]}" \
     --against keyed.json --reproduce-dir not-alone >/dev/null || status=$?
   [ "$status" -eq 1 ] || fail "the sweep with a fault in its sixth keyed blit exits $status, not 1"
-  grep -q 'blue.*no program: measured alone' not-alone/README ||
+  grep -A1 'colour-key, RGB565, blue' not-alone/README | grep -q '^  no program: measured alone' ||
     { cat not-alone/README >&2; fail "the README does not say that the case gave otherwise alone"; }
   [ -z "$(ls not-alone/*.c 2>/dev/null)" ] || fail "a program was written of a case that gave otherwise alone"
   echo "ok a case that gives otherwise alone gets no program"
