@@ -231,3 +231,26 @@ if [ -n "${REPORT_WITH_FAULTS:-}" ]; then
   [ -z "$(ls not-alone/*.c 2>/dev/null)" ] || fail "a program was written of a case that gave otherwise alone"
   echo "ok a case that gives otherwise alone gets no program"
 fi
+
+# A stored run's strings reach a program only as text: in its comment,
+# which they cannot end, and in its string literals, which they cannot
+# leave, nor make a trigraph in.
+jq -c '.sdl.architecture = "x*/ \"q\" \\ ??/ \n/* end" | .sdl.linked_version = "1.2.15\"); system(\"x"' \
+  altered.json >hostile.json
+for way in "--run sweep.json --against hostile.json" "--run hostile.json --against sweep.json"; do
+  rm -rf hostile
+  # shellcheck disable=SC2086 # the options, as words
+  run "$report" $way --reproduce-dir hostile >/dev/null || [ $? -eq 1 ] || fail "$way fails"
+  program=hostile/sweep-screen32-ARGB-red-7.c
+  build "$program" hostile/program 2>build.log || { cat build.log >&2; fail "$way: $program does not build"; }
+  [ ! -s build.log ] || { cat build.log >&2; fail "$way: $program builds with warnings"; }
+  # Outside the comments, the string is in a literal, its quotes escaped.
+  if cc -fpreprocessed -E "$program" | grep 'system(' | grep -vqF '\"); system(\"x'; then
+    fail "$way: a stored string left its literal"
+  fi
+  run hostile/program >hostile/out || true
+  if [[ "$way" == *"--against hostile.json" ]]; then
+    grep -qF 'x*/ "q" \\ ??/ \n/* end' hostile/out || { cat hostile/out >&2; fail "the stored string is not shown as text"; }
+  fi
+done
+echo "ok a stored run's strings are escaped in the programs"
