@@ -109,13 +109,15 @@ std::string destinationPhrase(const Reproduction& r, const CaseFacts& f) {
 
 std::string discPhrase(const CaseFacts& f) {
   if (f.perPixel) {
-    return fmt::format("a quarter disc of {} at alpha {}, drawn by SDL_gfx into a 200 x 200 {} "
-                       "surface of transparent black",
-                       f.colour->name, f.alpha, f.source->name);
+    return fmt::format(
+        "a quarter disc of {} at alpha {}, drawn by SDL_gfx into a 200 x 200 {} "
+        "surface of transparent black",
+        f.colour->name, f.alpha, f.source->name);
   }
-  return fmt::format("an opaque quarter disc of {}, drawn by SDL_gfx into a 101 x 101 {} surface "
-                     "of magenta",
-                     f.colour->name, f.source->name);
+  return fmt::format(
+      "an opaque quarter disc of {}, drawn by SDL_gfx into a 101 x 101 {} surface "
+      "of magenta",
+      f.colour->name, f.source->name);
 }
 
 // The family's flags, as setFamilyFlags() sets them, in C.
@@ -341,8 +343,9 @@ std::string destinationFunction(const Reproduction& r, const CaseFacts& f) {
                   {{"BPP", std::to_string(r.destination.bitsPerPixel)},
                    {"MASKS", masksText(r.destination.masks)}});
   }
-  return "\n" + commentBlock({"The destination: " + destinationPhrase(r, f) +
-                              ", the stripes 11 rows high every 20 rows."}) +
+  return "\n" +
+         commentBlock({"The destination: " + destinationPhrase(r, f) +
+                       ", the stripes 11 rows high every 20 rows."}) +
          filled(R"(static SDL_Surface *destination(void) {
 @BODY@  for (y = 0; y < 400; y += 20) boxRGBA(d, 0, y, 400, y + 10, 255, 255, 255, 255);
   return d;
@@ -372,7 +375,8 @@ std::string familyFunctions(const Reproduction& r, const CaseFacts& f, bool pale
   if (f.perPixel) {
     out += cellFunction(f);
   } else {
-    out += filled(R"(
+    out += filled(
+        R"(
 /* A sprite: magenta, the key, with an opaque quarter disc of @COLOUR@ drawn by
  * SDL_gfx, in a 101 x 101 surface of the format given. */
 static SDL_Surface *source(int bpp, Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
@@ -382,15 +386,14 @@ static SDL_Surface *source(int bpp, Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
   return s;
 }
 )",
-                  {{"COLOUR", f.colour->name},
-                   {"RGB", fmt::format("{}, {}, {}", f.colour->r, f.colour->g, f.colour->b)},
-                   {"PALETTE", palette ? "  /* black, the key and the four colours */\n"
-                                         "  static SDL_Color palette[256] = {{0, 0, 0}, {255, "
-                                         "0, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},\n"
-                                         "                                   {255, 255, 255}};\n"
-                                       : ""},
-                   {"SETCOLOURS", palette ? "  if (bpp == 8) SDL_SetColors(s, palette, 0, 256);\n"
-                                          : ""}});
+        {{"COLOUR", f.colour->name},
+         {"RGB", fmt::format("{}, {}, {}", f.colour->r, f.colour->g, f.colour->b)},
+         {"PALETTE", palette ? "  /* black, the key and the four colours */\n"
+                               "  static SDL_Color palette[256] = {{0, 0, 0}, {255, "
+                               "0, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},\n"
+                               "                                   {255, 255, 255}};\n"
+                             : ""},
+         {"SETCOLOURS", palette ? "  if (bpp == 8) SDL_SetColors(s, palette, 0, 256);\n" : ""}});
   }
   out += filled(R"(
 /* The @FAMILY@ family's flags, as a program sets them on a sprite. */
@@ -507,7 +510,8 @@ std::string alphaFunction(const Reproduction& r, const CaseFacts& f) {
                                                                   : "255";
   if (f.family->colourKey) promised = "keyed(s, held, x, y) ? before[3] : " + promised;
   const bool fromSource = promised.find("source") != std::string::npos;
-  return filled(R"(
+  return filled(
+      R"(
 /* The pixels of the corner whose alpha is not what SDL promises. */
 static long alpha_unlike(SDL_Surface *got, SDL_Surface *backdrop@PARAMETERS@) {
   Uint8 before[4], after[4]@SOURCE@;
@@ -524,14 +528,14 @@ static long alpha_unlike(SDL_Surface *got, SDL_Surface *backdrop@PARAMETERS@) {
   return n;
 }
 )",
-                {{"PARAMETERS", family ? ",\n                         SDL_Surface *s, "
-                                         "Uint32 held[CORNER][CORNER]"
-                                       : ""},
-                 {"SOURCE", fromSource ? ", source[4]" : ""},
-                 {"READ_SOURCE", fromSource ? "      SDL_GetRGBA(held[y][x], s->format, &source[0], "
-                                              "&source[1], &source[2], &source[3]);\n"
-                                            : ""},
-                 {"PROMISED", promised}});
+      {{"PARAMETERS", family ? ",\n                         SDL_Surface *s, "
+                               "Uint32 held[CORNER][CORNER]"
+                             : ""},
+       {"SOURCE", fromSource ? ", source[4]" : ""},
+       {"READ_SOURCE", fromSource ? "      SDL_GetRGBA(held[y][x], s->format, &source[0], "
+                                    "&source[1], &source[2], &source[3]);\n"
+                                  : ""},
+       {"PROMISED", promised}});
 }
 
 // A C string's literal, for the program's own words; a long one in pieces
@@ -634,7 +638,7 @@ Reproduction reproductionOf(const SweepCase& measured, const DestinationRecord& 
                             const LibraryVersions& libraries) {
   Reproduction r;
   r.kind = RunKind::Sweep;
-  r.key = FamilyKey{measured.key.destination, Conversion::AsMade, BlitFamily::PerPixel,
+  r.key = FamilyKey{measured.key.destination,          Conversion::AsMade,  BlitFamily::PerPixel,
                     sourceOfOrder(measured.key.order), measured.key.colour, measured.key.alpha};
   r.destination = reproducedDestination(destination);
   r.madeOn = runDescription(libraries);
@@ -685,8 +689,8 @@ Reproduction reproductionOf(RunKind kind, std::size_t index, const RunDigest& th
   } else {
     if (kind == RunKind::Sweep) {
       const CaseKey key = caseKeyAt(index);
-      r.key = FamilyKey{key.destination, Conversion::AsMade, BlitFamily::PerPixel,
-                        sourceOfOrder(key.order), key.colour, key.alpha};
+      r.key = FamilyKey{key.destination,          Conversion::AsMade, BlitFamily::PerPixel,
+                        sourceOfOrder(key.order), key.colour,         key.alpha};
     } else {
       r.key = familyKeyOfCase(index);
     }
@@ -787,8 +791,8 @@ std::string reproducerSummary(const Reproduction& r) {
   std::string what;
   if (r.kind == RunKind::TwinPairs) {
     const Cell& cell = twinCellOf(r.pair);
-    what = fmt::format("twin pair {}, {} alpha {}", r.pair + 1, colourName(cell.colour),
-                       cell.alpha);
+    what =
+        fmt::format("twin pair {}, {} alpha {}", r.pair + 1, colourName(cell.colour), cell.alpha);
   } else {
     const bool screen = isScreen(r.destination.row);
     what = fmt::format("{}{}, {}{}, {}, {}, alpha {}", printable(r.destination.name),
@@ -839,10 +843,11 @@ std::string reproducerProgram(const Reproduction& r) {
         "One case of blendgrid's sweep: {}, flagged {}{}, and blitted, its 101 x 101 corner, "
         "onto {}.",
         discPhrase(f), flagsPhrase(*f.family, f.alpha),
-        f.displayFormat ? fmt::format(", then converted by {} for the {}-bit screen",
-                                      f.sourceAlpha ? "SDL_DisplayFormatAlpha" : "SDL_DisplayFormat",
-                                      row.bitsPerPixel)
-                        : "",
+        f.displayFormat
+            ? fmt::format(", then converted by {} for the {}-bit screen",
+                          f.sourceAlpha ? "SDL_DisplayFormatAlpha" : "SDL_DisplayFormat",
+                          row.bitsPerPixel)
+            : "",
         destinationPhrase(r, f)));
   }
   if (comparison) {
@@ -895,9 +900,10 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
   if (pixelChecks) {
     const bool promises = keyedCheck || alphaCheck;
     if (promises) out += kFirstUnlike;
-    out += filled(std::string(kCheckHelpers),
-                  {{"OR_FIRST", promises ? ",\n * or the first pixel unlike what SDL promises" : ""},
-                   {"FIRST", promises ? std::string(kShowFirst) : ""}});
+    out +=
+        filled(std::string(kCheckHelpers),
+               {{"OR_FIRST", promises ? ",\n * or the first pixel unlike what SDL promises" : ""},
+                {"FIRST", promises ? std::string(kShowFirst) : ""}});
   }
   out += destinationFunction(r, f);
   const bool palette =
@@ -976,9 +982,10 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
   if (twin) {
     body += "  rgba_cell = cell(" + masksText(masksOf(ChannelOrder::RGBA)) + ");\n";
     body += "  abgr_cell = cell(" + masksText(masksOf(ChannelOrder::ABGR)) + ");\n";
-    body += fmt::format("  composite(rgba_cell, rgba, {0}, {1});\n"
-                        "  composite(abgr_cell, got, {0}, {1});\n",
-                        twinCell.x, twinCell.y);
+    body += fmt::format(
+        "  composite(rgba_cell, rgba, {0}, {1});\n"
+        "  composite(abgr_cell, got, {0}, {1});\n",
+        twinCell.x, twinCell.y);
     const bool abgr = r.composite == 1;
     body += filled(R"(  show("the @TWIN@ twin gives", @COMPOSITE@);
   sums[0] = checksum(@CELL@, 200, 200, 0);
@@ -997,16 +1004,17 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
     }
     body += "  s = cell(" + sourceMasks + ");\n  composite(s, got);\n";
     body += "  show(\"this SDL gives\", got);\n";
-    sums = "  sums[0] = checksum(s, CORNER, CORNER, 0);\n"
-           "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
-           "  sums[2] = checksum(got, CORNER, CORNER, 1);\n"
-           "  printf(\"checksums of the 101 x 101 corner: cell %08lx, stored %08lx, read back "
-           "%08lx\\n\",\n"
-           "         (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);\n";
+    sums =
+        "  sums[0] = checksum(s, CORNER, CORNER, 0);\n"
+        "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
+        "  sums[2] = checksum(got, CORNER, CORNER, 1);\n"
+        "  printf(\"checksums of the 101 x 101 corner: cell %08lx, stored %08lx, read back "
+        "%08lx\\n\",\n"
+        "         (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);\n";
   } else {
     if (likeReference) {
-      body += "  composite(" + prepared(familySource(sourceRow(referenceSourceOf(f.family->family))),
-                                        rle) +
+      body += "  composite(" +
+              prepared(familySource(sourceRow(referenceSourceOf(f.family->family))), rle) +
               ", reference, NULL);\n";
     }
     if (likePlain) {
@@ -1015,13 +1023,14 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
     body += "  s = " + familySource(*f.source) + ";\n";
     body += "  sums[0] = checksum(s, CORNER, CORNER, 0);\n";
     body += "  s = " + prepared("s", rle) + ";\n";
-    body += std::string("  refused = composite(s, got, ") + (needsHeld ? "held" : "NULL") +
-            ") != 0;\n";
+    body +=
+        std::string("  refused = composite(s, got, ") + (needsHeld ? "held" : "NULL") + ") != 0;\n";
     body += "  show(\"this SDL gives\", got);\n";
-    sums = "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
-           "  printf(\"checksums of the 101 x 101 corner: source %08lx, stored %08lx\\n\", "
-           "(unsigned long)sums[0],\n"
-           "         (unsigned long)sums[1]);\n";
+    sums =
+        "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
+        "  printf(\"checksums of the 101 x 101 corner: source %08lx, stored %08lx\\n\", "
+        "(unsigned long)sums[0],\n"
+        "         (unsigned long)sums[1]);\n";
   }
   body += sums;
   if (family) {
@@ -1037,19 +1046,20 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
   if (comparison) {
     const Checksums& there = r.other->digest.checksums[0];
     const bool readBack = r.kind != RunKind::Families;
-    std::string differs = fmt::format("sums[0] != 0x{:08x}u || sums[1] != 0x{:08x}u", there.cell,
-                                      there.stored);
+    std::string differs =
+        fmt::format("sums[0] != 0x{:08x}u || sums[1] != 0x{:08x}u", there.cell, there.stored);
     if (readBack) differs += fmt::format(" || sums[2] != 0x{:08x}u", there.readBack);
     const std::string expected =
         readBack ? fmt::format("cell {:08x}, stored {:08x}, read back {:08x}", there.cell,
                                there.stored, there.readBack)
                  : fmt::format("source {:08x}, stored {:08x}", there.cell, there.stored);
     body += "  faults = " + differs + ";\n";
-    body += "  printf(\"%s [checksums] %s those of the run of %s: %s\\n\", faults ? \"FAULT\" : "
-            "\"ok\",\n         faults ? \"unlike\" : \"equal to\", " +
-            quoted(r.other->run) + ",\n         " + quoted(expected) + ");\n";
-    body += "  printf(\"  which gives: %s\\n\", " + quoted(storedValuesText(r, points), 18) +
-            ");\n";
+    body +=
+        "  printf(\"%s [checksums] %s those of the run of %s: %s\\n\", faults ? \"FAULT\" : "
+        "\"ok\",\n         faults ? \"unlike\" : \"equal to\", " +
+        quoted(r.other->run) + ",\n         " + quoted(expected) + ");\n";
+    body +=
+        "  printf(\"  which gives: %s\\n\", " + quoted(storedValuesText(r, points), 18) + ");\n";
   } else {
     if (twin && has(made, ReproducerCheck::TwinsAlike)) {
       body += checkCall(ReproducerCheck::TwinsAlike, f, "differing(got, rgba, 400, 400)", "rgba");
@@ -1059,8 +1069,8 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
                         "differing(abgr_cell, rgba_cell, 200, 200)", "rgba");
     }
     if (likeRgba) {
-      body += checkCall(ReproducerCheck::LikeRgba, f, "differing(got, rgba, CORNER, CORNER)",
-                        "rgba");
+      body +=
+          checkCall(ReproducerCheck::LikeRgba, f, "differing(got, rgba, CORNER, CORNER)", "rgba");
     }
     if (likeReference) {
       body += checkCall(ReproducerCheck::LikeReferenceSource, f,
@@ -1075,11 +1085,10 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
                         "keyed_changed(got, backdrop, s, held)", "NULL");
     }
     if (alphaCheck) {
-      body += r.kind == RunKind::Sweep
-                  ? checkCall(ReproducerCheck::DestinationAlphaKept, f,
-                              "alpha_unlike(got, backdrop)", "NULL")
-                  : checkCall(ReproducerCheck::AlphaAsPromised, f,
-                              "alpha_unlike(got, backdrop, s, held)", "NULL");
+      body += r.kind == RunKind::Sweep ? checkCall(ReproducerCheck::DestinationAlphaKept, f,
+                                                   "alpha_unlike(got, backdrop)", "NULL")
+                                       : checkCall(ReproducerCheck::AlphaAsPromised, f,
+                                                   "alpha_unlike(got, backdrop, s, held)", "NULL");
     }
   }
   body += "  SDL_Quit();\n  return faults != 0;\n";

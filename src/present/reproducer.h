@@ -71,7 +71,7 @@ struct Reproduction {
   // source of its order; for the blit families, the case's own.
   FamilyKey key;
   ReproducedDestination destination;
-  std::string madeOn;  // the libraries and platform of the run it is made from
+  std::string madeOn;                       // the libraries and platform of the run it is made from
   std::vector<ReproducerFinding> findings;  // every check the program makes
   bool refused = false;                     // the run's blit was refused
   Checksums checksums;                      // the run's

@@ -141,9 +141,10 @@ bool parseNamedCase(const std::string& text, NamedCase& named, std::string& prob
               " family has a case at every alpha from 0 to 255";
     return false;
   }
-  named.kind = named.key.family == BlitFamily::PerPixel && named.key.conversion == Conversion::AsMade
-                   ? RunKind::Sweep
-                   : RunKind::Families;
+  named.kind =
+      named.key.family == BlitFamily::PerPixel && named.key.conversion == Conversion::AsMade
+          ? RunKind::Sweep
+          : RunKind::Families;
   return true;
 }
 
@@ -158,8 +159,8 @@ const DestinationRecord& destinationOf(NamedCase& named,
     (d.measured() ? found : unmeasured) = &d;
   }
   if (found == nullptr && unmeasured != nullptr) {
-    throw Error("the destination " + unmeasured->name + " is not measured here: " +
-                unmeasured->reason);
+    throw Error("the destination " + unmeasured->name +
+                " is not measured here: " + unmeasured->reason);
   }
   if (found == nullptr) {
     throw Error("unknown destination " + shown(named.destination) +
@@ -178,7 +179,8 @@ std::size_t indexOf(const NamedCase& named) {
   if (named.kind == RunKind::Sweep) {
     for (const ChannelOrderInfo& o : kChannelOrders) {
       if (std::string_view(o.name) == sourceRow(named.key.source).name) {
-        return caseIndex(CaseKey{named.key.destination, o.order, named.key.colour, named.key.alpha});
+        return caseIndex(
+            CaseKey{named.key.destination, o.order, named.key.colour, named.key.alpha});
       }
     }
   }

@@ -31,9 +31,9 @@ void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
   presentComparison(comparison, options, outcome);
   if (options.reproduceDirectory) {
     doing = "writing the reproducers";
-    for (PendingFile& file : writeReproducers(comparison, thisRun, *storedRun,
-                                              *options.reproduceDirectory,
-                                              alone ? &*alone : nullptr)) {
+    for (PendingFile& file :
+         writeReproducers(comparison, thisRun, *storedRun, *options.reproduceDirectory,
+                          alone ? &*alone : nullptr)) {
       outcome.files.push_back(std::move(file));
     }
   }

@@ -114,9 +114,8 @@ AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& 
 // difference in each group of a comparison's cases, and their README,
 // written into directory, which is made where there is none. alone, where
 // this run was measured here, holds what its cases gave alone.
-std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
-                                          const RunDigest& thisRun, const RunDigest& storedRun,
-                                          const std::string& directory,
+std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const RunDigest& thisRun,
+                                          const RunDigest& storedRun, const std::string& directory,
                                           const AloneChecksums* alone);
 
 }  // namespace blendgrid::cli

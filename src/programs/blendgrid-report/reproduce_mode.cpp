@@ -31,8 +31,8 @@ Outcome reproduceCase(const Options& options) {
     const HeadlessVideo video;
     const SurfacePtr backdrop = drawnBackdrop();
     const std::vector<PairReport> pairs = measureTwinPairs(backdrop.get());
-    reproduction = reproductionOf(pairs.at(named.pair), named.pair,
-                                  detectLibraryVersions(std::move(setting)));
+    reproduction =
+        reproductionOf(pairs.at(named.pair), named.pair, detectLibraryVersions(std::move(setting)));
   } else {
     // Every destination is probed: a destination's name is the format
     // that SDL gives it, which can depend on what the screens are.
@@ -73,8 +73,7 @@ void makeDirectory(const std::string& directory) {
     throw Error("cannot write the reproducers into " + printable(directory) +
                 ": it is not a directory");
   }
-  throw Error("cannot make the directory " + printable(directory) + ": " +
-              std::strerror(errno));
+  throw Error("cannot make the directory " + printable(directory) + ": " + std::strerror(errno));
 }
 
 // A case of a comparison that gets a program.
@@ -144,9 +143,8 @@ AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& 
   return alone;
 }
 
-std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
-                                          const RunDigest& thisRun, const RunDigest& storedRun,
-                                          const std::string& directory,
+std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const RunDigest& thisRun,
+                                          const RunDigest& storedRun, const std::string& directory,
                                           const AloneChecksums* alone) {
   std::vector<Reproduction> reproductions;
   std::vector<std::string> kinds;
@@ -197,8 +195,8 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison,
     const std::string summary = reproducerSummary(r);
     const std::string what = summary.substr(0, summary.rfind(": ")) + ": " + kinds[i];
     if (!notAlone[i].empty()) {
-      readme += name.substr(0, name.size() - 2) + "\n  " + what + "\n" +
-                std::string(2, ' ') + wrapped(notAlone[i], 76, 2, 2) + "\n";
+      readme += name.substr(0, name.size() - 2) + "\n  " + what + "\n" + std::string(2, ' ') +
+                wrapped(notAlone[i], 76, 2, 2) + "\n";
       continue;
     }
     readme += name + "\n  " + what + "\n";
