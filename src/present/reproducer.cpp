@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "present/names.h"
+#include "present/report_text.h"
 
 namespace blendgrid {
 namespace {
@@ -14,6 +15,25 @@ namespace {
 constexpr std::string_view kBuild = "cc repro.c $(sdl-config --cflags --libs) -lSDL_gfx";
 
 bool isScreen(std::size_t row) { return kDestinations.at(row).source == DestinationSource::Screen; }
+
+// The twin report's destination: the 32-bit screen's format.
+ReproducedDestination twinDestination() {
+  const std::size_t row = rowOf(Destination::Screen32);
+  return ReproducedDestination{row, destinationName(row), kDestinations[row].bitsPerPixel,
+                               kDestinations[row].masks};
+}
+
+// A sweep case, as the per-pixel family's case as made from its order.
+FamilyKey familyKeyOf(const CaseKey& key) {
+  SourceFormat source = SourceFormat::RGBA;
+  for (const SourceFormatRow& s : kSourceFormats) {
+    if (s.bitsPerPixel == 32 && s.hasAlpha() && std::string_view(s.name) == orderName(key.order)) {
+      source = s.format;
+    }
+  }
+  return FamilyKey{key.destination, Conversion::AsMade, BlitFamily::PerPixel,
+                   source,          key.colour,         key.alpha};
+}
 
 // The text with each "@NAME@" of the pairs replaced.
 std::string filled(std::string text,
@@ -32,33 +52,18 @@ std::string masksText(const ChannelMasks& m) {
   return fmt::format("0x{:08x}, 0x{:08x}, 0x{:08x}, 0x{:08x}", m.r, m.g, m.b, m.a);
 }
 
-// Lines of a block comment, wrapped, each paragraph of text its own.
+// Lines of a block comment, wrapped, each paragraph of text its own; one
+// that starts "- " is an item of a list, its lines indented under it.
 std::string commentBlock(const std::vector<std::string>& paragraphs) {
-  constexpr std::size_t kWidth = 76;
   std::string out = "/*";
-  bool firstParagraph = true;
-  for (const std::string& paragraph : paragraphs) {
-    if (!firstParagraph) out += "\n *";
-    firstParagraph = false;
-    std::string line;
-    std::size_t start = 0;
-    const std::string text = cCommentText(paragraph);
-    // A paragraph that starts "- " is an item of a list, its lines indented.
-    const std::string indent = text.rfind("- ", 0) == 0 ? "   " : " ";
-    std::string lead = " ";
-    while (start < text.size()) {
-      std::size_t end = text.find(' ', start);
-      if (end == std::string::npos) end = text.size();
-      const std::string word = text.substr(start, end - start);
-      if (!line.empty() && line.size() + 1 + word.size() > kWidth) {
-        out += lead + line + "\n *";
-        lead = indent;
-        line.clear();
-      }
-      line += (line.empty() ? "" : " ") + word;
-      start = end + 1;
+  for (std::size_t i = 0; i < paragraphs.size(); ++i) {
+    const std::string text = cCommentText(paragraphs[i]);
+    std::string lines = wrapped(text, 73, text.rfind("- ", 0) == 0 ? 2 : 0);
+    for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at)) {
+      lines.replace(at, 1, "\n * ");
+      at += 4;
     }
-    out += lead + line;
+    out += (i == 0 ? " " : "\n * ") + lines;
   }
   return out + " */\n";
 }
@@ -538,25 +543,23 @@ static long alpha_unlike(SDL_Surface *got, SDL_Surface *backdrop@PARAMETERS@) {
        {"PROMISED", promised}});
 }
 
-// A C string's literal, for the program's own words; a long one in pieces
-// of a line each, which C joins, indented by indent.
+// A C string's literal, for the program's own words; with an indent, a
+// long one in pieces of a line each, which C joins, the pieces after the
+// first indented by it.
 std::string quoted(const std::string& text, std::size_t indent = 0) {
-  constexpr std::size_t kPiece = 72;
+  if (indent == 0) return "\"" + cStringLiteral(text) + "\"";
+  // Each piece keeps the space that ends it.
+  const std::string lines = wrapped(text, 72 - indent, 0);
   std::string out;
-  std::string piece;
   std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find(' ', start);
-    end = end == std::string::npos ? text.size() : end + 1;
-    const std::string word = text.substr(start, end - start);
-    if (!piece.empty() && indent > 0 && piece.size() + word.size() > kPiece) {
-      out += "\"" + cStringLiteral(piece) + "\"\n" + std::string(indent, ' ');
-      piece.clear();
-    }
-    piece += word;
-    start = end;
+  while (start < lines.size()) {
+    const std::size_t end = std::min(lines.find('\n', start), lines.size());
+    const bool last = end == lines.size();
+    out += "\"" + cStringLiteral(lines.substr(start, end - start) + (last ? "" : " ")) + "\"";
+    if (!last) out += "\n" + std::string(indent, ' ');
+    start = end + 1;
   }
-  return out + "\"" + cStringLiteral(piece) + "\"";
+  return out;
 }
 
 std::string checkCall(ReproducerCheck check, const CaseFacts& f, const std::string& count,
@@ -609,7 +612,7 @@ Reproduction reproductionOf(const PairReport& pair, std::size_t index,
   Reproduction r;
   r.kind = RunKind::TwinPairs;
   r.pair = index;
-  r.destination = ReproducedDestination{rowOf(Destination::Screen32), "XRGB8888", 32, kXrgbMasks};
+  r.destination = twinDestination();
   r.madeOn = runDescription(libraries);
   r.findings = {{ReproducerCheck::TwinsAlike, pair.composites.differingPixels},
                 {ReproducerCheck::TwinCellsAlike, pair.cellSurfaces.differingPixels}};
@@ -623,23 +626,13 @@ ReproducedDestination reproducedDestination(const DestinationRecord& d) {
   return ReproducedDestination{d.index, d.name, d.bitsPerPixel, d.masks};
 }
 
-SourceFormat sourceOfOrder(ChannelOrder order) {
-  for (const SourceFormatRow& s : kSourceFormats) {
-    if (s.bitsPerPixel == 32 && s.hasAlpha() && std::string_view(s.name) == orderName(order)) {
-      return s.format;
-    }
-  }
-  return SourceFormat::RGBA;
-}
-
 }  // namespace
 
 Reproduction reproductionOf(const SweepCase& measured, const DestinationRecord& destination,
                             const LibraryVersions& libraries) {
   Reproduction r;
   r.kind = RunKind::Sweep;
-  r.key = FamilyKey{measured.key.destination,          Conversion::AsMade,  BlitFamily::PerPixel,
-                    sourceOfOrder(measured.key.order), measured.key.colour, measured.key.alpha};
+  r.key = familyKeyOf(measured.key);
   r.destination = reproducedDestination(destination);
   r.madeOn = runDescription(libraries);
   if (measured.versusRgba) {
@@ -685,12 +678,10 @@ Reproduction reproductionOf(RunKind kind, std::size_t index, const RunDigest& th
   r.kind = kind;
   if (kind == RunKind::TwinPairs) {
     r.pair = index;
-    r.destination = ReproducedDestination{rowOf(Destination::Screen32), "XRGB8888", 32, kXrgbMasks};
+    r.destination = twinDestination();
   } else {
     if (kind == RunKind::Sweep) {
-      const CaseKey key = caseKeyAt(index);
-      r.key = FamilyKey{key.destination,          Conversion::AsMade, BlitFamily::PerPixel,
-                        sourceOfOrder(key.order), key.colour,         key.alpha};
+      r.key = familyKeyOf(caseKeyAt(index));
     } else {
       r.key = familyKeyOfCase(index);
     }
@@ -866,6 +857,12 @@ std::string reproducerProgram(const Reproduction& r) {
                         ".");
     }
   }
+  const Checksums& found = r.checksums;
+  comment.push_back("Its checksums there: " +
+                    (family ? fmt::format("source {:08x}, stored {:08x}", found.cell, found.stored)
+                            : fmt::format("cell {:08x}, stored {:08x}, read back {:08x}",
+                                          found.cell, found.stored, found.readBack)) +
+                    "; on the same library, the program prints the same.");
   comment.push_back(fmt::format("Build: {}", kBuild));
   comment.push_back(
       "It prints what the SDL it runs on gives, and exits 1 where the fault shows, 0 where it "
@@ -1090,6 +1087,13 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
                                        : checkCall(ReproducerCheck::AlphaAsPromised, f,
                                                    "alpha_unlike(got, backdrop, s, held)", "NULL");
     }
+  }
+  if (pixelChecks && made.empty()) {
+    body +=
+        r.kind == RunKind::Sweep
+            ? "  printf(\"no check: the RGBA order is what the others are measured against\\n\");\n"
+            : "  printf(\"no check but that SDL blits it: the reference source, without RLE, "
+              "key or alpha\\n\");\n";
   }
   body += "  SDL_Quit();\n  return faults != 0;\n";
   out += "\nint main(void) {\n" + body + "}\n";

@@ -63,11 +63,17 @@ else
     "XRGB8888,per-surface,INDEX8,white,255"
     # Converted for the screen first.
     "RGB565,display format,per-pixel-rle,RGBA,red,242"
+    "RGB565,display format,plain,RGB888,green"
+    # A key on a source with alpha; per-surface alpha with RLE; both from
+    # a palette; the reference cases, with nothing to check but the blit.
+    "ARGB8888,colour-key,RGBA,white"
+    "XRGB8888,per-surface-rle,RGB888,blue,128"
+    "INDEX8,key-and-surface,INDEX8,red,17"
+    "XRGB8888,per-pixel,RGBA,green,200"
+    "XRGB8888,plain,XRGB8888,red"
     "pair,5"
   )
-  sweep=(--destination XRGB8888,ARGB8888,INDEX8,RGB565
-         --family per-pixel-rle,colour-key-rle,key-and-surface-rle,per-surface
-         --source RGBA,INDEX8,RGB888,XRGB8888)
+  sweep=(--destination XRGB8888,ARGB8888,INDEX8,RGB565 --source RGBA,INDEX8,RGB888,XRGB8888)
 fi
 
 status=0
@@ -148,8 +154,11 @@ for key in "${cases[@]}"; do
   if [[ ",$found," == *,refused,* ]]; then
     grep -q '^FAULT: SDL refused' "case$n.out" || fail "$key: the program does not say SDL refused it"
   elif [ "$checks" -eq 0 ]; then
-    fail "$key: the program makes no check"
+    grep -q '^no check' "case$n.out" || fail "$key: the program makes no check, and does not say so"
   fi
+  # Its comment gives the run's checksums, which it prints on the library.
+  tr '\n' ' ' <"case$n.c" | sed 's/ \* / /g' | grep -q "Its checksums there: [a-z ]*[0-9a-f]*, stored $checksum" ||
+    fail "$key: the program's comment does not give the run's stored checksum $checksum"
   echo "ok $key: $lines lines, exit $ran, stored $checksum"
 done
 
@@ -169,14 +178,17 @@ done
 
 [ "$size" = full ] || exit 0
 
-# A comparison's reproducers. The stored run is this sweep with two cases'
-# checksums altered: a sweep case's stored pixels, and a family case's.
+# A comparison's reproducers, of a small sweep: the stored run is the same
+# sweep with two cases' checksums altered, a sweep case's stored pixels and
+# a family case's.
+small=(--destination XRGB8888 --family colour-key --source RGB565 --jobs 1)
+run "$report" --sweep --json "${small[@]}" >small.json || [ $? -eq 1 ]
 jq -c --arg d XRGB8888 '
   (.cases[] | select(.destination == $d and .order == "ARGB" and .colour == [255,0,0] and .alpha == 7)
    | .checksums.stored) |= "00000000"
-  | (.family_cases[] | select(.destination == $d and .conversion == "as made" and .source == "RGB888"
-                              and .family == "colour-key-rle" and .colour == [0,0,255])
-     | .stored[0]) |= "00000000"' sweep.json >altered.json
+  | (.family_cases[] | select(.destination == $d and .conversion == "as made" and .source == "RGB565"
+                              and .family == "colour-key" and .colour == [0,0,255])
+     | .stored[0]) |= "00000000"' small.json >altered.json
 reproduced() {
   local from=$1 against=$2 directory=$3 want=$4
   status=0
@@ -196,8 +208,20 @@ reproduced() {
 # Made from this run against the altered one, a program shows the
 # difference here; made the other way round, it finds this SDL equal to
 # the stored run, as it would on the stored run's machine.
-reproduced sweep.json altered.json against-altered 1
-reproduced altered.json sweep.json against-this 0
+reproduced small.json altered.json against-altered 1
+reproduced altered.json small.json against-this 0
+# A twin pair's, of the ABGR twin whose composite is altered.
+jq -c '.pairs[2].checksums.abgr.stored = "00000000"' pairs.json >altered-pairs.json
+status=0
+run "$report" --run pairs.json --against altered-pairs.json --reproduce-dir pairs >/dev/null || status=$?
+[ "$status" -eq 1 ] || fail "--reproduce-dir of the twin pairs exits $status, not 1"
+[ "$(ls pairs/*.c)" = pairs/pair-3.c ] || fail "the twin pairs' reproducers are not pair-3.c alone"
+build pairs/pair-3.c pairs/pair-3 || fail "pair-3.c does not build"
+ran=0
+run pairs/pair-3 >pairs/out || ran=$?
+[ "$ran" -eq 1 ] && grep -q 'checksums of the ABGR twin' pairs/out ||
+  { cat pairs/out >&2; fail "pair-3.c does not show the ABGR twin unlike the stored run's"; }
+echo "ok --reproduce-dir of the twin pairs"
 grep -q '^FAULT' against-altered/sweep-screen32-ARGB-red-7.out ||
   fail "the program of the altered case does not say FAULT"
 grep -q '00000000' against-altered/sweep-screen32-ARGB-red-7.c ||
@@ -206,7 +230,7 @@ grep -q '00000000' against-altered/sweep-screen32-ARGB-red-7.c ||
 # Measured here, each case that gets a program is measured alone again, and
 # gives what it gave in the whole sweep.
 status=0
-run "$report" --sweep "${sweep[@]}" --against altered.json --reproduce-dir measured >/dev/null ||
+run "$report" --sweep "${small[@]}" --against altered.json --reproduce-dir measured >/dev/null ||
   status=$?
 [ "$status" -eq 1 ] || fail "--reproduce-dir with a sweep measured here exits $status, not 1"
 grep -q '^Each case was measured again alone' measured/README || fail "the README says nothing of the cases alone"
@@ -220,11 +244,9 @@ echo "ok --reproduce-dir of a sweep measured here"
 # pixel otherwise (report_with_faults): in the sweep's one worker that is
 # the blue RGB565 case's; alone, a case makes two keyed blits.
 if [ -n "${REPORT_WITH_FAULTS:-}" ]; then
-  keyed=(--destination XRGB8888 --family colour-key --source RGB565 --jobs 1)
-  run "$report" --sweep --json "${keyed[@]}" >keyed.json || [ $? -eq 1 ]
   status=0
-  BLENDGRID_FAULT=SDL_UpperBlit:6:DRAWN run "$REPORT_WITH_FAULTS" --sweep "${keyed[@]}" \
-    --against keyed.json --reproduce-dir not-alone >/dev/null || status=$?
+  BLENDGRID_FAULT=SDL_UpperBlit:6:DRAWN run "$REPORT_WITH_FAULTS" --sweep "${small[@]}" \
+    --against small.json --reproduce-dir not-alone >/dev/null || status=$?
   [ "$status" -eq 1 ] || fail "the sweep with a fault in its sixth keyed blit exits $status, not 1"
   grep -A1 'colour-key, RGB565, blue' not-alone/README | grep -q '^  no program: measured alone' ||
     { cat not-alone/README >&2; fail "the README does not say that the case gave otherwise alone"; }
@@ -237,7 +259,7 @@ fi
 # leave, nor make a trigraph in.
 jq -c '.sdl.architecture = "x*/ \"q\" \\ ??/ \n/* end" | .sdl.linked_version = "1.2.15\"); system(\"x"' \
   altered.json >hostile.json
-for way in "--run sweep.json --against hostile.json" "--run hostile.json --against sweep.json"; do
+for way in "--run small.json --against hostile.json" "--run hostile.json --against small.json"; do
   rm -rf hostile
   # shellcheck disable=SC2086 # the options, as words
   run "$report" $way --reproduce-dir hostile >/dev/null || [ $? -eq 1 ] || fail "$way fails"
