@@ -128,22 +128,23 @@ std::string discPhrase(const CaseFacts& f) {
 // The family's flags, as setFamilyFlags() sets them, in C.
 std::string flagsCall(const BlitFamilyRow& family, int alpha, const std::string& rle) {
   std::string out;
+  const std::string orRle = rle == "0" ? "" : " | " + rle;
   if (family.perPixelAlpha || family.perSurfaceAlpha) {
-    out += fmt::format("  SDL_SetAlpha(s, SDL_SRCALPHA{}, {});\n",
-                       family.colourKey ? "" : " | " + rle, family.perPixelAlpha ? 255 : alpha);
+    out += fmt::format("  SDL_SetAlpha(s, SDL_SRCALPHA{}, {});\n", family.colourKey ? "" : orRle,
+                       family.perPixelAlpha ? 255 : alpha);
   } else {
     out += "  if (s->format->Amask) SDL_SetAlpha(s, 0, 255);\n";
   }
   if (family.colourKey) {
-    out += "  SDL_SetColorKey(s, SDL_SRCCOLORKEY | " + rle +
-           ", SDL_MapRGB(s->format, 255, 0, 255));\n";
+    out +=
+        "  SDL_SetColorKey(s, SDL_SRCCOLORKEY" + orRle + ", SDL_MapRGB(s->format, 255, 0, 255));\n";
   }
   return out;
 }
 
 std::string flagsPhrase(const BlitFamilyRow& family, int alpha) {
   const std::string rle = family.rle ? " | SDL_RLEACCEL" : "";
-  if (family.perPixelAlpha) return "SDL_SetAlpha(SDL_SRCALPHA" + rle + ", 255)";
+  if (family.perPixelAlpha) return "flagged SDL_SetAlpha(SDL_SRCALPHA" + rle + ", 255)";
   std::string text;
   if (family.perSurfaceAlpha) {
     text = fmt::format("SDL_SetAlpha(SDL_SRCALPHA{}, {})", family.colourKey ? "" : rle, alpha);
@@ -152,7 +153,8 @@ std::string flagsPhrase(const BlitFamilyRow& family, int alpha) {
     text += (text.empty() ? "" : " and ") + std::string("SDL_SetColorKey(SDL_SRCCOLORKEY") + rle +
             ", magenta)";
   }
-  return text.empty() ? "no flags (SDL_SetAlpha(s, 0, 255) where it has an alpha channel)" : text;
+  return text.empty() ? "with no flags set (SDL_SetAlpha(s, 0, 255) where it has an alpha channel)"
+                      : "flagged " + text;
 }
 
 // What a correct library gives, and why, as the program and its comment
@@ -295,7 +297,7 @@ static void show(const char *what, SDL_Surface *s) {
 }
 )";
 
-constexpr std::string_view kCheckHelpers = R"(
+constexpr std::string_view kDiffering = R"(
 /* The pixels of the w x h corner that read back otherwise on p and q. */
 static long differing(SDL_Surface *p, SDL_Surface *q, int w, int h) {
   Uint8 a[4], b[4];
@@ -309,7 +311,9 @@ static long differing(SDL_Surface *p, SDL_Surface *q, int w, int h) {
     }
   return n;
 }
+)";
 
+constexpr std::string_view kCheckHelpers = R"(
 /* A check's outcome, and what the reference gives@OR_FIRST@: 1 where it
  * finds the fault. */
 static int check(const char *name, long n, const char *promise, SDL_Surface *reference) {
@@ -394,19 +398,23 @@ static SDL_Surface *source(int bpp, Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
         {{"COLOUR", f.colour->name},
          {"RGB", fmt::format("{}, {}, {}", f.colour->r, f.colour->g, f.colour->b)},
          {"PALETTE", palette ? "  /* black, the key and the four colours */\n"
-                               "  static SDL_Color palette[256] = {{0, 0, 0}, {255, "
-                               "0, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255},\n"
-                               "                                   {255, 255, 255}};\n"
+                               "  static SDL_Color palette[256] = {{0, 0, 0, 0},     "
+                               "{255, 0, 255, 0}, {255, 0, 0, 0},\n"
+                               "                                   {0, 255, 0, 0},   "
+                               "{0, 0, 255, 0},   {255, 255, 255, 0}};\n"
                              : ""},
          {"SETCOLOURS", palette ? "  if (bpp == 8) SDL_SetColors(s, palette, 0, 256);\n" : ""}});
   }
   out += filled(R"(
-/* The @FAMILY@ family's flags, as a program sets them on a sprite. */
-static SDL_Surface *flagged(SDL_Surface *s, Uint32 rle) {
+/* The @FAMILY@ family's flags, as a program sets them on a sprite@WITH_RLE@. */
+static SDL_Surface *flagged(SDL_Surface *s@RLE_PARAMETER@) {
 @FLAGS@  return s;
 }
 )",
-                {{"FAMILY", f.family->name}, {"FLAGS", flagsCall(*f.family, f.alpha, "rle")}});
+                {{"FAMILY", familyRow(f.family->withoutRle).name},
+                 {"WITH_RLE", f.family->rle ? ", with\n * SDL_RLEACCEL where rle asks" : ""},
+                 {"RLE_PARAMETER", f.family->rle ? ", Uint32 rle" : ""},
+                 {"FLAGS", flagsCall(*f.family, f.alpha, f.family->rle ? "rle" : "0")}});
   if (f.displayFormat) {
     out += R"(
 /* Converted for the screen, as a program converts what it loads; NULL
@@ -831,7 +839,7 @@ std::string reproducerProgram(const Reproduction& r) {
         destinationPhrase(r, f)));
   } else {
     comment.push_back(fmt::format(
-        "One case of blendgrid's sweep: {}, flagged {}{}, and blitted, its 101 x 101 corner, "
+        "One case of blendgrid's sweep: {}, {}{}, and blitted, its 101 x 101 corner, "
         "onto {}.",
         discPhrase(f), flagsPhrase(*f.family, f.alpha),
         f.displayFormat
@@ -897,10 +905,17 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
   if (pixelChecks) {
     const bool promises = keyedCheck || alphaCheck;
     if (promises) out += kFirstUnlike;
-    out +=
-        filled(std::string(kCheckHelpers),
-               {{"OR_FIRST", promises ? ",\n * or the first pixel unlike what SDL promises" : ""},
-                {"FIRST", promises ? std::string(kShowFirst) : ""}});
+    const bool comparesComposites =
+        has(made, ReproducerCheck::TwinsAlike) || has(made, ReproducerCheck::TwinCellsAlike) ||
+        has(made, ReproducerCheck::LikeRgba) || has(made, ReproducerCheck::LikeReferenceSource) ||
+        has(made, ReproducerCheck::LikePlainTwin);
+    if (comparesComposites) out += kDiffering;
+    if (!made.empty()) {
+      out +=
+          filled(std::string(kCheckHelpers),
+                 {{"OR_FIRST", promises ? ",\n * or the first pixel unlike what SDL promises" : ""},
+                  {"FIRST", promises ? std::string(kShowFirst) : ""}});
+    }
   }
   out += destinationFunction(r, f);
   const bool palette =
@@ -971,7 +986,8 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
                       : fmt::format("source({}, {})", source.bitsPerPixel, masksText(source.masks));
   };
   const auto prepared = [&](const std::string& made, const std::string& rle) {
-    const std::string flaggedSource = "flagged(" + made + ", " + rle + ")";
+    const std::string flaggedSource =
+        "flagged(" + made + (f.family->rle ? ", " + rle : std::string()) + ")";
     return f.displayFormat ? "converted(" + flaggedSource + ")" : flaggedSource;
   };
   const std::string rle = f.family->rle ? "SDL_RLEACCEL" : "0";

@@ -27,10 +27,12 @@ run() { "${emulator[@]}" "$@"; }
 build() {
   if [ -n "${REPRO_CC:-}" ]; then
     # shellcheck disable=SC2086 # the compiler and its flags, as words
-    $REPRO_CC "$1" -o "$2" ${REPRO_LIBS:-}
+    $REPRO_CC -Wall -Wextra "$1" -o "$2" ${REPRO_LIBS:-}
   else
-    # shellcheck disable=SC2046 # as the program's comment says to build it
-    cc "$1" $(sdl-config --cflags --libs) -lSDL_gfx -o "$2"
+    # As the program's comment says to build it, with the warnings on: a
+    # program that gives any is not fit to send.
+    # shellcheck disable=SC2046 # sdl-config's words
+    cc -Wall -Wextra "$1" $(sdl-config --cflags --libs) -lSDL_gfx -o "$2"
   fi
 }
 fail() {
