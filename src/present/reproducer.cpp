@@ -1046,7 +1046,11 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
         "         (unsigned long)sums[1]);\n";
   }
   body += sums;
-  if (family) {
+  // Against another run, the checksums are the check: a refused blit, which
+  // leaves the destination as it was, may be what both runs did.
+  if (family && comparison) {
+    body += "  if (refused) printf(\"SDL refused the blit: %s\\n\", SDL_GetError());\n";
+  } else if (family) {
     body += R"(  if (refused) {
     printf("FAULT: SDL refused the blit: %s; its table of blit semantics gives every one a "
            "result\n", SDL_GetError());
