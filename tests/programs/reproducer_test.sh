@@ -164,6 +164,16 @@ for key in "${cases[@]}"; do
   echo "ok $key: $lines lines, exit $ran, stored $checksum"
 done
 
+# Options that do not go with them: refused before any work.
+for bad in "--reproduce pair,1 --sweep" "--reproduce pair,1 --json" "--reproduce-dir d" \
+           "--reproduce pair,1 --against x.json" "--reproduce-dir= --against x.json"; do
+  status=0
+  # shellcheck disable=SC2086 # the options, as words
+  run "$report" $bad >bad.out 2>bad.err || status=$?
+  [ "$status" -eq 2 ] && [ ! -s bad.out ] && [ ! -e d ] || fail "'$bad' is not refused, or leaves something"
+  echo "ok refused '$bad': $(head -1 bad.err)"
+done
+
 # Bad cases: one line each, status 2, nothing printed.
 for bad in "XRGB8888,per-pixel,ARGB,red,256" "XRGB8888,per-pixel,ARGB,mauve,1" \
            "XRGB8888,per-surface,ARGB,red,3" "XRGB8888,per-pixel,RGB565,red,3" \
