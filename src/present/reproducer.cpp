@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <utility>
 
 #include "present/names.h"
@@ -379,7 +380,7 @@ static SDL_Surface *cell(Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
 }
 
 // A blit family's source, flags and conversion.
-std::string familyFunctions(const Reproduction& r, const CaseFacts& f, bool palette) {
+std::string familyFunctions(const CaseFacts& f, bool palette) {
   std::string out;
   if (f.perPixel) {
     out += cellFunction(f);
@@ -424,7 +425,6 @@ static SDL_Surface *converted(SDL_Surface *s) {
 }
 )";
   }
-  (void)r;
   return out;
 }
 
@@ -819,28 +819,63 @@ std::string reproducerFileName(const Reproduction& r) {
                      colourName(r.key.colour), r.key.alpha);
 }
 
-std::string reproducerProgram(const Reproduction& r) {
-  const CaseFacts f = factsOf(r);
-  const bool twin = r.kind == RunKind::TwinPairs;
-  const bool family = r.kind == RunKind::Families;
-  const bool comparison = r.other.has_value();
-  const DestinationRow& row = kDestinations.at(r.destination.row);
-  const Cell& twinCell = twinCellOf(r.pair);
+namespace {
 
-  // The comment: the case, what was found, how to build and run it.
+// What a program holds, decided once from its case.
+struct ProgramPlan {
+  CaseFacts facts;
+  std::vector<ReproducerCheck> made;  // the checks it makes
+  bool twin, family, comparison;
+  bool keyedCheck, alphaCheck;  // against what SDL promises
+  bool likeRgba, likeReference, likePlain;
+  bool needsBackdrop, needsHeld;
+  int firstDepth;     // the mode set first: the destination's screen's
+  int measuredDepth;  // the mode blitted in, as the run blits
+  std::size_t points;
+
+  bool makes(ReproducerCheck check) const { return has(made, check); }
+};
+
+ProgramPlan planOf(const Reproduction& r) {
+  ProgramPlan p{};
+  p.facts = factsOf(r);
+  p.twin = r.kind == RunKind::TwinPairs;
+  p.family = r.kind == RunKind::Families;
+  p.comparison = r.other.has_value();
+  // Against another run the checksums are the one check.
+  if (!p.comparison) p.made = checksMade(r);
+  p.keyedCheck = p.makes(ReproducerCheck::KeyedPixelsKept);
+  p.alphaCheck =
+      p.makes(ReproducerCheck::AlphaAsPromised) || p.makes(ReproducerCheck::DestinationAlphaKept);
+  p.likeRgba = p.makes(ReproducerCheck::LikeRgba);
+  p.likeReference = p.makes(ReproducerCheck::LikeReferenceSource);
+  p.likePlain = p.makes(ReproducerCheck::LikePlainTwin);
+  p.needsBackdrop = p.keyedCheck || p.alphaCheck;
+  p.needsHeld = p.family && p.needsBackdrop;
+  const DestinationRow& row = kDestinations.at(r.destination.row);
+  p.firstDepth = row.source == DestinationSource::Screen ? row.bitsPerPixel : kScreenDepth;
+  p.measuredDepth = p.facts.displayFormat ? row.bitsPerPixel : kScreenDepth;
+  p.points = p.family ? kFamilyPoints.size() : kSamplePoints.size();
+  return p;
+}
+
+// The first comment: the case, what was found, how to build and run it.
+std::string programComment(const Reproduction& r, const ProgramPlan& p) {
+  const CaseFacts& f = p.facts;
+  const DestinationRow& row = kDestinations.at(r.destination.row);
   std::vector<std::string> comment;
-  if (twin) {
+  if (p.twin) {
+    const Cell& rgba = twinCellOf(r.pair);
     const Cell& abgr = kCells[kTwinPairs[r.pair].abgr];
     comment.push_back(fmt::format(
         "Twin pair {} of blendgrid's window: a quarter disc of {} at alpha {}, drawn by SDL_gfx "
         "into a 200 x 200 surface of the RGBA order and into one of the ABGR order (its cell at "
         "({}, {}) in the window), each blitted whole, with per-pixel alpha, at ({}, {}) onto {}.",
-        r.pair + 1, f.colour->name, f.alpha, abgr.x, abgr.y, twinCell.x, twinCell.y,
+        r.pair + 1, f.colour->name, f.alpha, abgr.x, abgr.y, rgba.x, rgba.y,
         destinationPhrase(r, f)));
   } else {
     comment.push_back(fmt::format(
-        "One case of blendgrid's sweep: {}, {}{}, and blitted, its 101 x 101 corner, "
-        "onto {}.",
+        "One case of blendgrid's sweep: {}, {}{}, and blitted, its 101 x 101 corner, onto {}.",
         discPhrase(f), flagsPhrase(*f.family, f.alpha),
         f.displayFormat
             ? fmt::format(", then converted by {} for the {}-bit screen",
@@ -849,7 +884,7 @@ std::string reproducerProgram(const Reproduction& r) {
             : "",
         destinationPhrase(r, f)));
   }
-  if (comparison) {
+  if (p.comparison) {
     comment.push_back(fmt::format(
         "blendgrid-report found that on {} this case gives other pixels than on {}. The program "
         "compares its checksums with those of that run: it shows the difference where it runs "
@@ -860,24 +895,29 @@ std::string reproducerProgram(const Reproduction& r) {
                       ":");
     if (r.refused) comment.push_back("- the blit is done: SDL refused it");
     for (const ReproducerFinding& finding : r.findings) {
-      if (!has(checksMade(r), finding.check)) continue;
+      if (!p.makes(finding.check)) continue;
       comment.push_back("- " + promiseOf(finding.check, f) + ". Found: " + foundText(finding) +
                         ".");
     }
   }
   const Checksums& found = r.checksums;
   comment.push_back("Its checksums there: " +
-                    (family ? fmt::format("source {:08x}, stored {:08x}", found.cell, found.stored)
-                            : fmt::format("cell {:08x}, stored {:08x}, read back {:08x}",
-                                          found.cell, found.stored, found.readBack)) +
+                    (p.family
+                         ? fmt::format("source {:08x}, stored {:08x}", found.cell, found.stored)
+                         : fmt::format("cell {:08x}, stored {:08x}, read back {:08x}", found.cell,
+                                       found.stored, found.readBack)) +
                     "; on the same library, the program prints the same.");
   comment.push_back(fmt::format("Build: {}", kBuild));
   comment.push_back(
       "It prints what the SDL it runs on gives, and exits 1 where the fault shows, 0 where it "
       "does not. Written by blendgrid-report. SPDX-License-Identifier: Zlib");
+  return commentBlock(comment);
+}
 
-  std::string out = commentBlock(comment);
-  out += R"(#include <SDL.h>
+// The includes, the points, and the functions that main calls.
+std::string programFunctions(const Reproduction& r, const ProgramPlan& p) {
+  const CaseFacts& f = p.facts;
+  std::string out = R"(#include <SDL.h>
 #include <SDL_gfxPrimitives.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -885,74 +925,53 @@ std::string reproducerProgram(const Reproduction& r) {
 
 enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
 )";
-  // The points, where the composite is read.
-  const std::size_t points = family ? kFamilyPoints.size() : kSamplePoints.size();
-  out += fmt::format("enum {{ POINTS = {} }};\n", points);
+  out += fmt::format("enum {{ POINTS = {} }};\n", p.points);
   out += "static const struct { const char *name; int x, y; } points[POINTS] = {\n";
-  for (std::size_t i = 0; i < points; ++i) {
-    const SamplePoint& p = family ? kFamilyPoints[i] : kSamplePoints[i];
-    const int x = p.dx + (twin ? twinCell.x : 0);
-    const int y = p.dy + (twin ? twinCell.y : 0);
-    out += fmt::format("    {{\"{}\", {}, {}}}{}\n", p.backdropName, x, y,
-                       i + 1 < points ? "," : "};");
+  for (std::size_t i = 0; i < p.points; ++i) {
+    const SamplePoint& point = p.family ? kFamilyPoints[i] : kSamplePoints[i];
+    const int x = point.dx + (p.twin ? twinCellOf(r.pair).x : 0);
+    const int y = point.dy + (p.twin ? twinCellOf(r.pair).y : 0);
+    out += fmt::format("    {{\"{}\", {}, {}}}{}\n", point.backdropName, x, y,
+                       i + 1 < p.points ? "," : "};");
   }
   out += kPixelHelpers;
-  const bool pixelChecks = !comparison;
-  const std::vector<ReproducerCheck> made = checksMade(r);
-  const bool keyedCheck = pixelChecks && has(made, ReproducerCheck::KeyedPixelsKept);
-  const bool alphaCheck = pixelChecks && (has(made, ReproducerCheck::AlphaAsPromised) ||
-                                          has(made, ReproducerCheck::DestinationAlphaKept));
-  if (pixelChecks) {
-    const bool promises = keyedCheck || alphaCheck;
-    if (promises) out += kFirstUnlike;
-    const bool comparesComposites =
-        has(made, ReproducerCheck::TwinsAlike) || has(made, ReproducerCheck::TwinCellsAlike) ||
-        has(made, ReproducerCheck::LikeRgba) || has(made, ReproducerCheck::LikeReferenceSource) ||
-        has(made, ReproducerCheck::LikePlainTwin);
-    if (comparesComposites) out += kDiffering;
-    if (!made.empty()) {
-      out +=
-          filled(std::string(kCheckHelpers),
-                 {{"OR_FIRST", promises ? ",\n * or the first pixel unlike what SDL promises" : ""},
-                  {"FIRST", promises ? std::string(kShowFirst) : ""}});
-    }
+  const bool promises = p.keyedCheck || p.alphaCheck;
+  if (promises) out += kFirstUnlike;
+  if (p.likeRgba || p.likeReference || p.likePlain || p.makes(ReproducerCheck::TwinsAlike) ||
+      p.makes(ReproducerCheck::TwinCellsAlike)) {
+    out += kDiffering;
+  }
+  if (!p.made.empty()) {
+    out +=
+        filled(std::string(kCheckHelpers),
+               {{"OR_FIRST", promises ? ",\n * or the first pixel unlike what SDL promises" : ""},
+                {"FIRST", promises ? std::string(kShowFirst) : ""}});
   }
   out += destinationFunction(r, f);
-  const bool palette =
-      family && (r.key.source == SourceFormat::INDEX8);  // the reference sources have none
-  if (family) {
-    out += familyFunctions(r, f, palette);
-  } else {
-    out += cellFunction(f);
-  }
+  // The reference sources have no palette.
+  out += p.family ? familyFunctions(f, r.key.source == SourceFormat::INDEX8) : cellFunction(f);
   out += compositeFunction(r);
-  if (family && (keyedCheck || (alphaCheck && f.family->colourKey))) {
-    out += keyedFunctions(keyedCheck);
+  if (p.family && (p.keyedCheck || (p.alphaCheck && f.family->colourKey))) {
+    out += keyedFunctions(p.keyedCheck);
   }
-  if (alphaCheck) out += alphaFunction(r, f);
+  if (p.alphaCheck) out += alphaFunction(r, f);
+  return out;
+}
 
-  // main: the surfaces, in the order the run makes them.
-  const bool likeRgba = pixelChecks && has(made, ReproducerCheck::LikeRgba);
-  const bool likeReference = pixelChecks && has(made, ReproducerCheck::LikeReferenceSource);
-  const bool likePlain = pixelChecks && has(made, ReproducerCheck::LikePlainTwin);
-  const bool needsBackdrop = keyedCheck || alphaCheck;
-  const bool needsHeld = family && (keyedCheck || alphaCheck);
-  const int firstDepth = row.source == DestinationSource::Screen ? row.bitsPerPixel : kScreenDepth;
-  const int measuredDepth = f.displayFormat ? row.bitsPerPixel : kScreenDepth;
-
-  std::string surfaces = "*got";
-  if (twin) surfaces = "*got, *rgba, *rgba_cell, *abgr_cell";
-  if (!twin) surfaces += ", *s";
-  if (needsBackdrop) surfaces += ", *backdrop";
-  if (likeRgba) surfaces += ", *rgba";
-  if (likeReference) surfaces += ", *reference";
-  if (likePlain) surfaces += ", *plain";
-
+// main up to the checksums: the surfaces made, drawn and blitted in the
+// order the run makes them, what this SDL gives printed.
+std::string mainMeasures(const Reproduction& r, const ProgramPlan& p) {
+  const CaseFacts& f = p.facts;
+  std::string surfaces = p.twin ? "*got, *rgba, *rgba_cell, *abgr_cell" : "*got, *s";
+  if (p.needsBackdrop) surfaces += ", *backdrop";
+  if (p.likeRgba) surfaces += ", *rgba";
+  if (p.likeReference) surfaces += ", *reference";
+  if (p.likePlain) surfaces += ", *plain";
   std::string body;
-  if (needsHeld) body += "  static Uint32 held[CORNER][CORNER];\n";
+  if (p.needsHeld) body += "  static Uint32 held[CORNER][CORNER];\n";
   body += "  const SDL_version *v;\n  SDL_Surface " + surfaces + ";\n";
   body += "  Uint32 sums[3];\n  int faults = 0";
-  body += family ? ", refused;\n\n" : ";\n\n";
+  body += p.family ? ", refused;\n\n" : ";\n\n";
   body += filled(R"(  putenv("SDL_VIDEODRIVER=dummy"); /* blendgrid measures without a window */
   if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(400, 400, @DEPTH@, 0) == NULL) {
     printf("no video: %s\n", SDL_GetError());
@@ -964,43 +983,28 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
          SDL_GFXPRIMITIVES_MINOR, SDL_GFXPRIMITIVES_MICRO);
   printf("case: %s\n", @CASE@);
 )",
-                 {{"DEPTH", std::to_string(firstDepth)}, {"CASE", quoted(caseLine(r))}});
+                 {{"DEPTH", std::to_string(p.firstDepth)}, {"CASE", quoted(caseLine(r))}});
   // Every destination first, of the screen's format where it is a screen's.
-  std::string destinations;
   for (const auto& [wanted, name] :
-       std::initializer_list<std::pair<bool, const char*>>{{needsBackdrop, "backdrop"},
-                                                           {likeRgba || twin, "rgba"},
-                                                           {likeReference, "reference"},
-                                                           {likePlain, "plain"},
+       std::initializer_list<std::pair<bool, const char*>>{{p.needsBackdrop, "backdrop"},
+                                                           {p.likeRgba || p.twin, "rgba"},
+                                                           {p.likeReference, "reference"},
+                                                           {p.likePlain, "plain"},
                                                            {true, "got"}}) {
-    if (wanted) destinations += std::string("  ") + name + " = destination();\n";
+    if (wanted) body += std::string("  ") + name + " = destination();\n";
   }
-  body += destinations;
-  if (firstDepth != measuredDepth) {
+  if (p.firstDepth != p.measuredDepth) {
     body += fmt::format("  SDL_SetVideoMode(400, 400, {}, 0); /* as blendgrid blits */\n",
-                        measuredDepth);
+                        p.measuredDepth);
   }
-  const std::string sourceMasks = masksText(f.source->masks);
-  const auto familySource = [&](const SourceFormatRow& source) {
-    return f.perPixel ? "cell(" + masksText(source.masks) + ")"
-                      : fmt::format("source({}, {})", source.bitsPerPixel, masksText(source.masks));
-  };
-  const auto prepared = [&](const std::string& made, const std::string& rle) {
-    const std::string flaggedSource =
-        "flagged(" + made + (f.family->rle ? ", " + rle : std::string()) + ")";
-    return f.displayFormat ? "converted(" + flaggedSource + ")" : flaggedSource;
-  };
-  const std::string rle = f.family->rle ? "SDL_RLEACCEL" : "0";
-  std::string sums;
-  if (twin) {
-    body += "  rgba_cell = cell(" + masksText(masksOf(ChannelOrder::RGBA)) + ");\n";
-    body += "  abgr_cell = cell(" + masksText(masksOf(ChannelOrder::ABGR)) + ");\n";
-    body += fmt::format(
-        "  composite(rgba_cell, rgba, {0}, {1});\n"
-        "  composite(abgr_cell, got, {0}, {1});\n",
-        twinCell.x, twinCell.y);
+  if (p.twin) {
+    const Cell& cell = twinCellOf(r.pair);
     const bool abgr = r.composite == 1;
-    body += filled(R"(  show("the @TWIN@ twin gives", @COMPOSITE@);
+    return body + filled(R"(  rgba_cell = cell(@RGBA@);
+  abgr_cell = cell(@ABGR@);
+  composite(rgba_cell, rgba, @X@, @Y@);
+  composite(abgr_cell, got, @X@, @Y@);
+  show("the @TWIN@ twin gives", @COMPOSITE@);
   sums[0] = checksum(@CELL@, 200, 200, 0);
   sums[1] = checksum(@COMPOSITE@, 400, 400, 0);
   sums[2] = checksum(@COMPOSITE@, 400, 400, 1);
@@ -1008,59 +1012,73 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
          "%08lx, read back %08lx\n",
          (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);
 )",
-                   {{"TWIN", abgr ? "ABGR" : "RGBA"},
-                    {"CELL", abgr ? "abgr_cell" : "rgba_cell"},
-                    {"COMPOSITE", abgr ? "got" : "rgba"}});
-  } else if (!family) {
-    if (likeRgba) {
+                         {{"RGBA", masksText(masksOf(ChannelOrder::RGBA))},
+                          {"ABGR", masksText(masksOf(ChannelOrder::ABGR))},
+                          {"X", std::to_string(cell.x)},
+                          {"Y", std::to_string(cell.y)},
+                          {"TWIN", abgr ? "ABGR" : "RGBA"},
+                          {"CELL", abgr ? "abgr_cell" : "rgba_cell"},
+                          {"COMPOSITE", abgr ? "got" : "rgba"}});
+  }
+  if (!p.family) {
+    if (p.likeRgba) {
       body += "  composite(cell(" + masksText(masksOf(ChannelOrder::RGBA)) + "), rgba);\n";
     }
-    body += "  s = cell(" + sourceMasks + ");\n  composite(s, got);\n";
-    body += "  show(\"this SDL gives\", got);\n";
-    sums =
-        "  sums[0] = checksum(s, CORNER, CORNER, 0);\n"
-        "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
-        "  sums[2] = checksum(got, CORNER, CORNER, 1);\n"
-        "  printf(\"checksums of the 101 x 101 corner: cell %08lx, stored %08lx, read back "
-        "%08lx\\n\",\n"
-        "         (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);\n";
-  } else {
-    if (likeReference) {
-      body += "  composite(" +
-              prepared(familySource(sourceRow(referenceSourceOf(f.family->family))), rle) +
-              ", reference, NULL);\n";
-    }
-    if (likePlain) {
-      body += "  composite(" + prepared(familySource(*f.source), "0") + ", plain, NULL);\n";
-    }
-    body += "  s = " + familySource(*f.source) + ";\n";
-    body += "  sums[0] = checksum(s, CORNER, CORNER, 0);\n";
-    body += "  s = " + prepared("s", rle) + ";\n";
-    body +=
-        std::string("  refused = composite(s, got, ") + (needsHeld ? "held" : "NULL") + ") != 0;\n";
-    body += "  show(\"this SDL gives\", got);\n";
-    sums =
-        "  sums[1] = checksum(got, CORNER, CORNER, 0);\n"
-        "  printf(\"checksums of the 101 x 101 corner: source %08lx, stored %08lx\\n\", "
-        "(unsigned long)sums[0],\n"
-        "         (unsigned long)sums[1]);\n";
+    return body + "  s = cell(" + masksText(f.source->masks) + R"();
+  composite(s, got);
+  show("this SDL gives", got);
+  sums[0] = checksum(s, CORNER, CORNER, 0);
+  sums[1] = checksum(got, CORNER, CORNER, 0);
+  sums[2] = checksum(got, CORNER, CORNER, 1);
+  printf("checksums of the 101 x 101 corner: cell %08lx, stored %08lx, read back %08lx\n",
+         (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);
+)";
   }
-  body += sums;
+  const auto made = [&](const SourceFormatRow& source) {
+    return f.perPixel ? "cell(" + masksText(source.masks) + ")"
+                      : fmt::format("source({}, {})", source.bitsPerPixel, masksText(source.masks));
+  };
+  const std::string rle = f.family->rle ? "SDL_RLEACCEL" : "0";
+  const auto prepared = [&](const std::string& source, const std::string& withRle) {
+    const std::string flagged =
+        "flagged(" + source + (f.family->rle ? ", " + withRle : std::string()) + ")";
+    return f.displayFormat ? "converted(" + flagged + ")" : flagged;
+  };
+  if (p.likeReference) {
+    body += "  composite(" + prepared(made(sourceRow(referenceSourceOf(f.family->family))), rle) +
+            ",\n            reference, NULL);\n";
+  }
+  if (p.likePlain) {
+    body += "  composite(" + prepared(made(*f.source), "0") + ",\n            plain, NULL);\n";
+  }
+  body += "  s = " + made(*f.source) + ";\n";
+  body += "  sums[0] = checksum(s, CORNER, CORNER, 0);\n";
+  body += "  s = " + prepared("s", rle) + ";\n";
+  body +=
+      std::string("  refused = composite(s, got, ") + (p.needsHeld ? "held" : "NULL") + ") != 0;\n";
+  body += R"(  show("this SDL gives", got);
+  sums[1] = checksum(got, CORNER, CORNER, 0);
+  printf("checksums of the 101 x 101 corner: source %08lx, stored %08lx\n",
+         (unsigned long)sums[0], (unsigned long)sums[1]);
+)";
   // Against another run, the checksums are the check: a refused blit, which
   // leaves the destination as it was, may be what both runs did.
-  if (family && comparison) {
-    body += "  if (refused) printf(\"SDL refused the blit: %s\\n\", SDL_GetError());\n";
-  } else if (family) {
-    body += R"(  if (refused) {
+  if (p.comparison)
+    return body + "  if (refused) printf(\"SDL refused the blit: %s\\n\", SDL_GetError());\n";
+  return body + R"(  if (refused) {
     printf("FAULT: SDL refused the blit: %s; its table of blit semantics gives every one a "
            "result\n", SDL_GetError());
     SDL_Quit();
     return 1;
   }
 )";
-  }
+}
 
-  if (comparison) {
+// The rest of main: its checks, and its status.
+std::string mainChecks(const Reproduction& r, const ProgramPlan& p) {
+  const CaseFacts& f = p.facts;
+  std::string body;
+  if (p.comparison) {
     const Checksums& there = r.other->digest.checksums[0];
     const bool readBack = r.kind != RunKind::Families;
     std::string differs =
@@ -1076,48 +1094,40 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
         "\"ok\",\n         faults ? \"unlike\" : \"equal to\", " +
         quoted(r.other->run) + ",\n         " + quoted(expected) + ");\n";
     body +=
-        "  printf(\"  which gives: %s\\n\", " + quoted(storedValuesText(r, points), 18) + ");\n";
-  } else {
-    if (twin && has(made, ReproducerCheck::TwinsAlike)) {
-      body += checkCall(ReproducerCheck::TwinsAlike, f, "differing(got, rgba, 400, 400)", "rgba");
-    }
-    if (twin && has(made, ReproducerCheck::TwinCellsAlike)) {
-      body += checkCall(ReproducerCheck::TwinCellsAlike, f,
-                        "differing(abgr_cell, rgba_cell, 200, 200)", "rgba");
-    }
-    if (likeRgba) {
-      body +=
-          checkCall(ReproducerCheck::LikeRgba, f, "differing(got, rgba, CORNER, CORNER)", "rgba");
-    }
-    if (likeReference) {
-      body += checkCall(ReproducerCheck::LikeReferenceSource, f,
-                        "differing(got, reference, CORNER, CORNER)", "reference");
-    }
-    if (likePlain) {
-      body += checkCall(ReproducerCheck::LikePlainTwin, f, "differing(got, plain, CORNER, CORNER)",
-                        "plain");
-    }
-    if (keyedCheck) {
-      body += checkCall(ReproducerCheck::KeyedPixelsKept, f,
-                        "keyed_changed(got, backdrop, s, held)", "NULL");
-    }
-    if (alphaCheck) {
-      body += r.kind == RunKind::Sweep ? checkCall(ReproducerCheck::DestinationAlphaKept, f,
-                                                   "alpha_unlike(got, backdrop)", "NULL")
-                                       : checkCall(ReproducerCheck::AlphaAsPromised, f,
-                                                   "alpha_unlike(got, backdrop, s, held)", "NULL");
-    }
+        "  printf(\"  which gives: %s\\n\", " + quoted(storedValuesText(r, p.points), 18) + ");\n";
   }
-  if (pixelChecks && made.empty()) {
+  // Each check the plan makes, in this order: the call that counts what it
+  // finds, and the surface that shows what a correct SDL gives, if any.
+  const std::initializer_list<std::tuple<ReproducerCheck, const char*, const char*>> calls{
+      {ReproducerCheck::TwinsAlike, "differing(got, rgba, 400, 400)", "rgba"},
+      {ReproducerCheck::TwinCellsAlike, "differing(abgr_cell, rgba_cell, 200, 200)", "rgba"},
+      {ReproducerCheck::LikeRgba, "differing(got, rgba, CORNER, CORNER)", "rgba"},
+      {ReproducerCheck::LikeReferenceSource, "differing(got, reference, CORNER, CORNER)",
+       "reference"},
+      {ReproducerCheck::LikePlainTwin, "differing(got, plain, CORNER, CORNER)", "plain"},
+      {ReproducerCheck::KeyedPixelsKept, "keyed_changed(got, backdrop, s, held)", "NULL"},
+      {ReproducerCheck::DestinationAlphaKept, "alpha_unlike(got, backdrop)", "NULL"},
+      {ReproducerCheck::AlphaAsPromised, "alpha_unlike(got, backdrop, s, held)", "NULL"},
+  };
+  for (const auto& [check, count, reference] : calls) {
+    if (p.makes(check)) body += checkCall(check, f, count, reference);
+  }
+  if (!p.comparison && p.made.empty()) {
     body +=
         r.kind == RunKind::Sweep
             ? "  printf(\"no check: the RGBA order is what the others are measured against\\n\");\n"
             : "  printf(\"no check but that SDL blits it: the reference source, without RLE, "
               "key or alpha\\n\");\n";
   }
-  body += "  SDL_Quit();\n  return faults != 0;\n";
-  out += "\nint main(void) {\n" + body + "}\n";
-  return out;
+  return body + "  SDL_Quit();\n  return faults != 0;\n";
+}
+
+}  // namespace
+
+std::string reproducerProgram(const Reproduction& r) {
+  const ProgramPlan plan = planOf(r);
+  return programComment(r, plan) + programFunctions(r, plan) + "\nint main(void) {\n" +
+         mainMeasures(r, plan) + mainChecks(r, plan) + "}\n";
 }
 
 }  // namespace blendgrid
