@@ -1,11 +1,8 @@
-// One case as a short C program that stands alone, for a bug report
-// upstream: it makes the case's destination, source and flags, makes the
-// same draw calls and the same blit as the run, prints what the SDL it runs
-// on gives at the sample points and the checksums of the region (equal to
-// the run's JSON on the same library), checks what the run checked of the
-// case, and exits 1 where a check finds the fault, 0 where none does. It
-// needs <SDL.h>, <SDL_gfxPrimitives.h> and the C library alone. Every
-// string that came from a stored run is escaped for C where it is written.
+// A case to reproduce alone, as a short C program for a bug report
+// upstream (reproducer_program.h writes it): the case, its destination as
+// the run gave it, the checks that the run made of it and what each found,
+// and the run's checksums; for a comparison, the other run's case, which
+// is then the program's one reference.
 #pragma once
 
 #include <array>
@@ -78,6 +75,11 @@ struct Reproduction {
   std::optional<OtherRunCase> other;        // for a comparison: the only check
 
   bool faultFound() const;
+  // The checks its program makes: those that found the fault on the run
+  // it is made from, or where none did, the first the case has, so that
+  // the program shows the case holding here and can show it failing
+  // elsewhere. None for a comparison, whose check is the other run's.
+  std::vector<ReproducerCheck> checksMade() const;
 };
 
 // The reproductions of a case measured: every check that the run makes of
@@ -100,9 +102,6 @@ Reproduction reproductionOf(RunKind kind, std::size_t index, const RunDigest& th
 // "SDL 1.2.15 (classic), x86_64 little-endian, amd64".
 std::string runDescription(const LibraryVersions& libraries);
 
-// The program.
-std::string reproducerProgram(const Reproduction& reproduction);
-
 // A file name for it, of this program's own names alone:
 // "sweep-screen24-ARGB-red-185.c".
 std::string reproducerFileName(const Reproduction& reproduction);
@@ -110,10 +109,5 @@ std::string reproducerFileName(const Reproduction& reproduction);
 // What it reproduces, on one line: "RGB888 screen, per-pixel, ARGB, red,
 // alpha 185: 1019 pixels unlike the RGBA order's".
 std::string reproducerSummary(const Reproduction& reproduction);
-
-// Text from outside as C writes it: inside a string literal, and inside a
-// comment, printable ASCII alone.
-std::string cStringLiteral(const std::string& text);
-std::string cCommentText(const std::string& text);
 
 }  // namespace blendgrid

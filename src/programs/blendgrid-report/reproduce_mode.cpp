@@ -19,6 +19,7 @@
 #include "present/names.h"
 #include "present/report_text.h"
 #include "present/reproducer.h"
+#include "present/reproducer_program.h"
 
 namespace blendgrid::cli {
 
