@@ -12,7 +12,7 @@
 # platform's programs; REPRO_CC, the compiler and its flags, and REPRO_LIBS
 # build the reproducers in place of cc $(sdl-config --cflags --libs).
 set -euo pipefail
-report=$1
+report=$(realpath "$1")
 scratch=$2
 size=${3:-full}
 rm -rf "$scratch"
@@ -179,7 +179,8 @@ for bad in "XRGB8888,per-pixel,ARGB,red,256" "XRGB8888,per-pixel,ARGB,mauve,1" \
            "XRGB8888,per-surface,ARGB,red,3" "XRGB8888,per-pixel,RGB565,red,3" \
            "XRGB8888,colour-key,RGB565,red,3" "XRGB8888,per-pixel,ARGB,red" "pair,9" \
            "pair,x" "XRGB8888" "RGBX9999,per-pixel,ARGB,red,1" \
-           "ARGB8888,display format,plain,RGB565,red" "XRGB8888,per-pixel,ARGB,red,-1"; do
+           "ARGB8888,display format,plain,RGB565,red" "XRGB8888,per-pixel,ARGB,red,-1" \
+           "XRGB8888,ARGB,per-pixel,red,3" "pair,1,2" "red,XRGB8888,per-pixel,ARGB,3"; do
   status=0
   run "$report" --reproduce "$bad" >bad.out 2>bad.err || status=$?
   [ "$status" -eq 2 ] || fail "--reproduce '$bad' exits $status, not 2"
