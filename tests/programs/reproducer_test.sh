@@ -210,7 +210,8 @@ reproduced() {
   local programs=("$directory"/*.c)
   [ "${#programs[@]}" -eq 2 ] || fail "$directory holds ${#programs[@]} programs, not the 2 cases that differ"
   for program in "${programs[@]}"; do
-    grep -qx "$(basename "$program")" "$directory/README" || fail "the README does not list $program"
+    grep -q "^$(basename "$program")  [A-Z].*differ$" "$directory/README" ||
+      fail "the README does not list $program on a line of its own"
     build "$program" "${program%.c}" 2>build.log || { cat build.log >&2; fail "$program does not build"; }
     ran=0
     run "${program%.c}" >"${program%.c}.out" || ran=$?
@@ -261,7 +262,7 @@ if [ -n "${REPORT_WITH_FAULTS:-}" ]; then
   BLENDGRID_FAULT=SDL_UpperBlit:6:DRAWN run "$REPORT_WITH_FAULTS" --sweep "${small[@]}" \
     --against small.json --reproduce-dir not-alone >/dev/null || status=$?
   [ "$status" -eq 1 ] || fail "the sweep with a fault in its sixth keyed blit exits $status, not 1"
-  grep -A1 'colour-key, RGB565, blue' not-alone/README | grep -q '^  no program: measured alone' ||
+  grep -q '^family-screen32-colour-key-RGB565-blue-255  .*; no program: measured alone' not-alone/README ||
     { cat not-alone/README >&2; fail "the README does not say that the case gave otherwise alone"; }
   [ -z "$(ls not-alone/*.c 2>/dev/null)" ] || fail "a program was written of a case that gave otherwise alone"
   echo "ok a case that gives otherwise alone gets no program"

@@ -17,7 +17,6 @@
 #include "measure/twin_pairs.h"
 #include "modes.h"
 #include "present/names.h"
-#include "present/report_text.h"
 #include "present/reproducer.h"
 #include "present/reproducer_program.h"
 
@@ -182,7 +181,8 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const
       "blit family. Build one with\n"
       "  cc FILE $(sdl-config --cflags --libs) -lSDL_gfx\n"
       "and run it: it prints what the SDL it runs on gives, and exits 1 where its\n"
-      "checksums differ from the other run's, 0 where they are equal.\n\n";
+      "checksums differ from the other run's, 0 where they are equal. One line a\n"
+      "case below: the program, and the case with what differs in it.\n\n";
   readme += alone != nullptr
                 ? "Each case was measured again alone, in a process of its own, as its program\n"
                   "measures it, and gave what it gave in the whole sweep, unless it says\n"
@@ -195,12 +195,12 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const
     const std::string name = reproducerFileName(r);
     const std::string summary = reproducerSummary(r);
     const std::string what = summary.substr(0, summary.rfind(": ")) + ": " + kinds[i];
+    // One line each: the program, and what it shows.
     if (!notAlone[i].empty()) {
-      readme += name.substr(0, name.size() - 2) + "\n  " + what + "\n" + std::string(2, ' ') +
-                wrapped(notAlone[i], 76, 2, 2) + "\n";
+      readme += name.substr(0, name.size() - 2) + "  " + what + "; " + notAlone[i] + "\n";
       continue;
     }
-    readme += name + "\n  " + what + "\n";
+    readme += name + "  " + what + "\n";
     files.push_back(writePendingFile(reproducerProgram(r), directory + "/" + name));
   }
   if (inOneRun > 0) {
