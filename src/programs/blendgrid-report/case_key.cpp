@@ -4,7 +4,7 @@
 
 #include "core/error.h"
 #include "measure/twin_pairs.h"
-#include "present/names.h"
+#include "options.h"
 
 namespace blendgrid::cli {
 namespace {
@@ -39,13 +39,6 @@ std::size_t rowNamed(const Rows& rows, const std::string& text, const Name& name
   return rows.size();
 }
 
-template <typename Rows, typename Name>
-std::string namesOf(const Rows& rows, const Name& name) {
-  std::string text;
-  for (const auto& row : rows) text += (text.empty() ? "" : ", ") + std::string(name(row));
-  return text;
-}
-
 // A conversion by its name, or with '-' for its spaces: "display-format".
 std::size_t conversionNamed(const std::string& text) {
   std::string spaced = text;
@@ -53,9 +46,7 @@ std::size_t conversionNamed(const std::string& text) {
   return rowNamed(kConversionNames, spaced, [](const char* name) { return name; });
 }
 
-std::string shown(const std::string& text) {
-  return "'" + printable(text.size() > 40 ? text.substr(0, 40) + "..." : text) + "'";
-}
+std::string shown(const std::string& text) { return "'" + echoed(text) + "'"; }
 
 }  // namespace
 

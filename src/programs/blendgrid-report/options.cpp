@@ -31,14 +31,6 @@ std::string destinationNames() {
 // Where the help's explanations stand.
 constexpr std::size_t kHelpColumn = 20;
 
-// What is echoed of a value that is refused, cut short: the value may be
-// any size.
-std::string echoed(const std::string& value) {
-  constexpr std::size_t kLongestEchoed = 40;
-  if (value.size() <= kLongestEchoed) return printable(value);
-  return printable(value.substr(0, kLongestEchoed)) + "...";
-}
-
 // Each of the names in the whole of text, separated by commas, given in
 // turn to choose, which says whether it knows it. False at the first that
 // it does not, which is then in unknown.
@@ -170,6 +162,12 @@ std::string conflictOf(const Options& options) {
 }
 
 }  // namespace
+
+std::string echoed(const std::string& value) {
+  constexpr std::size_t kLongestEchoed = 40;
+  if (value.size() <= kLongestEchoed) return printable(value);
+  return printable(value.substr(0, kLongestEchoed)) + "...";
+}
 
 std::string usageText() {
   return std::string("Usage: ") + kProgram +

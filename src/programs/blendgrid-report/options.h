@@ -58,6 +58,10 @@ struct CommandLine {
 
 CommandLine parseCommandLine(int argc, char* argv[]);
 
+// What is said of a value that is refused: printable, and cut short, since
+// the value may be any size.
+std::string echoed(const std::string& value);
+
 // The text of --help.
 std::string usageText();
 

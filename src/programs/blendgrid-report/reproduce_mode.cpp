@@ -112,6 +112,11 @@ AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& 
   // will, and then handed back.
   SweepReport report{LibraryVersions{}, std::move(sweep.destinations), std::move(sweep.cases),
                      std::move(sweep.families)};
+  const auto handBack = [&] {
+    sweep.destinations = std::move(report.destinations);
+    sweep.cases = std::move(report.cases);
+    sweep.families = std::move(report.families);
+  };
   AloneChecksums alone;
   try {
     const RunComparison comparison = compareRuns(digestOf(report), storedRun);
@@ -132,14 +137,10 @@ AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& 
           cases[i].kind == RunKind::Sweep ? c : Checksums{c.cell, c.stored, 0};
     }
   } catch (...) {
-    sweep.destinations = std::move(report.destinations);
-    sweep.cases = std::move(report.cases);
-    sweep.families = std::move(report.families);
+    handBack();
     throw;
   }
-  sweep.destinations = std::move(report.destinations);
-  sweep.cases = std::move(report.cases);
-  sweep.families = std::move(report.families);
+  handBack();
   return alone;
 }
 
