@@ -21,10 +21,11 @@ CROSS_FLAGS = --toolchain platforms/toolchain.cmake -DBLENDGRID_ARCH=$(ARCH) -DB
 
 all: release
 
-# Configure and build one tree: $(call build_tree,DIR,EXTRA-FLAGS)
+# Configure and build one tree, or the targets named of it:
+# $(call build_tree,DIR,EXTRA-FLAGS[,TARGET...])
 define build_tree
 	cmake -S . -B $(1) $(CMAKE_FLAGS) $(2)
-	cmake --build $(1) -j $(JOBS)
+	cmake --build $(1) -j $(JOBS) $(if $(3),--target $(3))
 endef
 
 release:
@@ -156,12 +157,18 @@ bench:
 # The stored run reader under libFuzzer, ASan and UBSan for FUZZ_SECONDS in
 # FUZZ_JOBS processes; what it finds stays in $(BUILD)/fuzz/artifacts. A
 # Debug build keeps simdjson's assertions; BLENDGRID_FUZZ builds it at -O1.
+# Only the fuzzer is built of that tree. The two numbers are checked as the
+# recipe's environment has them, not written into a command, before
+# anything is installed or built: each a whole number (of seconds up to a
+# day, of processes), or one line says what is wrong.
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS ?= $(JOBS)
+export FUZZ_SECONDS FUZZ_JOBS
 fuzz:
+	@error=$$(fuzz/run.sh --check "$$FUZZ_SECONDS" "$$FUZZ_JOBS" 2>&1) || { echo "make $@: FUZZ_$${error#run.sh: }" >&2; exit 2; }
 	scripts/install-deps.sh fuzz
-	$(call build_tree,$(BUILD)/fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBLENDGRID_SANITIZE=ON -DBLENDGRID_FUZZ=ON -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF)
-	fuzz/run.sh $(BUILD)/fuzz/fuzz/stored_run_fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS) $(BUILD)/fuzz
+	$(call build_tree,$(BUILD)/fuzz,-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DBLENDGRID_SANITIZE=ON -DBLENDGRID_FUZZ=ON -DBLENDGRID_TESTS=OFF -DBLENDGRID_BENCHMARKS=OFF,stored_run_fuzz)
+	fuzz/run.sh $(BUILD)/fuzz/fuzz/stored_run_fuzz "$$FUZZ_SECONDS" "$$FUZZ_JOBS" $(BUILD)/fuzz
 
 # A real screenshot of the window, for the README and docs/.
 screenshot: release

@@ -20,15 +20,31 @@ START_SECONDS = 90
 LOAD_SECONDS = 120
 
 
+# Where Debian's chromium package puts the browser.
+DEBIAN_CHROMIUM = "/usr/bin/chromium"
+
+
 class BrowserError(Exception):
     pass
 
 
+def find_chromium():
+    """The browser that PATH finds as chromium; BrowserError, in one line that
+    says where it was looked for and what to do, where there is none."""
+    program = shutil.which("chromium")
+    if program is None:
+        path = "".join(c if c.isprintable() else "?" for c in os.environ.get("PATH", os.defpath))
+        if os.access(DEBIAN_CHROMIUM, os.X_OK):
+            what = f"{DEBIAN_CHROMIUM} is installed: put {os.path.dirname(DEBIAN_CHROMIUM)} on PATH"
+        else:
+            what = "install Debian's chromium package"
+        raise BrowserError(f"no chromium on PATH ({path}): {what}")
+    return program
+
+
 class Chromium:
-    def __init__(self):
-        program = shutil.which("chromium")
-        if program is None:
-            raise BrowserError("chromium is not on PATH: scripts/install-deps.sh test installs it")
+    def __init__(self, program=None):
+        program = program or find_chromium()
         self.profile = tempfile.mkdtemp(prefix="blendgrid-chromium-")
         # Nothing from the network: a closed network refuses the browser's
         # own connections, and a page of ours fetches nothing.

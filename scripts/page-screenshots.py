@@ -13,9 +13,15 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from chromium import Chromium  # noqa: E402
+from chromium import BrowserError, Chromium, find_chromium  # noqa: E402
 
 report, docs = sys.argv[1], sys.argv[2]
+# The browser is looked for before any work.
+try:
+    chromium = find_chromium()
+except BrowserError as e:
+    print(f"page-screenshots.py: {e}", file=sys.stderr)
+    sys.exit(2)
 root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
 work = tempfile.mkdtemp(prefix="blendgrid-page-shots-")
 try:
@@ -35,15 +41,18 @@ try:
         done = subprocess.run([os.path.abspath(report), *args], cwd=work, stdout=subprocess.DEVNULL)
         if done.returncode > 1:
             sys.exit(f"page-screenshots.py: blendgrid-report {' '.join(args)} exited {done.returncode}")
-    browser = Chromium()
     try:
-        for page, picture in (("index.html", "page-matrix.png"), ("comparison.html", "page-comparison.png")):
-            errors, scripts = browser.open(os.path.join(pages, page))
-            if errors or scripts:
-                sys.exit(f"page-screenshots.py: {page}: {errors or scripts}")
-            browser.screenshot(os.path.join(docs, picture), width=1240)
-            print(os.path.join(docs, picture))
-    finally:
-        browser.close()
+        browser = Chromium(chromium)
+        try:
+            for page, picture in (("index.html", "page-matrix.png"), ("comparison.html", "page-comparison.png")):
+                errors, scripts = browser.open(os.path.join(pages, page))
+                if errors or scripts:
+                    sys.exit(f"page-screenshots.py: {page}: {errors or scripts}")
+                browser.screenshot(os.path.join(docs, picture), width=1240)
+                print(os.path.join(docs, picture))
+        finally:
+            browser.close()
+    except BrowserError as e:
+        sys.exit(f"page-screenshots.py: {e}")
 finally:
     shutil.rmtree(work, ignore_errors=True)

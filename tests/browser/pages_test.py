@@ -18,9 +18,14 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
-from chromium import Chromium  # noqa: E402
+from chromium import BrowserError, Chromium, find_chromium  # noqa: E402
 
 report, shots = sys.argv[1], sys.argv[2]
+try:
+    chromium = find_chromium()
+except BrowserError as e:
+    print(f"pages_test.py: {e}", file=sys.stderr)
+    sys.exit(2)
 compat = os.environ.get("SDL12_COMPAT_DIR", "")
 failures = []
 
@@ -107,7 +112,7 @@ pages["matrix"] = os.path.join(work, "html", "index.html")
 os.makedirs(os.path.dirname(pages["matrix"]))
 matrix = json.loads(run("--matrix", matrix_dir, "--json", "--html", pages["matrix"]))
 
-browser = Chromium()
+browser = Chromium(chromium)
 
 
 def cells_of(table_id):

@@ -7,11 +7,15 @@
 # found without HOME, from the password database, or the one line says what
 # to set. sdl12-compat.sh finds the SDL2-based SDL 1.2 where a platform's
 # root keeps it, and only there. The compare script skips, in one line, a
-# platform whose programs cannot run.
+# platform whose programs cannot run. make fuzz and fuzz/run.sh refuse a
+# time or a number of processes that is not a plain whole number, and
+# run.sh, ended by a signal, leaves no process of the fuzzer's nor any of
+# their temporary files. The pages' scripts say in one line, exit status
+# 2, that no chromium is on PATH, before they start any work.
 #
 # apt-get, sudo, dpkg-query (nothing installed), debootstrap, dpkg-deb,
-# getent and the emulator are stubs first on PATH: nothing is installed,
-# downloaded or built, and no real sysroot or home is touched.
+# getent, the emulator, cmake and the fuzzer are stubs: nothing is
+# installed, downloaded or built, and no real sysroot or home is touched.
 #
 #   platform_scripts_test.sh SOURCE-DIR
 set -euo pipefail
@@ -58,6 +62,7 @@ expect_refused() {
   [ ! -s "$tmp/stdout" ] || fail "$what printed: $(cat "$tmp/stdout")"
   [ "$(grep -c . <<<"$said")" -eq 1 ] || fail "$what said, not in one line:"$'\n'"$(cat "$tmp/stderr")"
   grep -qF -- "$pattern" <<<"$said" || fail "$what said: $said"$'\n'"not: $pattern"
+  refused=$status
 }
 
 # make as a person runs it, not as the make that runs ctest has it set up.
@@ -206,4 +211,116 @@ skipped=$(grep "^$good skipped: " "$tmp/stdout" || true)
   fail "compare.sh did not skip $good in one line:"$'\n'"$(cat "$tmp/stdout")"
 [ "$status" -eq 2 ] && grep -q "^compare.sh: $host-classic: the twin report exited 2: blendgrid-report: no screen" "$tmp/stderr" ||
   fail "compare.sh did not go on to $host and fail there (exit status $status):"$'\n'"$(cat "$tmp/stderr")"
-echo "platform scripts ok: ${#bad[@]} bad ARCHs refused by make, install-deps.sh, platform.sh, sysroot.sh, run-on.sh and sdl12-compat.sh"
+# make fuzz and fuzz/run.sh take whole numbers of seconds (up to a day) and
+# of processes only, written plainly: anything else is refused in one line
+# before anything is installed, built or made.
+run_sh=$source_dir/fuzz/run.sh
+fuzz_work=$tmp/fuzz
+# (make drops the spaces before a value, so one is tried after.)
+bad_numbers=('' abc 0 -1 5m 07 +5 '5 ' '1 2' $'3\n4' 1e3 99999999999)
+# Nothing is built, should a number get through.
+stub cmake 'exit 1'
+: >"$calls"
+for value in "${bad_numbers[@]}" 86401; do
+  shown="'${value//$'\n'/?}' is not a whole number of seconds from 1 to 86400"
+  expect_refused "make fuzz FUZZ_SECONDS='$value'" "make fuzz: FUZZ_SECONDS: $shown" \
+    run_make fuzz BUILD="$tmp/build" "FUZZ_SECONDS=$value" FUZZ_JOBS=2
+  expect_refused "run.sh with SECONDS '$value'" "run.sh: SECONDS: $shown" "$run_sh" "$tmp/mark" "$value" 2 "$fuzz_work"
+  [ "$refused" -eq 2 ] || fail "run.sh with SECONDS '$value' exited $refused, not 2"
+done
+for value in "${bad_numbers[@]}" 1025; do
+  shown="'${value//$'\n'/?}' is not a whole number of processes from 1 to 1024"
+  expect_refused "make fuzz FUZZ_JOBS='$value'" "make fuzz: FUZZ_JOBS: $shown" \
+    run_make fuzz BUILD="$tmp/build" FUZZ_SECONDS=5 "FUZZ_JOBS=$value"
+  expect_refused "run.sh with JOBS '$value'" "run.sh: JOBS: $shown" "$run_sh" "$tmp/mark" 5 "$value" "$fuzz_work"
+done
+[ ! -e "$tmp/build" ] && [ ! -e "$fuzz_work" ] && [ ! -e "$tmp/ran" ] && [ ! -s "$calls" ] ||
+  fail "a refused number reached: $(ls "$tmp"; cat "$calls")"
+
+# A fuzzer stub: its process and the one it starts, noted in $stub_pids,
+# with a temporary directory as libFuzzer's fork mode makes one. Told to
+# finish, it prints a line of figures as libFuzzer does; else it waits.
+stub_pids=$tmp/stub-pids
+cat >"$tmp/fuzzer" <<STUB
+#!/bin/bash
+mkdir "\${TMPDIR:-/tmp}/libFuzzerTemp.FuzzWithFork\$\$.dir"
+if [ -n "\${STUB_FINISHES:-}" ]; then
+  echo "#120: cov: 11 ft: 22 corp: 3 exec/s 60 oom/timeout/crash: 0/0/0 time: 2s job: 1 dft_time: 0" >&2
+  exit 0
+fi
+sleep 600 &
+echo "\$\$ \$! \${TMPDIR:-/tmp}" >"$stub_pids.new" && mv "$stub_pids.new" "$stub_pids"
+wait
+STUB
+chmod +x "$tmp/fuzzer"
+# ended PID: the process is gone, or has ended and awaits its parent.
+ended() { [ ! -r "/proc/$1/stat" ] || [ "$(sed 's/.*) //' "/proc/$1/stat" | cut -d' ' -f1)" = Z ]; }
+# temporaries: what the run left of its own temporary directories.
+temporaries() { find "$fuzz_work" -maxdepth 1 -name 'run.*'; }
+
+status=0
+STUB_FINISHES=1 "$run_sh" "$tmp/fuzzer" 5 2 "$fuzz_work" >"$tmp/stdout" 2>"$tmp/stderr" || status=$?
+[ "$status" -eq 0 ] && grep -qxF "=== 2 s, 120 executions, coverage 11 edges (22 features), corpus 3 inputs, out of memory/timed out/crashed: 0/0/0" "$tmp/stdout" &&
+  grep -qxF "=== nothing found" "$tmp/stdout" || fail "run.sh did not sum up the fuzzer's figures (exit status $status):"$'\n'"$(cat "$tmp/stdout" "$tmp/stderr")"
+[ -z "$(temporaries)" ] || fail "run.sh left $(temporaries)"
+
+# Ended by a signal, as ^C, a closed terminal or timeout ends it, run.sh
+# ends the fuzzer and all it started, and removes its temporary files.
+# Job control gives run.sh a signal that it would otherwise ignore in the
+# background (INT); timeout, ended, passes its signal on as it does when
+# its time is up.
+for how in TERM INT HUP timeout; do
+  rm -f "$stub_pids"
+  set -m
+  if [ "$how" = timeout ]; then
+    timeout 600 "$run_sh" "$tmp/fuzzer" 600 2 "$fuzz_work" >/dev/null 2>&1 &
+  else
+    "$run_sh" "$tmp/fuzzer" 600 2 "$fuzz_work" >/dev/null 2>&1 &
+  fi
+  set +m
+  run=$!
+  for _ in $(seq 300); do
+    [ ! -e "$stub_pids" ] || break
+    sleep 0.1
+  done
+  [ -e "$stub_pids" ] || { kill -KILL -- "-$run"; fail "the fuzzer stub did not start in 30 s"; }
+  read -r stub child stub_tmp <"$stub_pids"
+  [[ "$stub_tmp" == "$fuzz_work"/run.* ]] || fail "the fuzzer's TMPDIR was $stub_tmp, not a directory of the run's own"
+  signal=${how/timeout/TERM}
+  kill "-$signal" "$run"
+  status=0
+  wait "$run" || status=$?
+  [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "run.sh, sent $how, exited $status"
+  for pid in "$stub" "$child"; do
+    ended "$pid" || { kill -KILL "$pid"; fail "run.sh, sent $how, left the fuzzer's process $pid"; }
+  done
+  [ -z "$(temporaries)" ] || fail "run.sh, sent $how, left $(temporaries)"
+done
+
+# The pages' scripts look for chromium before any work, and say in one line
+# what was looked for, where, and what to do.
+no_chromium="no chromium on PATH ($stubs): "
+if [ -x /usr/bin/chromium ]; then
+  no_chromium+="/usr/bin/chromium is installed: put /usr/bin on PATH"
+else
+  no_chromium+="install Debian's chromium package"
+fi
+for script in scripts/page-screenshots.py tests/browser/pages_test.py; do
+  expect_refused "$script without chromium" "${script##*/}: $no_chromium" \
+    env PATH="$stubs" PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 "$source_dir/$script" "$tmp/mark" "$tmp/shots"
+  [ "$refused" -eq 2 ] || fail "$script without chromium exited $refused, not 2"
+done
+[ ! -e "$tmp/ran" ] && [ ! -e "$tmp/shots" ] || fail "a script without chromium went on to work"
+# Where Debian's package is not installed either, the line says to install it.
+said=$(cd "$source_dir/scripts" && PATH=$stubs PYTHONDONTWRITEBYTECODE=1 /usr/bin/python3 -c '
+import chromium
+chromium.DEBIAN_CHROMIUM = "/nonexistent/chromium"
+try:
+    chromium.find_chromium()
+except chromium.BrowserError as e:
+    print(e)')
+[ "$said" = "no chromium on PATH ($stubs): install Debian's chromium package" ] ||
+  fail "without Debian's chromium: $said"
+
+echo "platform scripts ok: ${#bad[@]} bad ARCHs refused by make, install-deps.sh, platform.sh, sysroot.sh, run-on.sh and sdl12-compat.sh;" \
+  "${#bad_numbers[@]} bad numbers by make fuzz and run.sh; run.sh ended by 4 signals; the pages' scripts without chromium"
