@@ -188,7 +188,7 @@ ChannelMasks offScreenMasks(std::size_t row, const std::vector<DestinationRecord
   for (const DestinationRecord& screen : screens) {
     if (screen.measured() && screen.bitsPerPixel == kDestinations[row].bitsPerPixel &&
         sameMasks(screen.masks, m)) {
-      return ChannelMasks{m.b, m.g, m.r, m.a};
+      return redAndBlueExchanged(m);
     }
   }
   return m;

@@ -100,6 +100,13 @@ constexpr std::size_t rowOf(Destination destination) {
 }
 constexpr std::size_t kDestinationCount = kDestinations.size();
 
+// A row's masks with red and blue the other way round: the other format
+// that its destination can be given. An off-screen surface is made so
+// where a screen gives its own format (probeDestinations), and a screen
+// is given so by some SDLs on some machines (the SDL2-based SDL's 24-bit
+// screen on s390x).
+constexpr ChannelMasks redAndBlueExchanged(const ChannelMasks& m) { return {m.b, m.g, m.r, m.a}; }
+
 // The name a row goes by before it is probed, on the command line: its
 // format. A screen and an off-screen surface can share one (RGB555).
 std::string destinationName(std::size_t index);

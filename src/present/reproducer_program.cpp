@@ -481,14 +481,28 @@ static long keyed_changed(SDL_Surface *got, SDL_Surface *backdrop, SDL_Surface *
 )";
 }
 
-// The pixels whose alpha is not what the table promises.
-std::string alphaFunction(const Reproduction& r, const CaseFacts& f) {
+// What alpha_unlike() holds each pixel's alpha to, as SDL_video.h's table
+// of blit semantics promises it.
+struct AlphaPromise {
+  std::string promised;  // in C: the backdrop's before[3], the source's source[3] or 255
+  // Whether it reads the source's pixels as they were before the blit, s
+  // and held, for the key or for the source's alpha: alpha_unlike() takes
+  // them where it reads them alone, so that no parameter goes unused.
+  bool readsSource;
+};
+
+AlphaPromise alphaPromiseOf(const Reproduction& r, const CaseFacts& f) {
   const bool family = r.kind == RunKind::Families;
-  std::string promised = !family || (f.sourceAlpha && f.perPixel) ? "before[3]"
-                         : f.sourceAlpha                          ? "source[3]"
-                                                                  : "255";
-  if (f.family->colourKey) promised = "keyed(s, held, x, y) ? before[3] : " + promised;
-  const bool fromSource = promised.find("source") != std::string::npos;
+  const bool fromSource = family && f.sourceAlpha && !f.perPixel;
+  const bool keyed = family && f.family->colourKey;
+  std::string promised = fromSource ? "source[3]" : family && !f.sourceAlpha ? "255" : "before[3]";
+  if (keyed) promised = "keyed(s, held, x, y) ? before[3] : " + promised;
+  return AlphaPromise{promised, fromSource || keyed};
+}
+
+// The pixels whose alpha is not what the table promises.
+std::string alphaFunction(const AlphaPromise& alpha) {
+  const bool fromSource = alpha.promised.find("source") != std::string::npos;
   return filled(
       R"(
 /* The pixels of the corner whose alpha is not what SDL promises. */
@@ -507,14 +521,14 @@ static long alpha_unlike(SDL_Surface *got, SDL_Surface *backdrop@PARAMETERS@) {
   return n;
 }
 )",
-      {{"PARAMETERS", family ? ",\n                         SDL_Surface *s, "
-                               "Uint32 held[CORNER][CORNER]"
-                             : ""},
+      {{"PARAMETERS", alpha.readsSource ? ",\n                         SDL_Surface *s, "
+                                          "Uint32 held[CORNER][CORNER]"
+                                        : ""},
        {"SOURCE", fromSource ? ", source[4]" : ""},
        {"READ_SOURCE", fromSource ? "      SDL_GetRGBA(held[y][x], s->format, &source[0], "
                                     "&source[1], &source[2], &source[3]);\n"
                                   : ""},
-       {"PROMISED", promised}});
+       {"PROMISED", alpha.promised}});
 }
 
 // A C string's literal, for the program's own words; with an indent, a
@@ -590,12 +604,17 @@ std::string cStringLiteral(const std::string& text) {
 
 std::string cCommentText(const std::string& text) {
   std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    const char shown = byte >= 0x20 && byte < 0x7f ? c : '?';
-    // Neither the end of the comment nor the start of another one.
-    if ((shown == '/' && !out.empty() && out.back() == '*') ||
-        (shown == '*' && !out.empty() && out.back() == '/')) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    char shown = byte >= 0x20 && byte < 0x7f ? text[i] : '?';
+    // A line is wrapped at a space, and a paragraph ends a line: a
+    // backslash there would join the next line to it.
+    if (shown == '\\' && (i + 1 == text.size() || text[i + 1] == ' ')) shown = '?';
+    // Neither the end of the comment nor the start of another one, nor
+    // two question marks together, which begin a trigraph.
+    const char last = out.empty() ? ' ' : out.back();
+    if ((shown == '/' && last == '*') || (shown == '*' && last == '/') ||
+        (shown == '?' && last == '?')) {
       out += ' ';
     }
     out += shown;
@@ -611,6 +630,7 @@ struct ProgramPlan {
   bool twin, family, comparison;
   bool keyedCheck, alphaCheck;  // against what SDL promises
   bool likeRgba, likeReference, likePlain;
+  AlphaPromise alpha;  // of the alpha check, if it makes one
   bool needsBackdrop, needsHeld;
   int firstDepth;     // the mode set first: the destination's screen's
   int measuredDepth;  // the mode blitted in, as the run blits
@@ -633,8 +653,9 @@ ProgramPlan planOf(const Reproduction& r) {
   p.likeRgba = p.makes(ReproducerCheck::LikeRgba);
   p.likeReference = p.makes(ReproducerCheck::LikeReferenceSource);
   p.likePlain = p.makes(ReproducerCheck::LikePlainTwin);
+  p.alpha = alphaPromiseOf(r, p.facts);
   p.needsBackdrop = p.keyedCheck || p.alphaCheck;
-  p.needsHeld = p.family && p.needsBackdrop;
+  p.needsHeld = p.keyedCheck || (p.alphaCheck && p.alpha.readsSource);
   const DestinationRow& row = kDestinations.at(r.destination.row);
   p.firstDepth = row.source == DestinationSource::Screen ? row.bitsPerPixel : kScreenDepth;
   p.measuredDepth = p.facts.displayFormat ? row.bitsPerPixel : kScreenDepth;
@@ -737,7 +758,7 @@ enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
   if (p.family && (p.keyedCheck || (p.alphaCheck && f.family->colourKey))) {
     out += keyedFunctions(p.keyedCheck);
   }
-  if (p.alphaCheck) out += alphaFunction(r, f);
+  if (p.alphaCheck) out += alphaFunction(p.alpha);
   return out;
 }
 
@@ -890,7 +911,9 @@ std::string mainChecks(const Reproduction& r, const ProgramPlan& p) {
       {ReproducerCheck::LikePlainTwin, "differing(got, plain, CORNER, CORNER)", "plain"},
       {ReproducerCheck::KeyedPixelsKept, "keyed_changed(got, backdrop, s, held)", "NULL"},
       {ReproducerCheck::DestinationAlphaKept, "alpha_unlike(got, backdrop)", "NULL"},
-      {ReproducerCheck::AlphaAsPromised, "alpha_unlike(got, backdrop, s, held)", "NULL"},
+      {ReproducerCheck::AlphaAsPromised,
+       p.alpha.readsSource ? "alpha_unlike(got, backdrop, s, held)" : "alpha_unlike(got, backdrop)",
+       "NULL"},
   };
   for (const auto& [check, count, reference] : calls) {
     if (p.makes(check)) body += checkCall(check, f, count, reference);

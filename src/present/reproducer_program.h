@@ -18,7 +18,10 @@ namespace blendgrid {
 std::string reproducerProgram(const Reproduction& reproduction);
 
 // Text from outside as C writes it: inside a string literal, and inside a
-// comment, printable ASCII alone.
+// comment, printable ASCII alone, with nothing that C reads otherwise
+// there: no "*/" or "/*", no two question marks together, which begin a
+// trigraph, and no backslash before a space or at the end, where a line of
+// the wrapped comment can end and would be joined to the next.
 std::string cStringLiteral(const std::string& text);
 std::string cCommentText(const std::string& text);
 

@@ -783,11 +783,83 @@ ChannelMasks masksOf(const Walker<Json>& walk, typename Json::value v, const Pat
 
 // A whole number, or null for what SDL did not give.
 template <typename Number, typename Json>
-Number integerOrNull(const Walker<Json>& walk, typename Json::value v, const Path& path,
-                     std::int64_t most) {
+std::optional<Number> integerOrNull(const Walker<Json>& walk, typename Json::value v,
+                                    const Path& path, std::int64_t most) {
   bool null = false;
   walk.check(v.is_null().get(null), path, "a number or null is wanted");
-  return null ? Number{} : static_cast<Number>(walk.integer(v, path, 0, most));
+  if (null) return std::nullopt;
+  return static_cast<Number>(walk.integer(v, path, 0, most));
+}
+
+// A destination's format as a stored run gives it, each part null where
+// SDL gave none.
+struct GivenFormat {
+  std::optional<int> bitsPerPixel, bytesPerPixel;
+  std::optional<ChannelMasks> masks;
+  std::optional<std::size_t> paletteColours;
+};
+
+bool sameMasks(const ChannelMasks& a, const ChannelMasks& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// The colours of an 8-bit format's palette, as SDL makes it.
+constexpr std::size_t kPaletteColours = 256;
+
+// The format of d, which stands for its row, into d: nothing where SDL
+// refused it, and otherwise one that this program can have recorded, so
+// that a reproducer made from the run makes the surface that the run
+// measured: the depth asked for, in the whole bytes that SDL rounds it up
+// to, the row's masks or those with red and blue the other way round, a
+// palette where the row has one, and the name of that format.
+template <typename Json>
+void takeFormat(const Walker<Json>& walk, const Path& path, const GivenFormat& f,
+                DestinationDigest& d) {
+  if (d.status == DestinationStatus::Refused) {
+    for (const auto& [key, given] :
+         {std::pair{keys::kBitsPerPixel, f.bitsPerPixel.has_value()},
+          std::pair{keys::kBytesPerPixel, f.bytesPerPixel.has_value()},
+          std::pair{keys::kMasks, f.masks.has_value()},
+          std::pair{keys::kPaletteColours, f.paletteColours.has_value()}}) {
+      if (given) {
+        walk.fail(path / key, "null is wanted: SDL gave no format to a destination it refused");
+      }
+    }
+    return;
+  }
+  const DestinationRow& row = kDestinations[d.row];
+  const int bits = row.bitsPerPixel;
+  if (f.bitsPerPixel != bits) {
+    walk.fail(path / keys::kBitsPerPixel,
+              std::to_string(bits) + ", the depth asked for, is wanted");
+  }
+  const int bytes = (bits + 7) / 8;
+  if (f.bytesPerPixel != bytes) {
+    walk.fail(path / keys::kBytesPerPixel, std::to_string(bytes) + " is wanted: SDL stores " +
+                                               std::to_string(bits) + " bits in " +
+                                               std::to_string(bytes));
+  }
+  const ChannelMasks exchanged = redAndBlueExchanged(row.masks);
+  if (!f.masks || !(sameMasks(*f.masks, row.masks) || sameMasks(*f.masks, exchanged))) {
+    const std::string own = formatName(bits, row.masks, row.paletted);
+    const std::string other = formatName(bits, exchanged, row.paletted);
+    walk.fail(path / keys::kMasks,
+              "the masks of " + own + (other == own ? "" : " or of " + other) + " are wanted");
+  }
+  const std::size_t colours = row.paletted ? kPaletteColours : 0;
+  if (f.paletteColours != colours) {
+    walk.fail(path / keys::kPaletteColours, std::to_string(colours) + " is wanted: a format of " +
+                                                std::to_string(bits) + " bits has " +
+                                                (row.paletted ? "a palette" : "no palette"));
+  }
+  const std::string name = formatName(bits, *f.masks, row.paletted);
+  if (d.name != name) {
+    walk.fail(path / keys::kName, "\"" + name + "\", the name of its format, is wanted");
+  }
+  d.bitsPerPixel = bits;
+  d.bytesPerPixel = bytes;
+  d.masks = *f.masks;
+  d.paletteColours = colours;
 }
 
 // A destination of the sweep's list, and the row of kDestinations that it
@@ -804,7 +876,7 @@ ListedDestination readDestination(const Walker<Json>& walk, typename Json::value
   DestinationDigest d;
   std::string source;
   int requested = 0;
-  std::optional<ChannelMasks> masks;
+  GivenFormat format;
   walk.readObject(
       v, path,
       {keys::kName, keys::kSource, keys::kRequestedBitsPerPixel, keys::kBitsPerPixel,
@@ -814,15 +886,19 @@ ListedDestination readDestination(const Walker<Json>& walk, typename Json::value
         if (key == keys::kSource) source = std::string(walk.text(value, at));
         if (key == keys::kRequestedBitsPerPixel)
           requested = static_cast<int>(walk.integer(value, at, 1, 32));
-        if (key == keys::kBitsPerPixel) d.bitsPerPixel = integerOrNull<int>(walk, value, at, 32);
-        if (key == keys::kBytesPerPixel) d.bytesPerPixel = integerOrNull<int>(walk, value, at, 4);
+        if (key == keys::kBitsPerPixel) {
+          format.bitsPerPixel = integerOrNull<int>(walk, value, at, 32);
+        }
+        if (key == keys::kBytesPerPixel) {
+          format.bytesPerPixel = integerOrNull<int>(walk, value, at, 4);
+        }
         if (key == keys::kPaletteColours) {
-          d.paletteColours = integerOrNull<std::size_t>(walk, value, at, 256);
+          format.paletteColours = integerOrNull<std::size_t>(walk, value, at, kPaletteColours);
         }
         if (key == keys::kMasks) {
           bool null = false;
           walk.check(value.is_null().get(null), at, "masks or null are wanted");
-          if (!null) masks = masksOf(walk, value, at);
+          if (!null) format.masks = masksOf(walk, value, at);
         }
         if (key == keys::kStatus) {
           const std::string_view status = walk.text(value, at);
@@ -834,12 +910,9 @@ ListedDestination readDestination(const Walker<Json>& walk, typename Json::value
           if (!known) walk.fail(at, "\"measured\", \"refused\" or \"unusable\" is wanted");
         }
       });
-  d.masks = masks.value_or(ChannelMasks{});
   // Two off-screen surfaces of one depth with alpha (ARGB8888, ABGR8888)
   // are told apart by their masks, which are the ones asked for.
-  const auto sameMasks = [](const ChannelMasks& a, const ChannelMasks& b) {
-    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-  };
+  const std::optional<ChannelMasks>& masks = format.masks;
   std::optional<std::size_t> found;
   for (std::size_t row = 0; row < kDestinationCount; ++row) {
     const DestinationRow& r = kDestinations[row];
@@ -851,6 +924,7 @@ ListedDestination readDestination(const Walker<Json>& walk, typename Json::value
   }
   if (found) {
     d.row = *found;
+    takeFormat(walk, path, format, d);
     return ListedDestination{d, false};
   }
   walk.fail(path, "none of this program's destinations (" + source + ", " +

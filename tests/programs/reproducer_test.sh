@@ -11,6 +11,11 @@
 # emulation. BLENDGRID_TEST_EMULATOR (words separated by |) runs the
 # platform's programs; REPRO_CC, the compiler and its flags, and REPRO_LIBS
 # build the reproducers in place of cc $(sdl-config --cflags --libs).
+#
+# A program must build without a warning with gcc and with clang, in C99
+# and in C11: it is built with cc as C99 and run, and compiled by clang as
+# C11 alone, without a build (natively; under emulation, REPRO_CC builds it
+# as C99 alone).
 set -euo pipefail
 report=$(realpath "$1")
 scratch=$2
@@ -24,16 +29,18 @@ if [ -n "${BLENDGRID_TEST_EMULATOR:-}" ]; then
   IFS='|' read -ra emulator <<<"$BLENDGRID_TEST_EMULATOR"
 fi
 run() { "${emulator[@]}" "$@"; }
+# A program that gives any warning is not fit to send.
+warnings=(-Wall -Wextra -Werror)
 build() {
   if [ -n "${REPRO_CC:-}" ]; then
     # shellcheck disable=SC2086 # the compiler and its flags, as words
-    $REPRO_CC -Wall -Wextra "$1" -o "$2" ${REPRO_LIBS:-}
-  else
-    # As the program's comment says to build it, with the warnings on: a
-    # program that gives any is not fit to send.
-    # shellcheck disable=SC2046 # sdl-config's words
-    cc -Wall -Wextra "$1" $(sdl-config --cflags --libs) -lSDL_gfx -o "$2"
+    $REPRO_CC -std=c99 "${warnings[@]}" "$1" -o "$2" ${REPRO_LIBS:-}
+    return
   fi
+  # As the program's comment says to build it, in C99.
+  # shellcheck disable=SC2046 # sdl-config's words
+  cc -std=c99 "${warnings[@]}" "$1" $(sdl-config --cflags --libs) -lSDL_gfx -o "$2" &&
+    clang -std=c11 -fsyntax-only "${warnings[@]}" "$1" $(sdl-config --cflags)
 }
 fail() {
   echo "FAIL: $*" >&2
@@ -59,8 +66,10 @@ else
     "XRGB8888,per-pixel-rle,RGBA,red,1"
     # Keyed pixels that change the 8-bit screen's copy, on the SDL2-based SDL.
     "INDEX8,colour-key-rle,RGB888,red"
-    # The alpha that the table promises, on a destination with alpha.
+    # The alpha that the table promises, on a destination with alpha: by
+    # the key, and opaque.
     "ARGB8888,key-and-surface-rle,XRGB8888,red,0"
+    "ARGB8888,per-surface,XRGB8888,red,128"
     # A blit that the SDL2-based SDL refuses.
     "XRGB8888,per-surface,INDEX8,white,255"
     # Converted for the screen first.
@@ -269,9 +278,14 @@ if [ -n "${REPORT_WITH_FAULTS:-}" ]; then
 fi
 
 # A stored run's strings reach a program only as text: in its comment,
-# which they cannot end, and in its string literals, which they cannot
-# leave, nor make a trigraph in.
-jq -c '.sdl.architecture = "x*/ \"q\" \\ ??/ \n/* end" | .sdl.linked_version = "1.2.15\"); system(\"x"' \
+# which they cannot end, nor make a trigraph in, nor join to the next line
+# with a backslash, and in its string literals, which they cannot leave,
+# nor make a trigraph in. Words that end in a backslash and in "??/" fill
+# the machine and the SDL 2 version, so that lines of the comment end in
+# them wherever it wraps.
+jq -c '.sdl.architecture = "x*/ \"q\" \\ ??/ \n/* end" + ([range(18)] | map(" \\") | add)
+    | .sdl.sdl2_version = ([range(16)] | map("??/") | join(" "))
+    | .sdl.linked_version = "1.2.15\"); system(\"x"' \
   altered.json >hostile.json
 for way in "--run small.json --against hostile.json" "--run hostile.json --against small.json"; do
   rm -rf hostile
@@ -280,13 +294,15 @@ for way in "--run small.json --against hostile.json" "--run hostile.json --again
   program=hostile/sweep-screen32-ARGB-red-7.c
   build "$program" hostile/program 2>build.log || { cat build.log >&2; fail "$way: $program does not build"; }
   [ ! -s build.log ] || { cat build.log >&2; fail "$way: $program builds with warnings"; }
+  ! grep -n '\\$' "$program" || fail "$way: a line of $program ends in a backslash"
+  ! grep -nF '??' "$program" || fail "$way: $program holds two question marks together"
   # Outside the comments, the string is in a literal, its quotes escaped.
   if cc -fpreprocessed -E "$program" | grep 'system(' | grep -vqF '\"); system(\"x'; then
     fail "$way: a stored string left its literal"
   fi
   run hostile/program >hostile/out || true
   if [[ "$way" == *"--against hostile.json" ]]; then
-    grep -qF 'x*/ "q" \\ ??/ \n/* end' hostile/out || { cat hostile/out >&2; fail "the stored string is not shown as text"; }
+    grep -qF 'x*/ "q" \\ ??/ \n/* end \\ \\' hostile/out || { cat hostile/out >&2; fail "the stored string is not shown as text"; }
   fi
 done
 echo "ok a stored run's strings are escaped in the programs"

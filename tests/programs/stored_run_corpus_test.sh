@@ -47,6 +47,17 @@ cases=(
   'unknown-colour.json|sweep|cases[3].colour|a colour [1,2,3]'
   'unknown-order.json|sweep|cases[0].order|order "RGBX"'
   'bad-destination.json|sweep|cases[0].destination|destination "rgb565", in lower case'
+  'destination-bits-0.json|sweep|destinations[0].bits_per_pixel: 32|the off-screen XBGR8888 of 0 bits'
+  'destination-bits-1.json|sweep|destinations[0].bits_per_pixel: 32|of 1 bit'
+  'destination-bits-3.json|sweep|destinations[0].bits_per_pixel: 32|of 3 bits'
+  'destination-bits-7.json|sweep|destinations[0].bits_per_pixel: 32|of 7 bits'
+  'destination-bits-12.json|sweep|destinations[0].bits_per_pixel: 32|of 12 bits'
+  'destination-bits-33.json|sweep|destinations[0].bits_per_pixel: a whole number from 0 to 32|of 33 bits'
+  'destination-bytes.json|sweep|destinations[0].bytes_per_pixel: 4|of 32 bits in 3 bytes'
+  'destination-masks.json|sweep|destinations[0].masks: the masks of XBGR8888 or of XRGB8888|red 0x0000ffff, over green'
+  'destination-palette.json|sweep|destinations[0].palette_colours: 0|of 32 bits, with 256 colours'
+  'destination-name.json|sweep|destinations[0].name: "XBGR8888"|the XBGR8888 format named "XRGB8888"'
+  'destination-refused-with-format.json|sweep|destinations[0].bits_per_pixel: null|refused, and its format given'
   'points-out-of-order.json|sweep|cases[1].points[0].backdrop|the black gap before the white stripe'
   'deep-nesting.json|twin|more than 64 deep|an unread value nested 10,000 arrays deep'
   'deep-nesting-sweep.json|sweep|more than 64 deep|a sweep with an unread value nested 10,000 objects deep, read while the workers measure'
@@ -222,6 +233,17 @@ elif [[ $(ls -A "$scratch/images") != out.png ]]; then
 else
   passed=$((passed + 1))
 fi
+
+# Nor a program: a reproducer is made only of a destination that this
+# program could have measured, neither from the stored run nor from the
+# run that --run names.
+for given_as in against run; do
+  refused sweep "$corpus/destination-bits-0.json" "bits_per_pixel" --reproduce-dir "$scratch/programs"
+  if [[ -e $scratch/programs ]]; then
+    fail "a refused run ($given_as) wrote programs: $(ls -A "$scratch/programs" | tr '\n' ' ')"
+  fi
+done
+given_as=against
 
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]
