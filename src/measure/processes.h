@@ -5,7 +5,9 @@
 // there are they cost this process two descriptors, and none more: the
 // limit of open files does not limit them (1024 start under the usual 1024).
 // The limit of processes does; one that cannot start fails the whole at
-// once, and those started are killed rather than waited for.
+// once, and those started are killed rather than waited for. So does one
+// that dies or fails: it is noticed as it ends, not once the others have
+// done their work, and they are killed then.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,10 @@ constexpr int kTickMilliseconds = 100;
 // a process that has must not fork. Throws Error, naming the process by
 // name(i), if one cannot start ("cannot start the sweep's worker 7 of 8:
 // Resource temporarily unavailable"), throws, or dies ("the sweep's worker
-// 2 of 4 was killed by signal 9 (Killed)").
+// 2 of 4 was killed by signal 9 (Killed)", "... exited with status 3
+// before its work was done"): the first to end so, while the others are
+// still at work. While they work, SIGCHLD is this function's, and held in
+// this thread but while it waits.
 std::vector<std::string> runInProcesses(std::size_t count,
                                         const std::function<std::string(std::size_t)>& task,
                                         const std::function<std::string(std::size_t)>& name,

@@ -11,9 +11,11 @@
 #include "measure/sweep.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -157,24 +159,33 @@ TEST(ProcessesTest, AFailingOrDyingProcessIsNamed) {
   EXPECT_EQ(runInProcesses(
                 3, [](std::size_t i) { return std::string(i + 1, 'x'); }, name),
             (std::vector<std::string>{"x", "xx", "xxx"}));
-  try {
-    runInProcesses(
-        2,
-        [](std::size_t i) -> std::string {
-          if (i == 1) throw Error("no luck");
-          return "";
-        },
-        name);
-    ADD_FAILURE() << "a failed task went unnoticed";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "task 2 failed: no luck");
-  }
-  try {
-    runInProcesses(
-        1, [](std::size_t) -> std::string { std::abort(); }, name);
-    ADD_FAILURE() << "a task that died went unnoticed";
-  } catch (const Error& e) {
-    EXPECT_STREQ(e.what(), "task 1 was killed by signal 6 (Aborted)");
+  // Task 1 waits until it is killed: a task that fails is noticed as it
+  // ends, not once the others are done, or this would never return.
+  struct Failing {
+    const char* what;
+    std::function<void()> second;
+    const char* message;
+  };
+  for (const Failing& f : std::vector<Failing>{
+           {"throws", [] { throw Error("no luck"); }, "task 2 failed: no luck"},
+           {"aborts", [] { std::abort(); }, "task 2 was killed by signal 6 (Aborted)"},
+           {"exits", [] { std::_Exit(3); }, "task 2 exited with status 3 before its work was done"},
+       }) {
+    try {
+      runInProcesses(
+          2,
+          [&f](std::size_t i) -> std::string {
+            if (i == 0) {
+              for (;;) pause();
+            }
+            f.second();
+            return "";
+          },
+          name);
+      ADD_FAILURE() << "a task that " << f.what << " went unnoticed";
+    } catch (const Error& e) {
+      EXPECT_STREQ(e.what(), f.message) << f.what;
+    }
   }
 }
 

@@ -66,7 +66,8 @@ if [[ $sanitized == 1 ]]; then fast=5; else fast=1; fi
 
 # The runners: each runs the program once, in the current directory, with
 # standard output in $out and standard error in $err, and returns its exit
-# status as a shell gives it (128 + the signal that killed it).
+# status as a shell gives it (128 + the signal that killed it). One that
+# checks more writes what it found wrong to $problems, a line each.
 
 # The reader reads 100 bytes of the JSON and goes; the rest cannot be
 # written.
@@ -151,6 +152,52 @@ jobs_over_process_limit() {
     prlimit --nproc=7 -- "$scratch/bin/blendgrid-report" --sweep --json --family plain --jobs 8 >"$out" 2>"$err"
 }
 
+# The processes that PID has started.
+children_of() { cat /proc/"$1"/task/*/children 2>/dev/null || true; }
+
+# Whether process PID is stopped: its state, after the name in parentheses.
+is_stopped() { [[ $(sed 's/.*) //' /proc/"$1"/stat 2>/dev/null) == T* ]]; }
+
+# In the build with faults, each of the 4 workers stops itself at its 50th
+# surface, as if its work never ended (the probes make fewer), and then the
+# second of them is killed, as the kernel kills a process when memory runs
+# out. The run fails at once, within $fast s of the kill, naming that
+# worker, and the others are killed and reaped with it. A run that waited
+# for the others would never end: a minute stops it.
+worker_killed_while_others_work() {
+  BLENDGRID_FAULT=SDL_CreateRGBSurface:50:STOP timeout -s KILL 60 \
+    "$with_faults" "${sweep_and_images[@]}" >"$out" 2>"$err" &
+  local timer=$! workers=() report w
+  for _ in $(seq 1200); do
+    workers=()
+    for report in $(children_of "$timer"); do
+      for w in $(children_of "$report"); do
+        is_stopped "$w" && workers+=("$w")
+      done
+    done
+    ((${#workers[@]} == 4)) && break
+    sleep 0.05
+  done
+  if ((${#workers[@]} != 4)); then
+    echo "the 4 workers did not stop" >>"$problems"
+  else
+    # In the order they were started.
+    mapfile -t workers < <(printf '%s\n' "${workers[@]}" | sort -n)
+    kill -KILL "${workers[1]}"
+  fi
+  local killed=$EPOCHREALTIME
+  wait "$timer"
+  local status=$?
+  local took
+  took=$(awk -v from="$killed" -v to="$EPOCHREALTIME" 'BEGIN { print to - from }')
+  awk -v t="$took" -v f="$fast" 'BEGIN { exit !(t < f) }' ||
+    echo "ended $took s after the worker was killed, not within $fast s" >>"$problems"
+  for w in "${workers[@]}"; do
+    [[ ! -e /proc/$w ]] || echo "left worker $w behind" >>"$problems"
+  done
+  return "$status"
+}
+
 # name | runner | exit status | standard error: none, line:TEXT (that one
 # line), like:PATTERN (one line that the shell pattern matches), or report:TEXT (a sanitizer's report, which contains it) | standard
 # output: none, reference (the reference's JSON) or head (its first 100
@@ -173,6 +220,7 @@ rows=(
   "--jobs 64 under ulimit -n 5|jobs_64_with_5_files|$reference_status|none|reference|-"
   "--jobs 4 under ulimit -n 4|jobs_with_4_files|2|line:blendgrid-report: cannot start the probe of the 16-bit screen: Too many open files|none|-"
   "--jobs 8 under prlimit --nproc=7|jobs_over_process_limit|2|like:$cannot_start: Resource temporarily unavailable|none|fast"
+  "a worker killed while the others work|worker_killed_while_others_work|2|line:blendgrid-report: the sweep's worker 2 of 4 was killed by signal 9 (Killed)|none|-"
 )
 
 # Why a row cannot run here, if it cannot.
@@ -204,12 +252,16 @@ for row in "${rows[@]}"; do
   dir=$scratch/$runner
   mkdir "$dir"
   echo precious >"$dir/keep.png"
-  out=$scratch/$runner.out err=$scratch/$runner.err
+  out=$scratch/$runner.out err=$scratch/$runner.err problems=$scratch/$runner.problems
   { time (cd "$dir" && "$runner"); } 2>"$scratch/$runner.time"
   status=$?
   read -r wall user_cpu system_cpu < <(tail -n 1 "$scratch/$runner.time")
   text=$(head -c 2000 "$err")
   before=$failed
+
+  if [[ -s $problems ]]; then
+    while read -r problem; do fail "$name: $problem"; done <"$problems"
+  fi
 
   [[ $status == "$want_status" ]] || fail "$name: exit status $status, not $want_status: $text"
   case $want_err in

@@ -6,8 +6,10 @@
 // group as that call is made, as a user would at that moment; "...:ALRM"
 // (or QUIT, or USR1) sends the signal to the calling process alone, as a
 // timer or another program would; "...:KILL" kills the calling process
-// alone, as the kernel does when memory runs out; "...:OVERFLOW" makes the
-// call overflow the stack, as a runaway recursion would.
+// alone, as the kernel does when memory runs out; "...:STOP" stops it
+// alone, as a debugger would, so that it never ends by itself;
+// "...:OVERFLOW" makes the call overflow the stack, as a runaway recursion
+// would.
 // SDL_UpperBlit, which SDL_BlitSurface is, counts only the blits from a
 // colour-keyed source: those of the blit families' keyed cases. Besides
 // failing, such a blit can go through and then change one pixel of what it
@@ -47,7 +49,7 @@ constexpr NamedSignal kSignals[] = {
     {"INT", SIGINT, Target::Group},     {"TERM", SIGTERM, Target::Group},
     {"HUP", SIGHUP, Target::Group},     {"QUIT", SIGQUIT, Target::Process},
     {"ALRM", SIGALRM, Target::Process}, {"USR1", SIGUSR1, Target::Process},
-    {"KILL", SIGKILL, Target::Process},
+    {"KILL", SIGKILL, Target::Process}, {"STOP", SIGSTOP, Target::Process},
 };
 
 // Each call keeps a frame on the stack until there is no more room; the

@@ -2,7 +2,15 @@
 // done of how much, the time taken and the time left. It is redrawn in
 // place and cleared when it goes. Where standard error is not a terminal
 // it shows nothing, so that logs and tests stay clean.
+//
+// The line never wraps, which would leave a row behind at each redraw: it
+// is cut to one column less than the terminal is wide, so that the cursor
+// stops short of the last column, and it follows the terminal as it is
+// resized, from the next redraw on (SIGWINCH, while the line is there and
+// where nobody else has taken it).
 #pragma once
+
+#include <signal.h>
 
 #include <chrono>
 #include <cstddef>
@@ -28,6 +36,9 @@ class ProgressLine {
   std::string units_;
   bool onTerminal_;
   bool drawn_ = false;
+  bool followsResizes_ = false;
+  struct sigaction resizeBefore_ {};
+  std::size_t columns_ = 0;  // the terminal's width; 0 where it does not say
   std::chrono::steady_clock::time_point start_;
 };
 
