@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "runs/stored_run.h"
 
 namespace blendgrid {
 namespace {
@@ -24,6 +25,13 @@ std::string howItRan(const RunSetting& setting) {
              : runWayName(setting.ran);
 }
 
+// What the matrix knows a run by; none where it does not say where it ran.
+std::optional<MatrixRun> nameOf(const LibraryVersions& libraries) {
+  if (!libraries.run) return std::nullopt;
+  return MatrixRun{libraries.run->platform, libraries.implementation,
+                   libraries.run->vectorPaths.turnedOff};
+}
+
 // A platform's runs of one implementation, with or without the vector
 // paths: each kind as it was read.
 struct RunPair {
@@ -38,7 +46,7 @@ struct RunPair {
     std::vector<std::string> names;
     for (const StoredRun* run : {twinPairs, sweep}) {
       if (run == nullptr) continue;
-      const std::vector<std::string>& a = run->digest.libraries.run->vectorPaths.asked;
+      const std::vector<std::string>& a = run->libraries.run->vectorPaths.asked;
       names.insert(names.end(), a.begin(), a.end());
     }
     std::sort(names.begin(), names.end());
@@ -56,13 +64,70 @@ std::size_t placeOf(const std::string& platform, const std::string& native,
   return it == table.end() ? table.size() + 1 : static_cast<std::size_t>(it - table.begin()) + 1;
 }
 
+// The kinds of which both hold a run, and so are compared.
+std::vector<RunKind> kindsCompared(const RunPair& a, const RunPair& b) {
+  std::vector<RunKind> kinds;
+  for (const RunKind kind : {RunKind::TwinPairs, RunKind::Sweep}) {
+    if (a.of(kind) != nullptr && b.of(kind) != nullptr) kinds.push_back(kind);
+  }
+  return kinds;
+}
+
+// Two runs to compare: the run, and the one it is compared with.
+using PlannedComparison = std::pair<const RunPair*, const RunPair*>;
+
+// The cases of the runs compared, read again from their files as the
+// comparisons come, each held from its first comparison to its last: this
+// machine's runs, which every platform is compared with, all along, and a
+// platform's classic and SDL2-based runs while it is compared. So the
+// matrix holds the cases of four runs of a kind at most, whatever the
+// directory holds, and reads each file twice at most, once to know what it
+// is and once to compare it.
+class HeldCases {
+ public:
+  explicit HeldCases(const std::vector<PlannedComparison>& planned) {
+    for (std::size_t i = 0; i < planned.size(); ++i) {
+      const auto& [a, b] = planned[i];
+      for (const RunKind kind : kindsCompared(*a, *b)) {
+        lastUse_[a->of(kind)] = i;
+        lastUse_[b->of(kind)] = i;
+      }
+    }
+  }
+
+  const RunDigest& of(const StoredRun& run) {
+    auto held = held_.find(&run);
+    if (held != held_.end()) return held->second;
+    RunDigest digest = readStoredRun(run.file, run.kind);
+    if (nameOf(digest.libraries) != nameOf(run.libraries)) {
+      throw Error(run.file +
+                  ": holds another run than it did when the matrix read the directory: " +
+                  "it changed meanwhile");
+    }
+    return held_.emplace(&run, std::move(digest)).first->second;
+  }
+
+  // Lets go of the cases that no comparison after this one takes.
+  void letGoAfter(std::size_t comparison) {
+    for (const auto& [run, last] : lastUse_) {
+      if (last == comparison) held_.erase(run);
+    }
+  }
+
+ private:
+  std::map<const StoredRun*, std::size_t> lastUse_;
+  std::map<const StoredRun*, RunDigest> held_;
+};
+
 // A sweep's cell counts its blit families' cases beside its own, where
 // both runs hold them.
-MatrixCell cellOf(const RunPair& thisPair, const RunPair& storedPair, RunKind kind,
+MatrixCell cellOf(const RunPair& thisPair, const RunPair& storedPair, RunKind kind, HeldCases& held,
                   const EachComparison& eachComparison) {
   const StoredRun& thisRun = *thisPair.of(kind);
   const StoredRun& storedRun = *storedPair.of(kind);
-  const RunComparison comparison = compareRuns(thisRun.digest, storedRun.digest);
+  // One after the other, so that the first run is the one refused where both are.
+  const RunDigest& thisCases = held.of(thisRun);
+  const RunComparison comparison = compareRuns(thisCases, held.of(storedRun));
   if (eachComparison) {
     eachComparison(
         MatrixComparisonMade{kind, thisPair.name, storedPair.name, thisRun, storedRun, comparison});
@@ -84,16 +149,15 @@ class MatrixRuns {
   MatrixRuns(const std::string& directory, const std::vector<StoredRun>& runs) {
     std::map<std::string, const StoredRun*> firstOfPlatform;
     for (const StoredRun& stored : runs) {
-      const LibraryVersions& libraries = stored.digest.libraries;
+      const LibraryVersions& libraries = stored.libraries;
       if (!libraries.run) {
         throw Error(stored.file +
                     ": has no \"run\", which says on which platform and how it ran, and the "
                     "matrix needs it: store the run again with this program (make compare does)");
       }
       const RunSetting& setting = *libraries.run;
-      const MatrixRun name{setting.platform, libraries.implementation,
-                           setting.vectorPaths.turnedOff};
-      const RunKind kind = stored.digest.kind;
+      const MatrixRun name = *nameOf(libraries);
+      const RunKind kind = stored.kind;
       RunPair& pair = pairOf(name);
       const StoredRun*& place = pair.of(kind);
       if (place != nullptr) {
@@ -103,7 +167,7 @@ class MatrixRuns {
       place = &stored;
 
       const auto [first, isFirst] = firstOfPlatform.emplace(setting.platform, &stored);
-      const RunSetting& earlier = *first->second->digest.libraries.run;
+      const RunSetting& earlier = *first->second->libraries.run;
       if (!isFirst && (earlier.ran != setting.ran || earlier.emulator != setting.emulator)) {
         throw Error(stored.file + ": says that " + setting.platform + " ran " + howItRan(setting) +
                     ", and " + first->second->file + " that it ran " + howItRan(earlier));
@@ -111,7 +175,7 @@ class MatrixRuns {
     }
     std::vector<std::string> natives;
     for (const auto& [platform, first] : firstOfPlatform) {
-      if (first->digest.libraries.run->ran == RunWay::Natively) natives.push_back(platform);
+      if (first->libraries.run->ran == RunWay::Natively) natives.push_back(platform);
     }
     if (natives.empty()) {
       throw Error(directory +
@@ -126,7 +190,7 @@ class MatrixRuns {
     native_ = natives.front();
     for (const auto& [platform, first] : firstOfPlatform) {
       platforms_.push_back(platform);
-      settings_.emplace(platform, *first->digest.libraries.run);
+      settings_.emplace(platform, *first->libraries.run);
     }
     const std::vector<std::string_view> table = tabledPlatforms();
     std::stable_sort(platforms_.begin(), platforms_.end(),
@@ -175,15 +239,13 @@ class MatrixRuns {
   std::vector<RunPair> pairs_;
 };
 
-MatrixComparison compared(const RunPair& thisRun, const RunPair& storedRun,
-                          const EachComparison& eachComparison) {
-  MatrixComparison comparison{thisRun.name, storedRun.name, std::nullopt, std::nullopt};
-  for (const RunKind kind : {RunKind::TwinPairs, RunKind::Sweep}) {
-    if (thisRun.of(kind) == nullptr || storedRun.of(kind) == nullptr) continue;
+void compare(MatrixComparison& comparison, const PlannedComparison& planned, HeldCases& held,
+             const EachComparison& eachComparison) {
+  const auto& [thisRun, storedRun] = planned;
+  for (const RunKind kind : kindsCompared(*thisRun, *storedRun)) {
     (kind == RunKind::Sweep ? comparison.sweep : comparison.twinPairs) =
-        cellOf(thisRun, storedRun, kind, eachComparison);
+        cellOf(*thisRun, *storedRun, kind, held, eachComparison);
   }
-  return comparison;
 }
 
 const MatrixComparison* findComparison(const Matrix& matrix, const MatrixRun& thisRun,
@@ -265,6 +327,14 @@ Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& stor
   const MatrixRuns runs(directory, stored);
   Matrix matrix;
   matrix.nativePlatform = runs.native();
+  // Every comparison is planned, in the matrix's order, before any is
+  // made, so that each run's cases are let go after its last.
+  std::vector<PlannedComparison> planned;
+  const auto plan = [&planned](MatrixPlatform& row, const RunPair* run, const RunPair* against) {
+    row.comparisons.push_back(
+        MatrixComparison{run->name, against->name, std::nullopt, std::nullopt});
+    planned.emplace_back(run, against);
+  };
   for (const std::string& platform : runs.platforms()) {
     const RunSetting& setting = runs.settingOf(platform);
     MatrixPlatform row{platform, setting.ran, setting.emulator, {}};
@@ -276,18 +346,25 @@ Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& stor
       const bool compareWithReference =
           reference != nullptr && reference != run &&
           (run->name.vectorPathsOff ? !run->asked().empty() : platform != runs.native());
-      if (compareWithReference)
-        row.comparisons.push_back(compared(*run, *reference, eachComparison));
+      if (compareWithReference) plan(row, run, reference);
       if (run->name.implementation == SdlImplementation::Sdl2Based && !run->name.vectorPathsOff) {
         if (const RunPair* classic =
                 runs.find(MatrixRun{platform, SdlImplementation::Classic, false})) {
-          row.comparisons.push_back(compared(*run, *classic, eachComparison));
+          plan(row, run, classic);
         }
       }
     }
     matrix.platforms.push_back(std::move(row));
     if (setting.ran == RunWay::Emulated && !matrix.emulation) {
       matrix.emulation = Emulation{setting.emulator, setting.emulatorVersion};
+    }
+  }
+  HeldCases held(planned);
+  std::size_t next = 0;
+  for (MatrixPlatform& row : matrix.platforms) {
+    for (MatrixComparison& comparison : row.comparisons) {
+      compare(comparison, planned[next], held, eachComparison);
+      held.letGoAfter(next++);
     }
   }
   for (const std::string& platform : runs.platforms()) {

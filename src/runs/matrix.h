@@ -16,6 +16,11 @@
 // of is measured by its twin report alone. Then, of each run with the
 // vector paths off, what turning them off did. Plain data; matrix_text.h
 // and matrix_json.h present it.
+//
+// The runs' cases are read again from their files as the comparisons come,
+// and let go after the last that takes them: the matrix holds the cases of
+// this machine's runs and of the platform at hand's classic and SDL2-based
+// ones, whatever the directory holds.
 #pragma once
 
 #include <array>
@@ -127,7 +132,9 @@ using EachComparison = std::function<void(const MatrixComparisonMade&)>;
 // each comparison, once made, is handed to eachComparison, if given.
 // Throws Error with one line for a run that does not say where it ran, two
 // runs of one identity, the runs of one platform that disagree on how it
-// ran, and runs of which none, or more than one platform, ran natively.
+// ran, and runs of which none, or more than one platform, ran natively;
+// and, of a file read again to compare it, what readStoredRun throws, or
+// that it holds another run than it did.
 Matrix tabulate(const std::string& directory, const std::vector<StoredRun>& runs,
                 const EachComparison& eachComparison = {});
 

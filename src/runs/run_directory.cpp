@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "core/error.h"
 #include "runs/stored_run.h"
@@ -49,7 +50,8 @@ std::vector<StoredRun> readStoredRunsIn(const std::string& directory) {
   std::vector<StoredRun> runs;
   runs.reserve(files.size());
   for (const std::string& file : files) {
-    runs.push_back(StoredRun{file, readStoredRun(file, std::nullopt)});
+    RunDigest digest = readStoredRun(file, std::nullopt);
+    runs.push_back(StoredRun{file, digest.kind, std::move(digest.libraries)});
   }
   return runs;
 }

@@ -2,20 +2,25 @@
 // of the platforms: every regular file in it whose name ends in .json or
 // .json.gz, but the matrix's own matrix.json, each read and checked whole as
 // readStoredRun reads one (stored_run.h). What each is comes from its
-// content, not from its name.
+// content, not from its name. Of each, only what it is stays in memory,
+// not its cases: a directory holds up to 256 runs, of some 32 MB of cases
+// each for a full sweep, and the matrix reads each run's cases again when
+// it compares it (matrix.h).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "runs/run_comparison.h"
+#include "measure/case_space.h"
+#include "measure/library_versions.h"
 
 namespace blendgrid {
 
 struct StoredRun {
   std::string file;  // the directory's path and the file's name
-  RunDigest digest;
+  RunKind kind = RunKind::Sweep;
+  LibraryVersions libraries;
 };
 
 // More files than the matrix has runs: eight platforms, two

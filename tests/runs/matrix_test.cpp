@@ -471,6 +471,54 @@ TEST(MatrixTest, ADirectoryThatMakesNoMatrixIsRefused) {
   }
 }
 
+// The matrix reads each run's cases again from its file when it compares
+// it: a file that changed since the directory was read is refused as it
+// is read then, and one that holds another run now, or the same with other
+// cases, is told by what it holds now.
+TEST(MatrixTest, ARunIsComparedAsItsFileHoldsItWhenCompared) {
+  const MadeUpRun amd64{RunKind::TwinPairs, "amd64", kClassic, kNatively, false, {}, {}};
+  MadeUpRun s390x = amd64;
+  s390x.platform = "s390x";
+  s390x.ran = emulatedBy("qemu-s390x-static");
+  MadeUpRun arm64 = s390x;
+  arm64.platform = "arm64";
+  MadeUpRun differing = s390x;
+  differing.planted = planted(3, CaseDifference::Cell);
+  struct Changed {
+    const char* what;
+    std::string now;
+    std::string said;  // after the directory's path; empty: the matrix is made
+  };
+  const std::vector<Changed> cases = {
+      {"another platform's run", jsonOf(arm64),
+       "/run-2.json: holds another run than it did when the matrix read the directory: it "
+       "changed meanwhile"},
+      {"no stored run", "{\"schema\": 1, \"report\": \"x\"}",
+       "/run-2.json: report: \"twin pairs\" or \"sweep\" is wanted"},
+      {"the other kind", jsonText(sweepOf(s390x)), "/run-2.json: is a run of the sweep"},
+      {"the same run with other cases", jsonOf(differing), ""},
+  };
+  for (const Changed& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunDirectory dir;
+    dir.add(amd64);
+    dir.add(s390x);
+    const std::vector<StoredRun> stored = readStoredRunsIn(dir.path());
+    writeText(dir.path() + "/run-2.json", c.now);
+    try {
+      const Matrix matrix = tabulate(dir.path(), stored);
+      EXPECT_EQ(c.said, "") << "the matrix was made";
+      ASSERT_EQ(matrix.platforms.size(), 2u);
+      EXPECT_EQ(cellText(matrix.platforms[1].comparisons.at(0).twinPairs), "5 equal, 3 cell");
+    } catch (const Error& e) {
+      const std::string message = e.what();
+      EXPECT_NE(c.said, "") << message;
+      EXPECT_EQ(message.rfind(dir.path() + c.said, 0), 0u) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
 TEST(MatrixTest, TheDirectoryIsReadByContentButForTheMatrixJson) {
   RunDirectory dir;
   dir.add({RunKind::TwinPairs, "amd64", kClassic, kNatively, false, {}, {}});
