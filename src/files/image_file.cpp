@@ -118,15 +118,10 @@ void checkPngPath(const std::string& path) {
 
 namespace {
 
-// A file written whole beside path by write, which says whether it could
-// write it all.
+// The temporary file, for path, written whole by write, which says whether
+// it could write it all.
 template <typename Write>
-PendingFile writePending(const std::string& path, const Write& write) {
-  // The rename would fail at the end, after every other file is written.
-  if (targetIsADirectory(path)) {
-    throw Error("cannot write " + path + ": " + std::strerror(EISDIR));
-  }
-  TemporaryFile temporary(path);
+void writeWhole(TemporaryFile& temporary, const std::string& path, const Write& write) {
   std::unique_ptr<FILE, FileCloser> file(fdopen(temporary.descriptor(), "wb"));
   if (!file) {
     throw cannotWrite(path, "cannot open the temporary file", errno);
@@ -140,7 +135,22 @@ PendingFile writePending(const std::string& path, const Write& write) {
   if (std::fclose(file.release()) != 0) {
     throw cannotWrite(path, "writing failed", errno);
   }
+}
+
+// A file written whole beside path by write.
+template <typename Write>
+PendingFile writePending(const std::string& path, const Write& write) {
+  // The rename would fail at the end, after every other file is written.
+  if (targetIsADirectory(path)) {
+    throw Error("cannot write " + path + ": " + std::strerror(EISDIR));
+  }
+  TemporaryFile temporary(path);
+  writeWhole(temporary, path, write);
   return PendingFile(std::move(temporary), path);
+}
+
+bool writeAll(std::string_view contents, FILE* file) {
+  return std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
 }
 
 }  // namespace
@@ -153,9 +163,13 @@ PendingFile writePendingImage(SDL_Surface* surface, const std::string& path) {
 }
 
 PendingFile writePendingFile(std::string_view contents, const std::string& path) {
-  return writePending(path, [&](FILE* file) {
-    return std::fwrite(contents.data(), 1, contents.size(), file) == contents.size();
-  });
+  return writePending(path, [&](FILE* file) { return writeAll(contents, file); });
+}
+
+void writeFileInto(PendingDirectory& directory, const std::string& name,
+                   std::string_view contents) {
+  writeWhole(directory.newFile(name), directory.path() + "/" + name,
+             [&](FILE* file) { return writeAll(contents, file); });
 }
 
 std::string pngBytes(SDL_Surface* surface) {

@@ -35,6 +35,9 @@ std::string pngBytes(SDL_Surface* surface);
 // A page, or any text, written whole to a temporary file beside path.
 PendingFile writePendingFile(std::string_view contents, const std::string& path);
 
+// Any text written whole to the file of that name in a new directory.
+void writeFileInto(PendingDirectory& directory, const std::string& name, std::string_view contents);
+
 // writePendingImage, then putInPlace.
 void writeImage(SDL_Surface* surface, const std::string& path);
 

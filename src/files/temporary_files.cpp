@@ -1,5 +1,6 @@
 #include "files/temporary_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "core/error.h"
 
@@ -62,13 +65,15 @@ constexpr bool isAmong(int signal, const std::array<int, N>& signals) {
 }
 
 // The names the signal handler removes. It may only read plain memory and
-// call unlink, so the names live in fixed slots, and the slots change only
-// while the signals are held. There are enough for the matrix's page and
-// the page of each comparison it makes, every one written before any is
-// put in place: two for each of the 256 stored runs that a directory may
-// hold (run_directory.h), each compared twice at most, and a few more.
+// call unlink and rmdir, so the names live in fixed slots, and the slots
+// change only while the signals are held. There are enough for the
+// matrix's page and the page of each comparison it makes, every one
+// written before any is put in place: two for each of the 256 stored runs
+// that a directory may hold (run_directory.h), each compared twice at
+// most, and a few more.
 struct Slot {
   volatile std::sig_atomic_t used = 0;
+  volatile std::sig_atomic_t directory = 0;  // a directory, removed after the files
   char name[4096] = {};
 };
 std::array<Slot, 520> slots;
@@ -95,7 +100,11 @@ const sigset_t& heldSignals() {
 
 extern "C" void stopBySignal(int signal, siginfo_t* info, void*) {
   for (const Slot& slot : slots) {
-    if (slot.used) unlink(slot.name);
+    if (slot.used && !slot.directory) unlink(slot.name);
+  }
+  // A temporary directory is empty once the files made in it are gone.
+  for (const Slot& slot : slots) {
+    if (slot.used && slot.directory) rmdir(slot.name);
   }
   sigaction(signal, &previousActions[static_cast<std::size_t>(signal)], nullptr);
   // A fault that the processor raised (si_code above 0) comes again as the
@@ -133,10 +142,41 @@ std::string directoryOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-mode_t newFileMode() {
+// What the umask leaves of mode, for a new file (0666) or directory (0777).
+mode_t allowedByUmask(mode_t mode) {
   const mode_t mask = umask(0);
   umask(mask);
-  return 0666 & ~mask;
+  return mode & ~mask;
+}
+
+// A free slot for a name of that length, the signals held; throws, naming
+// target, if there is none or the name does not fit.
+Slot& freeSlot(const std::string& name, const std::string& target) {
+  if (name.size() >= sizeof(Slot::name)) {
+    throw cannotWrite(target, "cannot create a file in its directory", ENAMETOOLONG);
+  }
+  for (Slot& slot : slots) {
+    if (!slot.used) return slot;
+  }
+  throw cannotWrite(target, "too many files at once", EMFILE);
+}
+
+// The free slot taken for the name of what has just been made, the signals
+// held.
+int occupy(Slot& slot, const std::string& name, bool directory) {
+  std::memcpy(slot.name, name.c_str(), name.size() + 1);
+  slot.directory = directory;
+  slot.used = 1;
+  return static_cast<int>(&slot - slots.data());
+}
+
+// The slot given up, the signals held.
+void release(int slot) { slots[static_cast<std::size_t>(slot)].used = 0; }
+
+// The path without the '/' at its end that a directory's may have.
+std::string withoutEndingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
 }
 
 }  // namespace
@@ -164,34 +204,72 @@ SignalsHeld::SignalsHeld() { sigprocmask(SIG_BLOCK, &heldSignals(), &before_); }
 // (keep() as putInPlace renames) must not end the outer one.
 SignalsHeld::~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
 
+TemporaryDirectory::TemporaryDirectory(const std::string& target) {
+  // mkdtemp makes the name unpredictable and the directory ours alone.
+  std::string name = directoryOf(target) + "/.blendgrid-XXXXXX";
+  const SignalsHeld held;  // the directory and its slot come into being together
+  Slot& free = freeSlot(name, target);
+  if (mkdtemp(name.data()) == nullptr) {
+    const int error = errno;
+    throw Error("cannot make the directory " + target + ": " + std::strerror(error));
+  }
+  // mkdtemp makes it for its owner only; give it a new directory's mode.
+  if (chmod(name.c_str(), allowedByUmask(0777)) != 0) {
+    const int error = errno;
+    rmdir(name.c_str());
+    throw Error("cannot make the directory " + target +
+                ": cannot set its mode: " + std::strerror(error));
+  }
+  slot_ = occupy(free, name, true);
+  name_ = std::move(name);
+}
+
+TemporaryDirectory::TemporaryDirectory(TemporaryDirectory&& other) noexcept
+    : name_(std::move(other.name_)), slot_(other.slot_) {
+  other.slot_ = -1;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  if (slot_ < 0) return;
+  const SignalsHeld held;
+  rmdir(name_.c_str());
+  release(slot_);
+}
+
+void TemporaryDirectory::keep() {
+  if (slot_ < 0) return;
+  const SignalsHeld held;
+  release(slot_);
+  slot_ = -1;
+}
+
 TemporaryFile::TemporaryFile(const std::string& target) {
   // mkstemp makes the name unpredictable and the file ours alone (O_EXCL).
   std::string name = directoryOf(target) + "/.blendgrid-XXXXXX";
-  if (name.size() >= sizeof(Slot::name)) {
-    throw cannotWrite(target, "cannot create a file in its directory", ENAMETOOLONG);
-  }
   const SignalsHeld held;  // the file and its slot come into being together
-  Slot* free = nullptr;
-  for (Slot& slot : slots) {
-    if (!slot.used) {
-      free = &slot;
-      break;
-    }
-  }
-  if (free == nullptr) throw cannotWrite(target, "too many files at once", EMFILE);
+  Slot& free = freeSlot(name, target);
   descriptor_ = mkstemp(name.data());
   if (descriptor_ < 0) throw cannotWrite(target, "cannot create a file in its directory", errno);
   // mkstemp creates the file for its owner only; give it a new file's mode.
-  if (fchmod(descriptor_, newFileMode()) != 0) {
+  if (fchmod(descriptor_, allowedByUmask(0666)) != 0) {
     const int error = errno;
     close(descriptor_);
     unlink(name.c_str());
     throw cannotWrite(target, "cannot set the new file's mode", error);
   }
-  std::memcpy(free->name, name.c_str(), name.size() + 1);
-  free->used = 1;
-  slot_ = static_cast<int>(free - slots.data());
+  slot_ = occupy(free, name, false);
   name_ = std::move(name);
+}
+
+TemporaryFile::TemporaryFile(const TemporaryDirectory& directory, const std::string& name,
+                             const std::string& target)
+    : name_(directory.name() + "/" + name) {
+  const SignalsHeld held;
+  Slot& free = freeSlot(name_, target);
+  // The umask gives it a new file's mode.
+  descriptor_ = open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (descriptor_ < 0) throw cannotWrite(target, "cannot create it in its new directory", errno);
+  slot_ = occupy(free, name_, false);
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
@@ -205,17 +283,36 @@ TemporaryFile::~TemporaryFile() {
   if (slot_ < 0) return;
   const SignalsHeld held;
   unlink(name_.c_str());
-  slots[slot_].used = 0;
+  release(slot_);
 }
 
 void TemporaryFile::keep() {
   if (slot_ < 0) return;
   const SignalsHeld held;
-  slots[slot_].used = 0;
+  release(slot_);
   slot_ = -1;
 }
 
-void putInPlace(std::vector<PendingFile>& files) {
+PendingDirectory::PendingDirectory(const std::string& path)
+    : path_(withoutEndingSlashes(path)), directory_(path_) {}
+
+TemporaryFile& PendingDirectory::newFile(const std::string& name) {
+  files_.emplace_back(directory_, name, path_ + "/" + name);
+  return files_.back();
+}
+
+void PendingDirectory::putInPlace() {
+  const SignalsHeld held;
+  if (std::rename(directory_.name().c_str(), path_.c_str()) != 0) {
+    const int error = errno;
+    throw Error("cannot make the directory " + path_ +
+                ": cannot rename the finished directory into place: " + std::strerror(error));
+  }
+  for (TemporaryFile& file : files_) file.keep();
+  directory_.keep();
+}
+
+void putInPlace(std::vector<PendingFile>& files, std::vector<PendingDirectory>& directories) {
   const SignalsHeld held;
   for (PendingFile& file : files) {
     if (std::rename(file.file().name().c_str(), file.path().c_str()) != 0) {
@@ -223,6 +320,30 @@ void putInPlace(std::vector<PendingFile>& files) {
     }
     file.file().keep();
   }
+  for (PendingDirectory& directory : directories) directory.putInPlace();
+}
+
+void putInPlace(std::vector<PendingFile>& files) {
+  std::vector<PendingDirectory> none;
+  putInPlace(files, none);
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+  }
+  // Each path whole, what is there of it resolved, its links followed, the
+  // rest in its normal form, without a '/' at its end.
+  const auto resolved = [](const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path whole = std::filesystem::absolute(path, error);
+    std::filesystem::path found = std::filesystem::weakly_canonical(whole, error);
+    if (error) found = whole.lexically_normal();
+    return found.has_filename() ? found : found.parent_path();
+  };
+  return resolved(a) == resolved(b);
 }
 
 }  // namespace blendgrid

@@ -1,5 +1,6 @@
 // The image written to a file and read back, and every way writing it can
-// fail without leaving a partial file or touching one that was there.
+// fail without leaving a partial file or touching one that was there; a new
+// directory made whole or not at all; and which paths are one file.
 #include "files/image_file.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,98 @@ TEST_F(ImageFileTest, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
     EXPECT_EQ(testing::readText(path), "precious") << name;
     EXPECT_EQ(dir_.names(), std::vector<std::string>{name});
     std::filesystem::remove(path);
+  }
+}
+
+// A new directory is there only once it is put in place, with its files
+// and the modes that the umask gives; until then, or where it cannot be
+// put in place, it goes with its files and leaves nothing.
+TEST_F(ImageFileTest, ANewDirectoryIsPutInPlaceWholeOrNotAtAll) {
+  const std::string path = dir_ / "made";
+  {
+    PendingDirectory unput(path + "/");
+    writeFileInto(unput, "README", "text");
+    EXPECT_EQ(unput.path(), path);
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
+  EXPECT_TRUE(dir_.names().empty()) << "left behind: " << dir_.names().front();
+
+  std::vector<PendingFile> noFiles;
+  std::vector<PendingDirectory> directories;
+  const mode_t old = umask(027);
+  directories.emplace_back(path);
+  writeFileInto(directories.back(), "a.c", "int main(void) { return 0; }\n");
+  umask(old);
+  // Another makes the directory meanwhile, and puts a file in it.
+  std::filesystem::create_directory(path);
+  testing::writeText(dir_ / "made/theirs", "precious");
+  try {
+    putInPlace(noFiles, directories);
+    ADD_FAILURE() << "a directory took the place of one that holds a file";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot make the directory " + path +
+                                         ": cannot rename the finished directory into place"),
+              std::string::npos)
+        << e.what();
+  }
+  directories.clear();
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"made"});
+  EXPECT_EQ(testing::readText(dir_ / "made/theirs"), "precious");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "made/a.c"));
+
+  // Where nobody has made it, it is put in place whole.
+  std::filesystem::remove_all(path);
+  umask(027);
+  directories.emplace_back(path);
+  writeFileInto(directories.back(), "a.c", "int main(void) { return 0; }\n");
+  umask(old);
+  putInPlace(noFiles, directories);
+  directories.clear();
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"made"});
+  EXPECT_EQ(testing::readText(dir_ / "made/a.c"), "int main(void) { return 0; }\n");
+  struct stat st {};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  ASSERT_EQ(stat((dir_ / "made/a.c").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+  try {
+    PendingDirectory under(dir_ / "missing/made");
+    ADD_FAILURE() << "a directory made where its parent is missing";
+  } catch (const Error& e) {
+    EXPECT_EQ(std::string(e.what()), "cannot make the directory " + (dir_ / "missing/made") +
+                                         ": No such file or directory");
+  }
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"made"});
+}
+
+struct SameFileCase {
+  const char* a;
+  const char* b;
+  bool same;
+};
+
+TEST_F(ImageFileTest, PathsAreOneFileByWhatTheyResolveTo) {
+  testing::writeText(dir_ / "a.png", "a");
+  testing::writeText(dir_ / "b.png", "b");
+  std::filesystem::create_directory(dir_ / "sub");
+  std::filesystem::create_symlink("a.png", dir_ / "link.png");
+  std::filesystem::create_symlink("sub", dir_ / "linked");
+  std::filesystem::create_hard_link(dir_ / "a.png", dir_ / "hard.png");
+  for (const SameFileCase& c : {
+           SameFileCase{"a.png", "./a.png", true},
+           SameFileCase{"sub/../a.png", "a.png", true},
+           SameFileCase{"link.png", "a.png", true},
+           SameFileCase{"hard.png", "a.png", true},
+           SameFileCase{"new.png", "./sub/../new.png", true},
+           SameFileCase{"linked/new.png", "sub/new.png", true},
+           SameFileCase{"sub/", "sub", true},
+           SameFileCase{"new/", "new", true},
+           SameFileCase{"a.png", "b.png", false},
+           SameFileCase{"sub/a.png", "a.png", false},
+           SameFileCase{"new.png", "a.png", false},
+       }) {
+    EXPECT_EQ(sameFile(dir_ / c.a, dir_ / c.b), c.same) << c.a << " and " << c.b;
   }
 }
 

@@ -5,7 +5,9 @@
 # for (a byte order mark, numbers too large for a machine) is taken; memory
 # stays within a bound, and when it runs out the one line says so; options
 # given twice add up, and a refused value is echoed short; a comparison's
-# text fits 80 columns. Each row gives
+# text fits 80 columns; a run that fails as it writes --reproduce-dir's
+# programs, or after, leaves no directory and nothing in one that is there;
+# the matrix's page may not take the name of a comparison's. Each row gives
 # the exit status, standard error, what standard output holds, and that no
 # file is left behind.
 #
@@ -35,6 +37,8 @@ fail() {
 "$report" --sweep --destination=RGB565 --family=plain --json >sweep.json || [[ $? -eq 1 ]]
 with() { jq "$1" twin.json >"$2"; }
 with '.sdl.architecture = "x86\u0000_64"' nul.json
+# Pair 3's ABGR composite otherwise: --reproduce-dir writes pair-3.c, of 6 KB.
+with '.pairs[2].checksums.abgr.stored = "00000000"' altered.json
 with '.sdl.architecture = "\u001b[2J\u001b[31mred" | .sdl.linked_version = "1.2\n\nEvery case is equal in both runs.\n" | .sdl.sdl2_version = "2\u202e\u0085\\"' control.json
 printf '\xef\xbb\xbf' | cat - twin.json >byte-order-mark.json
 jq -c '. + {"unread": [1e999, 123456789012345678901234567890, -2.5E-999]}' twin.json >large-numbers.json
@@ -106,6 +110,41 @@ row "an unknown destination of 120 KB" 2 \
   "blendgrid-report: unknown destination 'XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...': the destinations are *" \
   nothing -- sh -c '"$1" --sweep --destination="$2" 2>&1 >/dev/null | head -1 >&2; exit 2' sh "$report" "$long"
 
+# The runners of the rows that fail once --reproduce-dir's files are being
+# written: over a file size limit of 4 KiB, into a full disk, or into a
+# pipe whose reader has gone before the report is written. What the shell
+# says of the signal that kills the program is not the program's.
+under_4_kib() { { (ulimit -f 4 && exec env --default-signal=XFSZ "$@" 2>&3); } 3>&2 2>/dev/null; }
+into_full_disk() { "$@" >/dev/full; }
+into_gone_reader() {
+  (
+    trap '' PIPE
+    while printf x 2>/dev/null; do :; done
+    exec env --default-signal=PIPE "$@"
+  ) | true
+  return "${PIPESTATUS[0]}"
+}
+for directory in repro .; do
+  reproduce=(--against altered.json --reproduce-dir "$directory")
+  row "--reproduce-dir $directory over a file size limit" 153 "" nothing \
+    -- under_4_kib "$report" "${reproduce[@]}"
+  row "--reproduce-dir $directory and a full disk" 2 \
+    "blendgrid-report: cannot write the report: No space left on device" nothing \
+    -- into_full_disk "$report" "${reproduce[@]}"
+  row "--reproduce-dir $directory and a pipe whose reader has gone" 141 "" nothing \
+    -- into_gone_reader "$report" "${reproduce[@]}"
+done
+
+# The matrix's page named as one of its comparisons' pages, which the
+# matrix writes beside it: the one would replace the other.
+mkdir matrix
+cp "$baselines"/twin-pairs-*-x86_64.json.gz matrix/
+page=twin-pairs-amd64-sdl2-based-vs-amd64-classic.html
+row "the matrix's page named as a comparison's" 2 \
+  "blendgrid-report: --html $page names the file of a comparison's page, $page, that the matrix writes beside its own: give the matrix's page another name" \
+  nothing -- "$report" --matrix matrix --html "$page"
+rm -r matrix
+
 # Every line of a comparison's text fits 80 columns: the two shipped runs
 # of each kind, which differ in most cases, under short names.
 narrow() { ! awk 'length($0) > 80 { found = 1 } END { exit !found }' "$1" && [[ -s $1 ]]; }
@@ -118,22 +157,32 @@ for kind in twin-pairs sweep; do
 done
 
 if [[ $sanitized -eq 0 ]]; then
-  # A stored run just under the bound of 128 MiB, its bulk in a field that
-  # nothing reads, is read within 600 MB of address space, beside the run
-  # that it is compared with, read at the same time; with too little,
-  # the message says that memory ran out and names the file.
-  {
-    head -c -2 twin.json
-    printf ',"unread":['
-    head -c $(((64 << 20) - 30000)) < <(yes 0, | tr -d '\n')
-    printf '0]}\n'
-  } >large.json
-  [[ $(stat -c %s large.json) -lt $((64 << 20)) ]]
+  # The largest stored run that is read, at the bound of 128 MiB: the
+  # shipped full sweep, each of its cases padded with a list that nothing
+  # reads, so that the most text is read in parts at the same time, each
+  # part with an index of its own. It is read within the 1100 MiB of address
+  # space that docs/stored-runs.md gives, beside the run that it is compared
+  # with, read at the same time; with too little, the message says that
+  # memory ran out and names the file.
+  cap=$((128 << 20))
+  zcat "$baselines/sweep-classic-x86_64.json.gz" >full.json
+  cases=$(sed -n '/^  "cases": \[$/,/^  \],$/p' full.json | grep -c '^    {')
+  # Each case gains "unread":[0,...,0], of 2n + 13 bytes.
+  n=$((((cap - $(stat -c %s full.json)) / cases - 13) / 2))
+  zeros=$(printf '0,%.0s' $(seq "$n"))0
+  sed "/^  \"cases\": \[$/,/^  \],$/s/^    {/    {\"unread\":[$zeros],/" full.json >large.json
+  rm full.json
+  [[ $(stat -c %s large.json) -le $cap && $(stat -c %s large.json) -ge $((cap - 2 * cases)) ]]
   gzip -1 -k large.json
+  sweep_compared() {
+    head -n 1 "$1" | grep -q '^The sweep stored in large\.json\(\.gz\)\?, as this run, against ' &&
+      grep -q '^[0-9]\+ cases in either run: ' "$1"
+  }
   for file in large.json large.json.gz; do
-    row "$file under --as=600M" 0 "" equal_pairs -- prlimit --as=$((600 << 20)) "$report" --run "$file" --against twin.json
+    row "$file under --as=1100M" 1 "" sweep_compared \
+      -- prlimit --as=$((1100 << 20)) "$report" --run "$file" --against sweep.json
     row "$file under --as=250M" 2 "blendgrid-report: $file: memory ran out while reading it" nothing \
-      -- prlimit --as=$((250 << 20)) "$report" --run "$file" --against twin.json
+      -- prlimit --as=$((250 << 20)) "$report" --run "$file" --against sweep.json
   done
   rm -f large.json large.json.gz
 fi

@@ -725,10 +725,57 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
            {{"--run", "keep.png", "--against", "keep.png", "--image", "new.png"},
             {"--run measures nothing, so it draws no image or picture and chooses no destination",
              tryHelp}},
+           // Two outputs that are one file, however they name it: the one put
+           // in place last would take the other's place.
+           {{"--image", "new.png", "--diff-image", "new.png"},
+            {"blendgrid-report: --image new.png and --diff-image new.png name the same file: give "
+             "each its own\n",
+             tryHelp}},
+           {{"--image", "sub/../new.png", "--sweep-image", "./new.png"},
+            {"blendgrid-report: --image sub/../new.png and --sweep-image ./new.png name the same "
+             "file: give each its own\n",
+             tryHelp}},
+           {{"--diff-image", "link.png", "--image", "keep.png"},
+            {"blendgrid-report: --image keep.png and --diff-image link.png name the same file: "
+             "give each its own\n",
+             tryHelp}},
+           {{"--sweep-image", "hard.png", "--diff-image", "keep.png"},
+            {"blendgrid-report: --diff-image keep.png and --sweep-image hard.png name the same "
+             "file: give each its own\n",
+             tryHelp}},
+           {{"--html", "page.html", "--against", "keep.png", "--reproduce-dir", "page.html/"},
+            {"blendgrid-report: --html page.html and --reproduce-dir page.html/ name the same "
+             "file: give each its own\n",
+             tryHelp}},
+           // A refused value is made printable once, whichever way it is refused.
+           {{"--sweep", "--family", "x\ny"},
+            {"blendgrid-report: unknown family 'x\\ny': the families are per-pixel, "
+             "per-pixel-rle, per-surface, per-surface-rle, colour-key, colour-key-rle, "
+             "key-and-surface, key-and-surface-rle, plain\n",
+             tryHelp}},
+           {{"--jobs=1\n"},
+            {"blendgrid-report: invalid --jobs '1\\n': a number from 1 to 1024 is wanted\n",
+             tryHelp}},
+           {{"--reproduce", "pair,\\9"},
+            {"blendgrid-report: invalid case 'pair,\\\\9': a twin pair is pair,N with N from 1 "
+             "to 8\n",
+             tryHelp}},
+           {{"--json", "a\tb"}, {"blendgrid-report: unexpected argument 'a\\tb'\n", tryHelp}},
+           {{"--x\ny"}, {"blendgrid-report: unrecognized option '--x\\ny'\n", tryHelp}},
+           {{"-\x1b"}, {"blendgrid-report: invalid option -- '\\x1b'\n", tryHelp}},
+           {{"--s"},
+            {"blendgrid-report: option '--s' is ambiguous; possibilities: '--sweep' '--source' "
+             "'--sweep-image'\n",
+             tryHelp}},
+           {{"--json=\x1b"},
+            {"blendgrid-report: option '--json' doesn't allow an argument\n", tryHelp}},
        }) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.jpg", "precious");
     testing::writeText(dir / "keep.png", "precious");
+    std::filesystem::create_directory(dir / "sub");
+    std::filesystem::create_symlink("keep.png", dir / "link.png");
+    std::filesystem::create_hard_link(dir / "keep.png", dir / "hard.png");
     const ProgramResult run = runReport(c.args, inDirectory(dir, c.fileSizeLimit));
     const std::string what = ::testing::PrintToString(c.args);
     EXPECT_EQ(run.exitStatus, 2) << what;
@@ -741,7 +788,10 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
     for (const std::string& line : linesOf(run.err)) {
       EXPECT_TRUE(line.rfind("blendgrid-report: ", 0) == 0 || line == tryHelp) << line;
     }
-    EXPECT_EQ(dir.names(), (std::vector<std::string>{"keep.jpg", "keep.png"})) << what;
+    EXPECT_EQ(dir.names(),
+              (std::vector<std::string>{"hard.png", "keep.jpg", "keep.png", "link.png", "sub"}))
+        << what;
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "sub")) << what;
     EXPECT_EQ(testing::readText(dir / "keep.jpg"), "precious") << what;
     EXPECT_EQ(testing::readText(dir / "keep.png"), "precious") << what;
   }
@@ -756,6 +806,7 @@ struct FailureCase {
   std::string message;  // the whole of standard error, or empty for a signal
   int signal = 0;       // the signal it dies of, or 0 for exit status 2
   Output output = Output::Collected;
+  long fileSizeLimit = -1;  // bytes, over which a write fails; -1: none
 };
 
 // Wherever a run fails or is stopped: in starting video, measuring, drawing
@@ -763,9 +814,10 @@ struct FailureCase {
 // at any of those. A failure is one line under the program's name and exit
 // status 2, a signal kills it at once; either way nothing is on standard
 // output and every target is as it was: the existing keep.png, the missing
-// twins.png, the directory adir.png. The twin report makes 32 surfaces (two
-// cells and two composites a pair) before the full image's 16 cells; --image
-// is written before the pictures.
+// twins.png, the directory adir.png, the missing directory repro. The twin
+// report makes 32 surfaces (two cells and two composites a pair) before the
+// full image's 16 cells; --image is written before the pictures, and
+// --reproduce-dir's pair-3.c (6 KB) before its README.
 TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
   const std::string withFaults = environment("REPORT_WITH_FAULTS");
   ASSERT_FALSE(withFaults.empty()) << "REPORT_WITH_FAULTS is not set";
@@ -779,6 +831,22 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
   std::vector<std::string> sweepInFour = sweep;
   sweepInFour.back() = "4";
   const std::string failing = ": SDL_CreateRGBSurface fails for this test";
+  // A stored twin report whose pair 3 differs from this machine's in its
+  // ABGR composite: against it, --reproduce-dir writes a program of that pair.
+  ScratchDirectory stored;
+  json altered = json::parse(runReport({"--json"}).out);
+  altered["pairs"][2]["checksums"]["abgr"]["stored"] = "00000000";
+  testing::writeText(stored / "altered.json", altered.dump());
+  const std::vector<std::string> reproduce{"--against", stored / "altered.json", "--reproduce-dir",
+                                           "repro"};
+  std::vector<std::string> reproduceThere = reproduce;
+  reproduceThere.back() = "adir.png";
+  std::vector<std::string> reproduceUnder = reproduce;
+  reproduceUnder.back() = "no\\pe/x/y";
+  // The classic SDL, started here by the tests before, leaves this process
+  // ignoring SIGALRM, and a program started from it would inherit that:
+  // they get it as a shell gives it.
+  const auto alarmBefore = std::signal(SIGALRM, SIG_DFL);
   for (const FailureCase& c : std::vector<FailureCase>{
            {"video cannot start", "SDL_Init:1", image,
             "SDL_Init failed: SDL_Init fails for this test"},
@@ -794,13 +862,13 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             "the sweep's worker 1 of 1 failed: cannot create a copy of the destination XRGB8888" +
                 failing},
            {"a destination's probe killed", "SDL_SetVideoMode:1:KILL", sweep,
-            "the probe of the 32-bit screen was killed by signal 9 (Killed)"},
+            "the probe of the N-bit screen was killed by signal 9 (Killed)"},
            {"a cell of the sweep", "SDL_CreateRGBSurface:100", sweep,
             "the sweep's worker 1 of 1 failed: cannot create the cell surface at (0, 0)" + failing},
            {"every worker of the sweep", "SDL_CreateRGBSurface:60", sweepInFour,
-            "the sweep's worker 1 of 4 failed: cannot create the cell surface at (0, 0)" + failing},
+            "the sweep's worker N of 4 failed: cannot create the cell surface at (0, 0)" + failing},
            {"a worker killed", "SDL_CreateRGBSurface:50:KILL", sweepInFour,
-            "the sweep's worker 1 of 4 was killed by signal 9 (Killed)"},
+            "the sweep's worker N of 4 was killed by signal 9 (Killed)"},
            {"the second file's write", "fsync:2", imageAndTwins,
             "cannot write twins.png: writing failed: Input/output error"},
            {"a path that cannot be written beside one that can",
@@ -830,13 +898,32 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
             "", SIGINT},
            {"SIGTERM during the first write", "fsync:1:TERM", imageAndTwins, "", SIGTERM},
            {"SIGHUP during the second write", "fsync:2:HUP", imageAndTwins, "", SIGHUP},
+           {"a reproducer's write", "fsync:1", reproduce,
+            "cannot write repro/pair-3.c: writing failed: Input/output error"},
+           {"a reproducer over the file size limit", "", reproduce,
+            "cannot write repro/pair-3.c: writing failed: File too large", 0, Output::Collected,
+            4096},
+           {"the same in a directory that is there", "", reproduceThere,
+            "cannot write adir.png/pair-3.c: writing failed: File too large", 0, Output::Collected,
+            4096},
+           {"the reproducers and a full standard output", "", reproduce,
+            "cannot write the report: No space left on device", 0, Output::Full},
+           {"the reproducers and a closed standard output", "", reproduce,
+            "cannot write the report: Bad file descriptor", 0, Output::Closed},
+           {"SIGTERM during a reproducer's write", "fsync:1:TERM", reproduce, "", SIGTERM},
+           {"SIGHUP during the README's write", "fsync:2:HUP", reproduce, "", SIGHUP},
+           {"SIGALRM during a reproducer's write", "fsync:1:ALRM", reproduce, "", SIGALRM},
+           {"SIGUSR1 during the README's write into a directory that is there", "fsync:2:USR1",
+            reproduceThere, "", SIGUSR1},
+           {"a directory under one that is not there, its name made printable once", "",
+            reproduceUnder, "cannot make the directory no\\\\pe/x/y: No such file or directory"},
        }) {
     ScratchDirectory dir;
     testing::writeText(dir / "keep.png", "precious");
     std::filesystem::create_directory(dir / "adir.png");
     std::vector<std::string> command{c.fault.empty() ? reportProgram() : withFaults};
     command.insert(command.end(), c.args.begin(), c.args.end());
-    testing::RunOptions options = inDirectory(dir);
+    testing::RunOptions options = inDirectory(dir, c.fileSizeLimit);
     options.environment = {{"BLENDGRID_FAULT", c.fault}};
     options.closeStandardOutput = c.output == Output::Closed;
     if (c.output == Output::Full) options.standardOutput = "/dev/full";
@@ -847,13 +934,21 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
       EXPECT_EQ(run.err, "") << c.what;
     } else {
       EXPECT_EQ(run.exitStatus, 2) << c.what;
-      EXPECT_EQ(run.err, "blendgrid-report: " + c.message + "\n") << c.what;
+      // Where every worker or probe fails alike, the first to end is named,
+      // whichever it is: worker N, the probe of the N-bit screen.
+      std::string err = run.err;
+      if (c.message.find("worker N of") != std::string::npos)
+        err = std::regex_replace(err, std::regex("worker [0-9]+ of"), "worker N of");
+      if (c.message.find("the N-bit screen") != std::string::npos)
+        err = std::regex_replace(err, std::regex("the [0-9]+-bit screen"), "the N-bit screen");
+      EXPECT_EQ(err, "blendgrid-report: " + c.message + "\n") << c.what;
     }
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"adir.png", "keep.png"})) << c.what;
     EXPECT_EQ(testing::readText(dir / "keep.png"), "precious") << c.what;
     EXPECT_TRUE(std::filesystem::is_empty(dir / "adir.png")) << c.what;
   }
+  std::signal(SIGALRM, alarmBefore);
 }
 
 TEST_F(ReportProgramTest, AReportThatCannotBeWrittenExitsTwo) {

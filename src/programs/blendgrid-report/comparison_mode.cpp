@@ -61,10 +61,8 @@ Outcome compareStoredRuns(const Options& options) {
         writePendingFile(comparisonPage(comparison, options), *options.htmlPath));
   }
   if (options.reproduceDirectory) {
-    for (PendingFile& file : writeReproducers(comparison, runs.thisRun, runs.storedRun,
-                                              *options.reproduceDirectory, nullptr)) {
-      outcome.files.push_back(std::move(file));
-    }
+    writeReproducers(comparison, runs.thisRun, runs.storedRun, *options.reproduceDirectory, nullptr,
+                     outcome);
   }
   return outcome;
 }

@@ -4,6 +4,7 @@
 // alpha; compares a run with a stored one; or tabulates the stored runs of
 // several platforms. Exit status: 0 all identical, 1 some differ, 2 error.
 #include <limits.h>
+#include <malloc.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -100,6 +101,13 @@ void sayFailure(const std::string& what) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // One heap for every thread: glibc would give each thread that allocates
+  // a heap of its own, of 64 MiB of address space, up to eight a core, so
+  // that the stored-run reader's threads would take more address space the
+  // more cores the machine has, past the bound that docs/stored-runs.md
+  // gives. The sweep's workers are processes, and allocate in their own.
+  // Should it fail, the default costs address space alone.
+  mallopt(M_ARENA_MAX, 1);
   try {
     blendgrid::openClosedStandardStreams();
   } catch (const blendgrid::Error& e) {
@@ -133,14 +141,14 @@ int main(int argc, char* argv[]) {
   }
 
   // The report is printed once everything has been measured and written,
-  // so that an error leaves nothing on standard output; the files are put
-  // in place once the report is out, so that a run that fails leaves every
-  // target as it was.
+  // so that an error leaves nothing on standard output; the files and
+  // directories are put in place once the report is out, so that a run
+  // that fails leaves every target as it was.
   try {
     blendgrid::cli::Outcome outcome = run(line.options);
     writeReport(outcome.printedInPieces ? outcome.printedInPieces->pieces()
                                         : std::vector<std::string_view>{outcome.printed});
-    blendgrid::putInPlace(outcome.files);
+    blendgrid::putInPlace(outcome.files, outcome.directories);
     return outcome.status;
   } catch (const std::bad_alloc&) {
     sayFailure("memory ran out");

@@ -1,5 +1,6 @@
 #include <string>
 
+#include "core/error.h"
 #include "files/image_file.h"
 #include "modes.h"
 #include "present/matrix_html.h"
@@ -25,9 +26,15 @@ Outcome tabulateMatrix(const Options& options) {
       Options pageOptions = options;
       pageOptions.againstPath = made.storedStored.file;
       pageOptions.runPath = made.thisStored.file;
-      outcome.files.push_back(writePendingFile(
-          comparisonPage(made.comparison, pageOptions),
-          besideIndex + comparisonPageName(made.kind, made.thisRun, made.storedRun)));
+      const std::string page =
+          besideIndex + comparisonPageName(made.kind, made.thisRun, made.storedRun);
+      // The matrix's page, put in place after it, would replace it and link to itself.
+      if (sameFile(page, *options.htmlPath)) {
+        throw Error("--html " + *options.htmlPath + " names the file of a comparison's page, " +
+                    page + ", that the matrix writes beside its own: give the matrix's page " +
+                    "another name");
+      }
+      outcome.files.push_back(writePendingFile(comparisonPage(made.comparison, pageOptions), page));
     };
   }
   const Matrix matrix = tabulate(directory, readStoredRunsIn(directory), eachPage);

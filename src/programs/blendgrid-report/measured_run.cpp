@@ -31,11 +31,8 @@ void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
   presentComparison(comparison, options, outcome);
   if (options.reproduceDirectory) {
     doing = "writing the reproducers";
-    for (PendingFile& file :
-         writeReproducers(comparison, thisRun, *storedRun, *options.reproduceDirectory,
-                          alone ? &*alone : nullptr)) {
-      outcome.files.push_back(std::move(file));
-    }
+    writeReproducers(comparison, thisRun, *storedRun, *options.reproduceDirectory,
+                     alone ? &*alone : nullptr, outcome);
   }
   if (options.htmlPath) {
     doing = "writing the comparison's page";

@@ -1,7 +1,7 @@
 // What each of blendgrid-report's modes makes of its options: the report
-// it prints, its exit status and the files it has written, not yet in
-// place. main prints the report and puts the files in place once a mode has
-// finished, so that a run that fails leaves nothing behind.
+// it prints, its exit status and the files and directories it has written,
+// not yet in place. main prints the report and puts them in place once a
+// mode has finished, so that a run that fails leaves nothing behind.
 #pragma once
 
 #include <SDL.h>
@@ -31,7 +31,8 @@ struct Outcome {
   // of its workers' lines), the report in pieces, in place of printed.
   std::optional<TextPieces> printedInPieces;
   int status = 0;
-  std::vector<PendingFile> files;  // written, not yet in place
+  std::vector<PendingFile> files;             // written, not yet in place
+  std::vector<PendingDirectory> directories;  // new, filled, not yet in place
 };
 
 // What the cases of --reproduce-dir gave measured alone, each in a process
@@ -112,10 +113,12 @@ AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& 
 
 // The programs of --reproduce-dir, of the first case of each kind of
 // difference in each group of a comparison's cases, and their README,
-// written into directory, which is made where there is none. alone, where
-// this run was measured here, holds what its cases gave alone.
-std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const RunDigest& thisRun,
-                                          const RunDigest& storedRun, const std::string& directory,
-                                          const AloneChecksums* alone);
+// written into directory, for outcome to put in place: each beside its
+// place where the directory is there, or else in a new directory made
+// whole. alone, where this run was measured here, holds what its cases
+// gave alone.
+void writeReproducers(const RunComparison& comparison, const RunDigest& thisRun,
+                      const RunDigest& storedRun, const std::string& directory,
+                      const AloneChecksums* alone, Outcome& outcome);
 
 }  // namespace blendgrid::cli

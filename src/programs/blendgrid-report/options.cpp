@@ -10,6 +10,7 @@
 
 #include "core/error.h"
 #include "files/image_file.h"
+#include "files/temporary_files.h"
 #include "present/names.h"
 #include "present/report_text.h"
 
@@ -119,6 +120,82 @@ bool parseJobs(const char* text, std::size_t& jobs) {
   return true;
 }
 
+// The long options, each by its short option's letter or a value of its
+// own, above every letter.
+enum {
+  kHelp = 256,
+  kVersion,
+  kDiffImage,
+  kSweepImage,
+  kJobs,
+  kRun,
+  kMatrix,
+  kHtml,
+  kReproduce,
+  kReproduceDir
+};
+constexpr option kLongOptions[] = {{"image", required_argument, nullptr, 'i'},
+                                   {"json", no_argument, nullptr, 'j'},
+                                   {"sweep", no_argument, nullptr, 's'},
+                                   {"destination", required_argument, nullptr, 'd'},
+                                   {"family", required_argument, nullptr, 'f'},
+                                   {"source", required_argument, nullptr, 'S'},
+                                   {"diff-image", required_argument, nullptr, kDiffImage},
+                                   {"sweep-image", required_argument, nullptr, kSweepImage},
+                                   {"jobs", required_argument, nullptr, kJobs},
+                                   {"against", required_argument, nullptr, 'a'},
+                                   {"run", required_argument, nullptr, kRun},
+                                   {"matrix", required_argument, nullptr, kMatrix},
+                                   {"html", required_argument, nullptr, kHtml},
+                                   {"reproduce", required_argument, nullptr, kReproduce},
+                                   {"reproduce-dir", required_argument, nullptr, kReproduceDir},
+                                   {"help", no_argument, nullptr, kHelp},
+                                   {"version", no_argument, nullptr, kVersion},
+                                   {nullptr, 0, nullptr, 0}};
+// The short options; the ':' first makes getopt_long tell a missing
+// argument from an unknown option.
+constexpr const char* kShortOptions = ":i:jsd:f:S:a:";
+
+// The long option of that value, or null.
+const option* longOptionOf(int value) {
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && o.val == value) return &o;
+  }
+  return nullptr;
+}
+
+// What getopt_long found wrong, as it would say it, where found is what it
+// returned and given the argument it refused. It says nothing itself, so
+// that the option is made printable once, as every refused value is.
+std::string getoptProblem(int found, const std::string& given) {
+  const option* known = longOptionOf(optopt);
+  const std::string shortName(1, static_cast<char>(optopt));
+  if (found == ':') {
+    return known != nullptr && given.rfind("--", 0) == 0
+               ? "option '--" + std::string(known->name) + "' requires an argument"
+               : "option requires an argument -- '" + shortName + "'";
+  }
+  // Of a known option, only a long one that takes no argument is refused,
+  // when it is given one.
+  if (known != nullptr) {
+    return "option '--" + std::string(known->name) + "' doesn't allow an argument";
+  }
+  if (optopt != 0) return "invalid option -- '" + shortName + "'";
+  // A long option that none is, or that more than one begins with.
+  const std::string name = given.substr(2, given.find('=') - 2);
+  std::string possibilities;
+  int count = 0;
+  for (const option& o : kLongOptions) {
+    if (o.name == nullptr || std::string(o.name).rfind(name, 0) != 0) continue;
+    possibilities += std::string(" '--") + o.name + "'";
+    ++count;
+  }
+  if (count > 1) {
+    return "option '" + echoed(given) + "' is ambiguous; possibilities:" + possibilities;
+  }
+  return "unrecognized option '" + echoed(given) + "'";
+}
+
 // Why options that each parse do not go together, or "" if they do.
 std::string conflictOf(const Options& options) {
   if (options.destinationsChosen && !options.measuresSweep()) {
@@ -161,12 +238,47 @@ std::string conflictOf(const Options& options) {
   return "";
 }
 
+// The files and directories that a run writes, by their options.
+struct Output {
+  const char* option;
+  std::optional<std::string> Options::*path;
+};
+constexpr Output kOutputs[] = {{"--image", &Options::imagePath},
+                               {"--diff-image", &Options::diffImagePath},
+                               {"--sweep-image", &Options::sweepImagePath},
+                               {"--html", &Options::htmlPath},
+                               {"--reproduce-dir", &Options::reproduceDirectory}};
+
+// Why two outputs of the options are one file, which the one put in place
+// last would take from the other, or "" if none are.
+std::string sameOutputOf(const Options& options) {
+  for (std::size_t i = 0; i < std::size(kOutputs); ++i) {
+    const std::optional<std::string>& a = options.*kOutputs[i].path;
+    if (!a) continue;
+    for (std::size_t j = i + 1; j < std::size(kOutputs); ++j) {
+      const std::optional<std::string>& b = options.*kOutputs[j].path;
+      if (b && sameFile(*a, *b)) {
+        return std::string(kOutputs[i].option) + " " + *a + " and " + kOutputs[j].option + " " +
+               *b + " name the same file: give each its own";
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string echoed(const std::string& value) {
   constexpr std::size_t kLongestEchoed = 40;
-  if (value.size() <= kLongestEchoed) return printable(value);
-  return printable(value.substr(0, kLongestEchoed)) + "...";
+  if (value.size() <= kLongestEchoed) return value;
+  // Cut between characters, not inside one's UTF-8 bytes: a character's
+  // first byte is at most three before a byte that continues it.
+  const auto continues = [&value](std::size_t i) {
+    return (static_cast<unsigned char>(value[i]) & 0xc0) == 0x80;
+  };
+  std::size_t end = kLongestEchoed;
+  while (end > kLongestEchoed - 3 && continues(end)) --end;
+  return value.substr(0, end) + "...";
 }
 
 std::string usageText() {
@@ -245,41 +357,9 @@ std::string usageText() {
 }
 
 CommandLine parseCommandLine(int argc, char* argv[]) {
-  enum {
-    kHelp = 256,
-    kVersion,
-    kDiffImage,
-    kSweepImage,
-    kJobs,
-    kRun,
-    kMatrix,
-    kHtml,
-    kReproduce,
-    kReproduceDir
-  };
-  static const option longOptions[] = {{"image", required_argument, nullptr, 'i'},
-                                       {"json", no_argument, nullptr, 'j'},
-                                       {"sweep", no_argument, nullptr, 's'},
-                                       {"destination", required_argument, nullptr, 'd'},
-                                       {"family", required_argument, nullptr, 'f'},
-                                       {"source", required_argument, nullptr, 'S'},
-                                       {"diff-image", required_argument, nullptr, kDiffImage},
-                                       {"sweep-image", required_argument, nullptr, kSweepImage},
-                                       {"jobs", required_argument, nullptr, kJobs},
-                                       {"against", required_argument, nullptr, 'a'},
-                                       {"run", required_argument, nullptr, kRun},
-                                       {"matrix", required_argument, nullptr, kMatrix},
-                                       {"html", required_argument, nullptr, kHtml},
-                                       {"reproduce", required_argument, nullptr, kReproduce},
-                                       {"reproduce-dir", required_argument, nullptr, kReproduceDir},
-                                       {"help", no_argument, nullptr, kHelp},
-                                       {"version", no_argument, nullptr, kVersion},
-                                       {nullptr, 0, nullptr, 0}};
-  // getopt_long names the program by argv[0] in what it says: the program's
-  // own name, not the path it was started by.
+  // getopt_long reorders the arguments it reads: a copy of them.
   std::vector<char*> args(argv, argv + argc);
   args.push_back(nullptr);
-  args[0] = const_cast<char*>(kProgram);
   CommandLine line;
   Options& options = line.options;
   const auto refuse = [&line](std::string problem) {
@@ -287,8 +367,9 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
     line.problem = std::move(problem);
     return line;
   };
+  opterr = 0;
   int option;
-  while ((option = getopt_long(argc, args.data(), "i:jsd:f:S:a:", longOptions, nullptr)) != -1) {
+  while ((option = getopt_long(argc, args.data(), kShortOptions, kLongOptions, nullptr)) != -1) {
     switch (option) {
       case 'i':
         options.imagePath = optarg;
@@ -361,8 +442,8 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
       case kVersion:
         line.request = Request::Version;
         return line;
-      default:  // getopt_long has said what is wrong
-        return refuse("");
+      default:  // what getopt_long refused, at the argument before optind
+        return refuse(getoptProblem(option, args[optind - 1]));
     }
   }
   if (optind < argc) return refuse("unexpected argument '" + echoed(args[optind]) + "'");
@@ -377,6 +458,7 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
   } catch (const Error& e) {
     return refuse(e.what());
   }
+  if (std::string same = sameOutputOf(options); !same.empty()) return refuse(same);
   return line;
 }
 

@@ -58,8 +58,9 @@ struct CommandLine {
 
 CommandLine parseCommandLine(int argc, char* argv[]);
 
-// What is said of a value that is refused: printable, and cut short, since
-// the value may be any size.
+// What is said of a value that is refused: cut short, since the value may
+// be any size. It is made printable once, with the rest of the line, where
+// the line is said (main).
 std::string echoed(const std::string& value);
 
 // The text of --help.

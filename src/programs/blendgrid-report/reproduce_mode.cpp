@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -65,15 +66,22 @@ std::size_t groupOf(RunKind kind, std::size_t index) {
          static_cast<std::size_t>(key.family);
 }
 
-// The directory, made if there is none.
-void makeDirectory(const std::string& directory) {
-  if (mkdir(directory.c_str(), 0777) == 0 || errno == EEXIST) {
-    struct stat st {};
-    if (stat(directory.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return;
-    throw Error("cannot write the reproducers into " + printable(directory) +
-                ": it is not a directory");
+// The directory to make, whole, where there is none; none where it is
+// there already, or a link to one, to write the files into one by one.
+std::optional<PendingDirectory> directoryToMake(const std::string& directory) {
+  // Its name, without a '/' at its end, is the link's if it is one.
+  std::string name = directory;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  struct stat st {};
+  if (lstat(name.c_str(), &st) != 0) {
+    const int error = errno;
+    if (error == ENOENT) return PendingDirectory(directory);
+    throw Error("cannot make the directory " + directory + ": " + std::strerror(error));
   }
-  throw Error("cannot make the directory " + printable(directory) + ": " + std::strerror(errno));
+  if (stat(name.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    throw Error("cannot write the reproducers into " + directory + ": it is not a directory");
+  }
+  return std::nullopt;
 }
 
 // A case of a comparison that gets a program.
@@ -144,9 +152,9 @@ AloneChecksums measureReproducedAlone(SweepMeasurement& sweep, const RunDigest& 
   return alone;
 }
 
-std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const RunDigest& thisRun,
-                                          const RunDigest& storedRun, const std::string& directory,
-                                          const AloneChecksums* alone) {
+void writeReproducers(const RunComparison& comparison, const RunDigest& thisRun,
+                      const RunDigest& storedRun, const std::string& directory,
+                      const AloneChecksums* alone, Outcome& outcome) {
   std::vector<Reproduction> reproductions;
   std::vector<std::string> kinds;
   std::vector<std::string> notAlone;  // why a case gets no program, or ""
@@ -172,8 +180,14 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const
     notAlone.push_back(why);
   }
 
-  makeDirectory(directory);
-  std::vector<PendingFile> files;
+  std::optional<PendingDirectory> made = directoryToMake(directory);
+  const auto write = [&](const std::string& contents, const std::string& name) {
+    if (made) {
+      writeFileInto(*made, name, contents);
+    } else {
+      outcome.files.push_back(writePendingFile(contents, directory + "/" + name));
+    }
+  };
   std::string readme =
       "Standalone C programs, each of one case that gives other pixels on\n  " +
       runDescription(thisRun.libraries) + "\nthan on\n  " + runDescription(storedRun.libraries) +
@@ -202,15 +216,15 @@ std::vector<PendingFile> writeReproducers(const RunComparison& comparison, const
       continue;
     }
     readme += name + "  " + what + "\n";
-    files.push_back(writePendingFile(reproducerProgram(r), directory + "/" + name));
+    write(reproducerProgram(r), name);
   }
   if (inOneRun > 0) {
     readme += "\n" + std::to_string(inOneRun) +
               " cases that only one run holds have no program: there is nothing to compare "
               "them with.\n";
   }
-  files.push_back(writePendingFile(readme, directory + "/README"));
-  return files;
+  write(readme, "README");
+  if (made) outcome.directories.push_back(std::move(*made));
 }
 
 }  // namespace blendgrid::cli
