@@ -173,6 +173,19 @@ for key in "${cases[@]}"; do
   echo "ok $key: $lines lines, exit $ran, stored $checksum"
 done
 
+# Every twin pair's program, beside the one built and run above, compiles
+# without a warning with both compilers.
+if [ "$size" = full ] && [ -z "${REPRO_CC:-}" ]; then
+  for n in 1 2 3 4 5 6 7 8; do
+    run "$report" --reproduce "pair,$n" >"pair$n.c" || [ $? -eq 1 ] || fail "--reproduce pair,$n failed"
+    # shellcheck disable=SC2046 # sdl-config's words
+    { cc -std=c99 -fsyntax-only "${warnings[@]}" "pair$n.c" $(sdl-config --cflags) &&
+      clang -std=c11 -fsyntax-only "${warnings[@]}" "pair$n.c" $(sdl-config --cflags); } 2>"pair$n.log"
+    [ ! -s "pair$n.log" ] || { cat "pair$n.log" >&2; fail "pair,$n: the program does not compile without a warning"; }
+  done
+  echo "ok every twin pair's program compiles without a warning"
+fi
+
 # Options that do not go with them: refused before any work.
 for bad in "--reproduce pair,1 --sweep" "--reproduce pair,1 --json" "--reproduce-dir d" \
            "--reproduce pair,1 --against x.json" "--reproduce-dir= --against x.json"; do
