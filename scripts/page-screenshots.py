@@ -54,5 +54,7 @@ try:
             browser.close()
     except BrowserError as e:
         sys.exit(f"page-screenshots.py: {e}")
+    except OSError as e:
+        sys.exit(f"page-screenshots.py: cannot write {e.filename}: {e.strerror}")
 finally:
     shutil.rmtree(work, ignore_errors=True)
