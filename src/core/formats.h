@@ -18,6 +18,10 @@ struct ChannelMasks {
   Uint32 r, g, b, a;
 };
 
+constexpr bool operator==(const ChannelMasks& p, const ChannelMasks& q) {
+  return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
+}
+
 struct ChannelOrderInfo {
   ChannelOrder order;
   const char* name;

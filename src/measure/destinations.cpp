@@ -177,17 +177,13 @@ std::vector<DestinationRecord> probeAll(const std::vector<Probe>& probes) {
   return records;
 }
 
-bool sameMasks(const ChannelMasks& p, const ChannelMasks& q) {
-  return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a;
-}
-
 // The masks for an off-screen row: its own, or red and blue the other way
 // round where a screen measured gives its own.
 ChannelMasks offScreenMasks(std::size_t row, const std::vector<DestinationRecord>& screens) {
   const ChannelMasks m = kDestinations[row].masks;
   for (const DestinationRecord& screen : screens) {
     if (screen.measured() && screen.bitsPerPixel == kDestinations[row].bitsPerPixel &&
-        sameMasks(screen.masks, m)) {
+        screen.masks == m) {
       return redAndBlueExchanged(m);
     }
   }

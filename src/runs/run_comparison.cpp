@@ -8,8 +8,7 @@ namespace blendgrid {
 
 bool DestinationDigest::operator==(const DestinationDigest& o) const {
   return row == o.row && name == o.name && status == o.status && bitsPerPixel == o.bitsPerPixel &&
-         bytesPerPixel == o.bytesPerPixel && masks.r == o.masks.r && masks.g == o.masks.g &&
-         masks.b == o.masks.b && masks.a == o.masks.a && paletteColours == o.paletteColours;
+         bytesPerPixel == o.bytesPerPixel && masks == o.masks && paletteColours == o.paletteColours;
 }
 
 const DestinationDigest* RunDigest::destination(std::size_t row) const {

@@ -799,10 +799,6 @@ struct GivenFormat {
   std::optional<std::size_t> paletteColours;
 };
 
-bool sameMasks(const ChannelMasks& a, const ChannelMasks& b) {
-  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
-}
-
 // The colours of an 8-bit format's palette, as SDL makes it.
 constexpr std::size_t kPaletteColours = 256;
 
@@ -840,7 +836,7 @@ void takeFormat(const Walker<Json>& walk, const Path& path, const GivenFormat& f
                                                std::to_string(bytes));
   }
   const ChannelMasks exchanged = redAndBlueExchanged(row.masks);
-  if (!f.masks || !(sameMasks(*f.masks, row.masks) || sameMasks(*f.masks, exchanged))) {
+  if (!f.masks || !(*f.masks == row.masks || *f.masks == exchanged)) {
     const std::string own = formatName(bits, row.masks, row.paletted);
     const std::string other = formatName(bits, exchanged, row.paletted);
     walk.fail(path / keys::kMasks,
@@ -919,8 +915,8 @@ ListedDestination readDestination(const Walker<Json>& walk, typename Json::value
     if (sourceName(r.source) != source || r.bitsPerPixel != requested) continue;
     const bool alike = masks ? (masks->a != 0) == (r.masks.a != 0) : d.name == destinationName(row);
     if (!alike) continue;
-    if (!found || (masks && sameMasks(*masks, r.masks))) found = row;
-    if (!masks || sameMasks(*masks, r.masks)) break;
+    if (!found || (masks && *masks == r.masks)) found = row;
+    if (!masks || *masks == r.masks) break;
   }
   if (found) {
     d.row = *found;
