@@ -16,20 +16,6 @@ namespace {
 
 static_assert(std::is_trivially_copyable_v<MeasuredAlone>, "a case must cross a pipe as bytes");
 
-// The family sweep's unit that measures a case.
-std::size_t familyUnitOf(const FamilyKey& key) {
-  const BlitFamily plain = familyRow(key.family).withoutRle;
-  for (std::size_t u = 0; u < familyUnitCount(); ++u) {
-    const FamilyUnit unit = familyUnitAt(u);
-    if (unit.conversion == key.conversion && unit.family == plain && unit.colour == key.colour &&
-        unit.alpha == key.alpha &&
-        (key.conversion == Conversion::AsMade || unit.screen == key.destination)) {
-      return u;
-    }
-  }
-  throw Error("no unit of the family sweep measures that case");
-}
-
 // Hands out one unit, once.
 std::function<std::optional<std::size_t>()> once(std::size_t unit) {
   return [unit, given = false]() mutable -> std::optional<std::size_t> {

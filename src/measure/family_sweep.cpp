@@ -1,5 +1,6 @@
 #include "measure/family_sweep.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -12,10 +13,23 @@ namespace {
 
 constexpr SDL_Rect kCorner{0, 0, kDiscCorner, kDiscCorner};
 
-// The families that a unit is of, each measured with its RLE twin.
-constexpr std::array<BlitFamily, 5> kUnitFamilies{BlitFamily::PerPixel, BlitFamily::PerSurface,
-                                                  BlitFamily::ColourKey, BlitFamily::KeyAndSurface,
-                                                  BlitFamily::Plain};
+// The families that a unit is of, each measured with its RLE twin: those
+// without RLE, in the order of kBlitFamilies.
+constexpr std::size_t countUnitFamilies() {
+  std::size_t n = 0;
+  for (const BlitFamilyRow& f : kBlitFamilies) n += f.withoutRle == f.family ? 1 : 0;
+  return n;
+}
+constexpr std::size_t kUnitFamilyCount = countUnitFamilies();
+constexpr std::array<BlitFamily, kUnitFamilyCount> unitFamilies() {
+  std::array<BlitFamily, kUnitFamilyCount> families{};
+  std::size_t n = 0;
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    if (f.withoutRle == f.family) families[n++] = f.family;
+  }
+  return families;
+}
+constexpr std::array<BlitFamily, kUnitFamilyCount> kUnitFamilies = unitFamilies();
 
 constexpr std::optional<BlitFamily> rleTwinOf(BlitFamily family) {
   for (const BlitFamilyRow& f : kBlitFamilies) {
@@ -36,9 +50,21 @@ std::size_t unitsAScreen() {
 }
 
 // The destinations' rows that are screens, in their order.
-constexpr std::array<std::size_t, 5> kScreenRows{
-    rowOf(Destination::Screen32), rowOf(Destination::Screen24), rowOf(Destination::Screen16),
-    rowOf(Destination::Screen15), rowOf(Destination::Screen8)};
+constexpr std::size_t countScreens() {
+  std::size_t n = 0;
+  for (const DestinationRow& d : kDestinations) n += d.source == DestinationSource::Screen ? 1 : 0;
+  return n;
+}
+constexpr std::size_t kScreenCount = countScreens();
+constexpr std::array<std::size_t, kScreenCount> screenRows() {
+  std::array<std::size_t, kScreenCount> rows{};
+  std::size_t n = 0;
+  for (std::size_t row = 0; row < kDestinations.size(); ++row) {
+    if (kDestinations[row].source == DestinationSource::Screen) rows[n++] = row;
+  }
+  return rows;
+}
+constexpr std::array<std::size_t, kScreenCount> kScreenRows = screenRows();
 
 // A destination's backdrop, and the composites of a unit's four blits on
 // it: the reference source's with and without RLE, and another source's.
@@ -131,6 +157,26 @@ FamilyUnit familyUnitAt(std::size_t unit) {
   throw Error("no unit of the family sweep there");
 }
 
+std::size_t familyUnitOf(const FamilyKey& key) {
+  const BlitFamily plain = familyRow(key.family).withoutRle;
+  std::size_t phase = 0;
+  if (key.conversion == Conversion::DisplayFormat) {
+    const auto* screen = std::find(kScreenRows.begin(), kScreenRows.end(), key.destination);
+    if (screen == kScreenRows.end()) throw Error("no unit of the family sweep measures that case");
+    phase = 1 + static_cast<std::size_t>(screen - kScreenRows.begin());
+  }
+  std::size_t unit = phase * unitsAScreen();
+  for (const BlitFamily family : kUnitFamilies) {
+    if (family == plain) {
+      const auto levels = static_cast<std::size_t>(alphaLevelsOf(family));
+      return unit + static_cast<std::size_t>(key.colour) * levels +
+             (levels == 1 ? 0 : static_cast<std::size_t>(key.alpha));
+    }
+    unit += unitsOf(family);
+  }
+  throw Error("no unit of the family sweep measures that case");
+}
+
 FamilySelection everyFamilyAndSource() {
   FamilySelection every;
   every.families.fill(true);
@@ -152,6 +198,23 @@ std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection) {
     if (familyChosen && sourceChosen) units.push_back(u);
   }
   return units;
+}
+
+std::vector<std::size_t> familyCasesOf(const std::vector<DestinationRecord>& destinations,
+                                       const FamilySelection& selection,
+                                       const std::vector<std::size_t>& units) {
+  std::vector<bool> unitChosen(familyUnitCount(), false);
+  for (const std::size_t u : units) unitChosen.at(u) = true;
+  std::array<bool, kDestinationCount> measured{};
+  for (const DestinationRecord& d : destinations) measured.at(d.index) = d.measured();
+  std::vector<std::size_t> cases;
+  for (std::size_t index = 0; index < kFamilySpace.size(); ++index) {
+    const FamilyKey key = kFamilySpace.keyAt(index);
+    if (measured[key.destination] && selection.keeps(key) && unitChosen[familyUnitOf(key)]) {
+      cases.push_back(index);
+    }
+  }
+  return cases;
 }
 
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,

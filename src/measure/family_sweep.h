@@ -53,6 +53,10 @@ struct FamilyUnit {
 std::size_t familyUnitCount();
 FamilyUnit familyUnitAt(std::size_t unit);
 
+// The unit that measures the case of key, which must be a case of the
+// family space. Throws Error for one that no unit measures.
+std::size_t familyUnitOf(const FamilyKey& key);
+
 // The families and sources that a sweep measures: every one, unless the
 // command line chose some.
 struct FamilySelection {
@@ -82,6 +86,13 @@ inline FamilySelection sweptApart(FamilySelection selection) {
 // The units that measure a family chosen, or its RLE twin, from a source
 // chosen, in rising order.
 std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection);
+
+// The numbers in the family space of the cases that the units measure onto
+// the destinations measured and that the selection keeps, in rising order:
+// what a run of them must hold, each once.
+std::vector<std::size_t> familyCasesOf(const std::vector<DestinationRecord>& destinations,
+                                       const FamilySelection& selection,
+                                       const std::vector<std::size_t>& units);
 
 // Measures the units that nextUnit hands out, until it hands out none, in
 // this process, whose SDL video is running, and hands each case that the

@@ -113,10 +113,27 @@ FamilySweep measureFamiliesInWorkers(const std::vector<DestinationRecord>& desti
   }
   std::sort(sweep.records.begin(), sweep.records.end(),
             [](const FamilyRecord& a, const FamilyRecord& b) { return a.index < b.index; });
-  for (std::size_t i = 0; i < sweep.records.size(); ++i) {
-    if (sweep.records[i].index >= kFamilySpace.size() ||
-        (i > 0 && sweep.records[i].index == sweep.records[i - 1].index)) {
-      throw Error("the family sweep's workers sent a case twice, or one of no place");
+  // Every case asked for, each once, and no other: a unit that a worker
+  // skips, or a family that no unit measures, fails the run.
+  if (!sweep.records.empty() && sweep.records.back().index >= kFamilySpace.size()) {
+    throw Error("the family sweep's workers sent a case of no place");
+  }
+  const std::vector<std::size_t> wanted = familyCasesOf(destinations, selection, units);
+  const auto caseNamed = [](std::size_t index) {
+    return caseText(kFamilyCaseSpace, familyCaseIndex(kFamilySpace.keyAt(index)));
+  };
+  for (std::size_t i = 0; i < std::max(wanted.size(), sweep.records.size()); ++i) {
+    const bool gotOne = i < sweep.records.size();
+    if (i < wanted.size() && (!gotOne || sweep.records[i].index > wanted[i])) {
+      throw Error("the family sweep's workers left the case " + caseNamed(wanted[i]) +
+                  " unmeasured");
+    }
+    if (i > 0 && sweep.records[i].index == sweep.records[i - 1].index) {
+      throw Error("the family sweep's workers sent the case " + caseNamed(sweep.records[i].index) +
+                  " twice");
+    }
+    if (i >= wanted.size() || sweep.records[i].index != wanted[i]) {
+      throw Error("the family sweep's workers sent a case that was not asked for");
     }
   }
   return sweep;

@@ -154,10 +154,11 @@ WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations
   }
   for (const DestinationRecord& d : destinations) {
     if (!d.measured()) continue;
-    if (!std::all_of(measured.begin() + static_cast<std::ptrdiff_t>(firstCaseOf(d.index)),
-                     measured.begin() + static_cast<std::ptrdiff_t>(endOfCasesOf(d.index)),
-                     [](bool m) { return m; })) {
-      throw Error("the sweep's workers left cases of " + d.name + " unmeasured");
+    for (std::size_t index = firstCaseOf(d.index); index < endOfCasesOf(d.index); ++index) {
+      if (!measured[index]) {
+        throw Error("the sweep's workers left the case " + caseText(kSweepSpace, index) +
+                    " unmeasured");
+      }
     }
   }
   if (writeCase) written.texts = CaseTexts(std::move(sent), std::move(places));

@@ -59,6 +59,22 @@ TEST(FamilyUnitsTest, EveryUnitIsOfAFamilyWithoutRleAndTheScreensComeInTurn) {
   EXPECT_THROW(familyUnitAt(familyUnitCount()), Error);
 }
 
+// Every case of the space is measured by a unit of its family without RLE,
+// of its colour and alpha, and of its screen in the display format.
+TEST(FamilyUnitsTest, EveryCaseHasTheUnitThatMeasuresIt) {
+  for (std::size_t index = 0; index < kFamilySpace.size(); ++index) {
+    const FamilyKey key = kFamilySpace.keyAt(index);
+    const FamilyUnit unit = familyUnitAt(familyUnitOf(key));
+    ASSERT_EQ(unit.family, familyRow(key.family).withoutRle) << nameOf(key);
+    ASSERT_EQ(unit.conversion, key.conversion) << nameOf(key);
+    ASSERT_EQ(unit.colour, key.colour) << nameOf(key);
+    ASSERT_EQ(unit.alpha, key.alpha) << nameOf(key);
+    if (key.conversion == Conversion::DisplayFormat) {
+      ASSERT_EQ(unit.screen, key.destination) << nameOf(key);
+    }
+  }
+}
+
 // Measures the given units in this process, in their order.
 void measureTheseUnits(const std::vector<DestinationRecord>& destinations,
                        const std::vector<std::size_t>& units,
@@ -215,6 +231,10 @@ TEST_F(FamilySweepTest, EachUnitMeasuresEverySourceOfItsFamiliesOnEveryDestinati
   // format onto the screen.
   const std::size_t perDestination = 2 * (2 * 4 + 2 * 8 + 2 * 8) + 2 * 12 + 12;
   EXPECT_EQ(cases.size(), 3 * perDestination);
+  // What a run of the units must hold, which the workers check theirs by.
+  const std::vector<std::size_t> wanted =
+      familyCasesOf(destinations, everyFamilyAndSource(), units);
+  EXPECT_EQ(std::vector<std::size_t>(seen.begin(), seen.end()), wanted);
   for (const FamilyCase& c : cases) {
     const BlitFamilyRow& f = familyRow(c.key.family);
     EXPECT_EQ(c.versusReference.has_value(), c.key.source != referenceSourceOf(c.key.family))
