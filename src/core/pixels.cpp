@@ -18,6 +18,52 @@ SurfaceLock::~SurfaceLock() {
   }
 }
 
+namespace {
+
+std::uint8_t levelOf(Uint32 value, Uint32 mask) {
+  const ChannelField f = fieldOf(mask);
+  return widenedLevel((value & mask) >> f.shift, f.width);
+}
+
+Uint32 bitsOf(std::uint8_t level, Uint32 mask) {
+  const ChannelField f = fieldOf(mask);
+  return narrowedBits(level, f.width) << f.shift & mask;
+}
+
+Uint32 nearestEntry(const SDL_Palette& palette, const Rgba& c) {
+  Uint32 nearest = 0;
+  long smallest = -1;
+  for (int i = 0; i < palette.ncolors && smallest != 0; ++i) {
+    const SDL_Color& e = palette.colors[i];
+    const long dr = e.r - c.r, dg = e.g - c.g, db = e.b - c.b;
+    const long distance = dr * dr + dg * dg + db * db;
+    if (smallest < 0 || distance < smallest) {
+      smallest = distance;
+      nearest = static_cast<Uint32>(i);
+    }
+  }
+  return nearest;
+}
+
+}  // namespace
+
+Rgba decodeReplicating(Uint32 value, const SDL_PixelFormat* format) {
+  if (const SDL_Palette* palette = format->palette) {
+    if (value >= static_cast<Uint32>(palette->ncolors)) return Rgba{0, 0, 0, 255};
+    const SDL_Color& e = palette->colors[value];
+    return Rgba{e.r, e.g, e.b, 255};
+  }
+  return Rgba{levelOf(value, format->Rmask), levelOf(value, format->Gmask),
+              levelOf(value, format->Bmask),
+              format->Amask == 0 ? std::uint8_t{255} : levelOf(value, format->Amask)};
+}
+
+Uint32 encodeTruncating(const Rgba& c, const SDL_PixelFormat* format) {
+  if (const SDL_Palette* palette = format->palette) return nearestEntry(*palette, c);
+  return bitsOf(c.r, format->Rmask) | bitsOf(c.g, format->Gmask) | bitsOf(c.b, format->Bmask) |
+         bitsOf(c.a, format->Amask);
+}
+
 Rgba pixelAt(const SDL_Surface* surface, int x, int y) {
   return decode(storedValue(surface, x, y), surface->format);
 }

@@ -125,6 +125,73 @@ inline Rgba decode(Uint32 value, const SDL_PixelFormat* format) {
   return c;
 }
 
+// The program's own reading and writing of a colour in a format, which
+// every ideal goes through. What SDL 1.2 promises of a blit is the same
+// whichever implementation is loaded, so the ideal must not be read
+// through the loaded one, and the two read channels of fewer than 8 bits
+// apart: the classic SDL_GetRGBA repeats a channel's bits below themselves,
+// the SDL2-based one rounds through a table of its own (5-bit 29 reads 239
+// on the first, 238 on the second). The convention here is the classic
+// SDL's, which is pixman's, the X server's compositing:
+// - an n-bit channel reads as its n bits repeated from the top down until
+//   8 are filled, v << (8 - n) | v >> (2n - 8) for n from 4 to 8: 29,
+//   11101, reads 11101 111, 239. 0 reads 0 and the largest value 255, so
+//   black, white and opaque are themselves in every format, and every
+//   value reads within a level of its share of 255, v * 255 / (2^n - 1);
+// - a level is written as its top n bits, v >> (8 - n), as the classic
+//   SDL_MapRGB writes it: an 8-bit channel holds the level itself, and a
+//   value of up to 8 bits read and written again is the value it was;
+// - a palette's value reads as its entry (black beyond the last), and a
+//   colour is written as the entry nearest it, by the sum of the squares
+//   of the differences in r, g and b, the first of the nearest, as the
+//   classic SDL_FindColor finds it;
+// - without an alpha channel, and on a palette, alpha reads 255 and is not
+//   written.
+// So the classic SDL's ideals are what they were. What an SDL reads back of
+// a blit is decode() above: that is what is measured against the ideal.
+
+// Where a channel lies in a pixel's value, by its mask: the lowest bit and
+// the number of bits.
+struct ChannelField {
+  int shift = 0, width = 0;
+};
+constexpr ChannelField fieldOf(Uint32 mask) {
+  ChannelField f;
+  if (mask == 0) return f;
+  while (((mask >> f.shift) & 1u) == 0) ++f.shift;
+  while (f.shift + f.width < 32 && ((mask >> (f.shift + f.width)) & 1u) != 0) ++f.width;
+  return f;
+}
+
+// The bits of a channel width bits wide read as a level: the bits repeated
+// from the top down until 8 are filled; the top 8 of a wider channel.
+constexpr std::uint8_t widenedLevel(Uint32 bits, int width) {
+  if (width <= 0) return 0;
+  if (width >= 8) return static_cast<std::uint8_t>(bits >> (width - 8));
+  Uint32 repeated = 0;
+  int filled = 0;
+  for (; filled < 8; filled += width) repeated = repeated << width | bits;
+  return static_cast<std::uint8_t>(repeated >> (filled - 8));
+}
+
+// A level written into a channel width bits wide: its top width bits; a
+// wider channel holds it in its top 8.
+constexpr Uint32 narrowedBits(std::uint8_t level, int width) {
+  if (width <= 0) return 0;
+  return width >= 8 ? Uint32{level} << (width - 8) : Uint32{level} >> (8 - width);
+}
+
+// value read by the convention above.
+Rgba decodeReplicating(Uint32 value, const SDL_PixelFormat* format);
+
+// c written by the convention above.
+Uint32 encodeTruncating(const Rgba& c, const SDL_PixelFormat* format);
+
+// c as the format holds it, by the convention above: written, then read.
+inline Rgba heldIn(const Rgba& c, const SDL_PixelFormat* format) {
+  return decodeReplicating(encodeTruncating(c, format), format);
+}
+
 // The pixel at (x, y), decoded.
 Rgba pixelAt(const SDL_Surface* surface, int x, int y);
 

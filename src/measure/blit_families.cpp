@@ -132,11 +132,8 @@ Rgba familyIdeal(BlitFamily family, bool sourceHasAlpha, std::uint8_t alpha,
   }
   // RGB->RGBA without SDL_SRCALPHA sets the per-surface alpha, which is
   // opaque where it was never set.
-  Rgba held{0, 0, 0, 255};
-  const Uint32 value = SDL_MapRGBA(const_cast<SDL_PixelFormat*>(destination), wanted.r, wanted.g,
-                                   wanted.b, static_cast<Uint8>(destinationAlpha));
-  SDL_GetRGBA(value, const_cast<SDL_PixelFormat*>(destination), &held.r, &held.g, &held.b, &held.a);
-  return held;
+  wanted.a = static_cast<std::uint8_t>(destinationAlpha);
+  return heldIn(wanted, destination);
 }
 
 bool keyedAt(const SDL_Surface* source, int x, int y) {

@@ -165,11 +165,11 @@ Uint32 keyValueOf(const SDL_Surface* source);
 
 // What the table of blit semantics promises where a source pixel, decoded
 // as source (opaque without an alpha channel), is blitted by the family at
-// alpha over backdrop, decoded as the destination holds it: r, g and b as
-// the destination holds them (SDL_MapRGB, then SDL_GetRGB), and its alpha
-// where it has an alpha channel (255 where it has none). keyed says
-// whether the pixel's value matches the key, which leaves the backdrop as
-// it was.
+// alpha over backdrop, decoded as the destination holds it: r, g, b and
+// alpha as the destination holds them by the program's own convention,
+// whichever SDL is loaded (heldIn, core/pixels.h), alpha 255 where it has
+// no alpha channel. keyed says whether the pixel's value matches the key,
+// which leaves the backdrop as it was.
 struct FamilyPixel {
   Rgba source;
   bool keyed = false;

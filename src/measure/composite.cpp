@@ -20,7 +20,7 @@ std::array<IdealPoint, kSamplePoints.size()> idealPointsOf(const Cell& cell, int
     const SamplePoint& point = kSamplePoints[i];
     const int px = x + point.dx;
     const int py = y + point.dy;
-    const Rgba under = pixelAt(backdrop, px, py);
+    const Rgba under = decodeReplicating(storedValue(backdrop, px, py), backdrop->format);
     points[i] = IdealPoint{point.backdropName, px, py, under, idealOver(cell, under)};
   }
   return points;
@@ -68,13 +68,10 @@ void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface,
 }
 
 Rgba blendingIdeal(const Rgba& source, const Rgba& backdrop, const SDL_PixelFormat* destination) {
-  const Uint32 value =
-      SDL_MapRGB(destination, static_cast<Uint8>(idealChannel(source.r, backdrop.r, source.a)),
-                 static_cast<Uint8>(idealChannel(source.g, backdrop.g, source.a)),
-                 static_cast<Uint8>(idealChannel(source.b, backdrop.b, source.a)));
-  Rgba held{0, 0, 0, 255};
-  SDL_GetRGB(value, destination, &held.r, &held.g, &held.b);
-  return held;
+  const Rgba over{static_cast<std::uint8_t>(idealChannel(source.r, backdrop.r, source.a)),
+                  static_cast<std::uint8_t>(idealChannel(source.g, backdrop.g, source.a)),
+                  static_cast<std::uint8_t>(idealChannel(source.b, backdrop.b, source.a)), 255};
+  return heldIn(over, destination);
 }
 
 }  // namespace blendgrid

@@ -38,7 +38,9 @@ constexpr int idealChannel(int colour, int backdrop, int alpha) {
 Rgba idealOver(const Cell& cell, const Rgba& backdrop);
 
 // A sample point of a cell composited with its corner at (x, y): where it
-// lies on the backdrop, what the backdrop holds there and the ideal there.
+// lies on the backdrop, what the backdrop holds there, read by the
+// program's own convention (decodeReplicating, core/pixels.h), and the
+// ideal there.
 struct IdealPoint {
   const char* backdropName;
   int x, y;
@@ -70,8 +72,10 @@ int compositeCornerAsSdlDoes(SDL_Surface* composite, SDL_Surface* source,
                              const SDL_Surface* backdrop);
 
 // Straight alpha of the pixel that a cell surface stores over the backdrop,
-// ideally, then as the destination's format holds it: SDL_MapRGB, which on a
-// palette finds the nearest entry, then SDL_GetRGB. Opaque.
+// ideally, then as the destination's format holds it by the program's own
+// convention, whichever SDL is loaded (heldIn, core/pixels.h): a palette's
+// nearest entry, the top bits of each level read back by repeating them.
+// Opaque.
 Rgba blendingIdeal(const Rgba& source, const Rgba& backdrop, const SDL_PixelFormat* destination);
 
 }  // namespace blendgrid

@@ -125,6 +125,36 @@ TEST_F(BlitFamiliesTest, ASurfaceAlphaOf128IsBlendedOverWhiteAndBlack) {
   }
 }
 
+// Red at a surface alpha onto 16- and 15-bit destinations, held as the
+// program reads and writes their channels, the same on both SDLs. At 20
+// over white: red 255 * 20/255 + 255 * 235/255 = 255; green and blue
+// 255 * 235/255 = 235 (11101011). Five bits keep 11101 (29), read as
+// 11101 111 = 239; six keep 111010 (58), read as 111010 11 = 235. At 235
+// over black: red 255 * 235/255 = 235, 239 in five bits; green and blue 0.
+// The SDL2-based SDL reads 5-bit 29 as 238 and 6-bit 58 as 234.
+TEST_F(BlitFamiliesTest, ASurfaceAlphaOnto16And15BitsIsHeldInTheirBits) {
+  struct Held {
+    const char* name;
+    int depth;
+    ChannelMasks masks;
+    std::uint8_t alpha;
+    Rgba backdrop, ideal;
+  };
+  constexpr ChannelMasks kRgb565{0xf800u, 0x07e0u, 0x001fu, 0};
+  constexpr ChannelMasks kRgb555{0x7c00u, 0x03e0u, 0x001fu, 0};
+  for (const Held& h : {Held{"RGB565", 16, kRgb565, 20, kWhite, {255, 235, 239, 255}},
+                        Held{"RGB555", 15, kRgb555, 20, kWhite, {255, 239, 239, 255}},
+                        Held{"RGB565", 16, kRgb565, 235, kBlack, {239, 0, 0, 255}},
+                        Held{"RGB555", 15, kRgb555, 235, kBlack, {239, 0, 0, 255}}}) {
+    const SurfacePtr destination = makeSurface(1, 1, h.depth, h.masks, h.name);
+    for (const BlitFamily family : {BlitFamily::PerSurface, BlitFamily::KeyAndSurfaceRle}) {
+      EXPECT_EQ(familyIdeal(family, false, h.alpha, {kRed, false}, h.backdrop, destination->format),
+                h.ideal)
+          << h.name << " " << familyRow(family).name << " at " << int{h.alpha};
+    }
+  }
+}
+
 // A 565 source holds red as 0xf800, which means 255: copied onto a 32-bit
 // destination it is 255 by the table of blit semantics. The classic SDL
 // expands it as 248, seven levels short, which the sweep reports.

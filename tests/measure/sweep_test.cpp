@@ -309,19 +309,22 @@ TEST_F(RealSweepTest, AtAlphaZeroEveryCompositeIsTheBackdrop) {
 
 // Red at alpha 128 is stored as 127,0,0,180 (SDL_gfx blends into the cell's
 // transparent black). Over white: 127 * 180/255 + 255 * 75/255 = 165.1 for
-// red and 75 for green and blue. RGB565 keeps 20, 18 and 9 of them. The
-// classic SDL reads them back by repeating their top bits below them, as
-// 165, 73, 74; the SDL2-based SDL as v * 255 / 31 (or 63) rounded down, as
-// 164, 72, 74. The 3-3-2 palette's nearest entry is 182, 73, 85. Over black:
-// 89.6, kept as 11, read back as 90 by both; the palette's nearest, 73.
+// red and 75 for green and blue. RGB565 keeps their top bits, 20 (10100), 18
+// (010010) and 9 (01001), which read as their bits repeated: 10100 101 = 165,
+// 010010 01 = 73 and 01001 010 = 74; RGB555 keeps 20, 9 and 9: 165, 74, 74.
+// The 3-3-2 palette's nearest entry is 182, 73, 85. Over black: 89.6,
+// rounded to 90, kept as 11 (01011), read as 01011 010 = 90; the palette's
+// nearest, 73. The same on both SDLs: the SDL2-based one reads 20 as 164
+// and 18 as 72, but an ideal is not what the SDL under test reads.
 TEST_F(RealSweepTest, BlendingIdealsAreThoseWorkedOutByHand) {
   struct Expected {
     std::size_t destination;
     Rgba overWhite, overBlack;
   };
-  const Rgba rgb565OverWhite = onSdl2Based() ? Rgba{164, 72, 74, 255} : Rgba{165, 73, 74, 255};
   for (const Expected& e :
-       {Expected{rowOf(Destination::Screen16), rgb565OverWhite, {90, 0, 0, 255}},
+       {Expected{rowOf(Destination::Screen16), {165, 73, 74, 255}, {90, 0, 0, 255}},
+        Expected{rowOf(Destination::OffScreenBgr565), {165, 73, 74, 255}, {90, 0, 0, 255}},
+        Expected{rowOf(Destination::OffScreenRgb555), {165, 74, 74, 255}, {90, 0, 0, 255}},
         Expected{rowOf(Destination::Screen8), {182, 73, 85, 255}, {73, 0, 0, 255}},
         Expected{rowOf(Destination::Screen32), {165, 75, 75, 255}, {90, 0, 0, 255}}}) {
     const SweepCase& c = at({e.destination, ChannelOrder::RGBA, Colour::Red, 128});
