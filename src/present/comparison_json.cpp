@@ -106,26 +106,26 @@ Json rowsJson(const RunComparison& comparison, const ComparisonSummary& summary)
   return rows;
 }
 
-// Each case that differs, a line each.
-std::string differencesText(const RunComparison& comparison) {
-  Json differences = Json::array();
+// Each case that differs, a line each, handed on as it is made.
+void writeDifferences(const RunComparison& comparison, TextStream& out) {
+  bool first = true;
   for (const DifferingCase& c : comparison.differences) {
     Json entry = keyJson(comparison, c.index);
     entry["kind"] = differenceName(c.kind);
     entry["largest_difference"] = c.largest;
     entry["this"] = valuesJson(comparison.kind, c.thisRun);
     entry["stored"] = valuesJson(comparison.kind, c.storedRun);
-    differences.push_back(entry);
+    appendLine(out.text(), entry, first);
+    first = false;
+    out.pass();
   }
-  std::string text;
-  appendLines(text, differences);
-  return text;
+  out.text() += listEnd(first);
 }
 
 }  // namespace
 
-std::string jsonText(const RunComparison& comparison, const std::string& stored,
-                     const std::optional<std::string>& thisFile) {
+void writeJson(const RunComparison& comparison, const std::string& stored,
+               const std::optional<std::string>& thisFile, TextStream& out) {
   const ComparisonSummary summary = summarize(comparison);
   const bool sweep = comparison.kind == RunKind::Sweep;
   const Json rows = rowsJson(comparison, summary);
@@ -170,13 +170,13 @@ std::string jsonText(const RunComparison& comparison, const std::string& stored,
     document["differences"] = Json::array();
     if (comparison.families) document["family_differences"] = Json::array();
   }
-  WrittenLists lists;
+  ListWriters lists;
+  lists.emplace("differences", [&comparison](TextStream& s) { writeDifferences(comparison, s); });
   if (comparison.families) {
-    lists.emplace("family_differences", differencesText(*comparison.families));
+    lists.emplace("family_differences",
+                  [&comparison](TextStream& s) { writeDifferences(*comparison.families, s); });
   }
-  return documentText(
-      document, "differences", [&](std::string& out) { out += differencesText(comparison); },
-      lists);
+  writeDocument(document, lists, out);
 }
 
 }  // namespace blendgrid

@@ -7,13 +7,17 @@
 #include <optional>
 #include <string>
 
+#include "runs/json_document.h"
 #include "runs/run_comparison.h"
 
 namespace blendgrid {
 
-// stored names the stored run's file; thisFile the file this run was read
-// from, if it was (blendgrid-report --run), as this.file.
-std::string jsonText(const RunComparison& comparison, const std::string& stored,
-                     const std::optional<std::string>& thisFile);
+// The document written to out as it is made, each case's line handed on in
+// its turn: the comparison of two full sweeps, of hundreds of megabytes,
+// never lies in memory whole. stored names the stored run's file; thisFile
+// the file this run was read from, if it was (blendgrid-report --run), as
+// this.file.
+void writeJson(const RunComparison& comparison, const std::string& stored,
+               const std::optional<std::string>& thisFile, TextStream& out);
 
 }  // namespace blendgrid

@@ -55,45 +55,51 @@ void appendShifted(std::string& out, const Json& value) {
   }
 }
 
-// The document's text before the value under listKey and after it, or
-// all of it before, if it has none.
-struct TextAround {
-  std::string before = "{";
-  std::string after;
-  bool listed = false;
-};
-
-TextAround textAround(const Json& document, const std::string& listKey, const WrittenLists& lists) {
-  TextAround around;
-  bool firstKey = true;
-  for (const auto& [key, value] : document.items()) {
-    std::string& out = around.listed ? around.after : around.before;
-    out += firstKey ? "\n  " : ",\n  ";
-    firstKey = false;
-    out += Json(key).dump();
-    out += ": ";
-    if (key == listKey) {
-      around.listed = true;
-    } else if (const auto written = lists.find(key); written != lists.end()) {
-      out += written->second;
-    } else {
-      appendShifted(out, value);
-    }
+// The writers of documentText's lists: writeList's under listKey, and the
+// text of each of lists under its key.
+ListWriters writersOf(const std::string& listKey, std::function<void(TextStream&)> writeList,
+                      const WrittenLists& lists) {
+  ListWriters writers;
+  writers.emplace(listKey, std::move(writeList));
+  for (const auto& [key, text] : lists) {
+    writers.emplace(key, [&text = text](TextStream& out) { out.text() += text; });
   }
-  (around.listed ? around.after : around.before) += "\n}";
-  return around;
+  return writers;
 }
 
 }  // namespace
 
+void TextStream::handOn() {
+  write_(text_);
+  text_.clear();
+}
+
+void writeDocument(const Json& document, const ListWriters& lists, TextStream& out) {
+  out.text() += '{';
+  bool firstKey = true;
+  for (const auto& [key, value] : document.items()) {
+    out.text() += firstKey ? "\n  " : ",\n  ";
+    firstKey = false;
+    out.text() += Json(key).dump();
+    out.text() += ": ";
+    if (const auto written = lists.find(key); written != lists.end()) {
+      written->second(out);
+    } else {
+      appendShifted(out.text(), value);
+    }
+    out.pass();
+  }
+  out.text() += "\n}";
+}
+
 std::string documentText(const Json& document, const std::string& listKey,
                          const std::function<void(std::string&)>& writeList,
                          const WrittenLists& lists) {
-  TextAround around = textAround(document, listKey, lists);
-  std::string text = std::move(around.before);
-  if (around.listed) writeList(text);
-  text += around.after;
-  return text;
+  const ListWriters writers = writersOf(
+      listKey, [&writeList](TextStream& s) { writeList(s.text()); }, lists);
+  TextStream out;
+  writeDocument(document, writers, out);
+  return out.take();
 }
 
 void TextPieces::add(std::string text) {
@@ -113,22 +119,22 @@ std::string TextPieces::joined() const {
 TextPieces documentPieces(const Json& document, const std::string& listKey,
                           const std::function<void(TextPieces&)>& writeList,
                           const WrittenLists& lists) {
-  TextAround around = textAround(document, listKey, lists);
+  // The text before the list is a piece, the list's own pieces follow it,
+  // and the text after it is the last.
   TextPieces pieces;
-  pieces.add(std::move(around.before));
-  if (around.listed) writeList(pieces);
-  pieces.add(std::move(around.after));
+  const auto inPieces = [&](TextStream& s) {
+    pieces.add(s.take());
+    writeList(pieces);
+  };
+  TextStream out;
+  writeDocument(document, writersOf(listKey, inPieces, lists), out);
+  pieces.add(out.take());
   return pieces;
 }
 
-void appendLines(std::string& out, const Json& entries) {
-  bool first = true;
-  for (const Json& entry : entries) {
-    out += lineStart(first);
-    out += entry.dump(-1, ' ', false, kReplaceBadUtf8);
-    first = false;
-  }
-  out += listEnd(first);
+void appendLine(std::string& out, const Json& entry, bool first) {
+  out += lineStart(first);
+  out += entry.dump(-1, ' ', false, kReplaceBadUtf8);
 }
 
 void appendList(std::string& out, const int* values, std::size_t count) {

@@ -35,9 +35,51 @@ nlohmann::ordered_json textOrNull(const std::string& text);
 // listEnd() lay them out, by their keys.
 using WrittenLists = std::map<std::string, std::string, std::less<>>;
 
-// document as text, indented, except its value under listKey, which
-// writeList writes in its place, and those under the keys of lists, whose
-// text stands in their places.
+// Text handed on as it is made, a part of about a mebibyte at a time, to
+// its writer, which may throw: a document of hundreds of megabytes then
+// never lies in memory whole. Without a writer it holds all of it.
+class TextStream {
+ public:
+  using Writer = std::function<void(std::string_view)>;
+
+  TextStream() = default;
+  explicit TextStream(Writer write) : write_(std::move(write)) {}
+
+  // What is held, to append to.
+  std::string& text() { return text_; }
+  // Hands on what is held, once that is a part: called between entries, so
+  // that no more than a part and an entry is ever held.
+  void pass() {
+    if (write_ && text_.size() >= kPart) handOn();
+  }
+  // Hands on what is held, the document's end.
+  void finish() {
+    if (write_ && !text_.empty()) handOn();
+  }
+  // What is held, taken out of it.
+  std::string take() { return std::exchange(text_, {}); }
+
+ private:
+  static constexpr std::size_t kPart = std::size_t{1} << 20;
+  void handOn();
+
+  Writer write_;
+  std::string text_;
+};
+
+// Long lists written in the places of a document's values, by their keys:
+// each writes its list's text, as lineStart() and listEnd() lay it out.
+using ListWriters = std::map<std::string, std::function<void(TextStream&)>, std::less<>>;
+
+// document as text, indented, written to out as it is made, except its
+// values under the keys of lists, whose writers write them in their places;
+// what is held at its end is for out's owner to finish.
+void writeDocument(const nlohmann::ordered_json& document, const ListWriters& lists,
+                   TextStream& out);
+
+// The same, whole, except its value under listKey, which writeList writes
+// in its place, and those under the keys of lists, whose text stands in
+// their places.
 std::string documentText(const nlohmann::ordered_json& document, const std::string& listKey,
                          const std::function<void(std::string&)>& writeList,
                          const WrittenLists& lists = {});
@@ -76,9 +118,8 @@ TextPieces documentPieces(const nlohmann::ordered_json& document, const std::str
                           const std::function<void(TextPieces&)>& writeList,
                           const WrittenLists& lists = {});
 
-// A list of entries, one compact line each, as documentText's writeList
-// writes them.
-void appendLines(std::string& out, const nlohmann::ordered_json& entries);
+// An entry of such a list, first or not, on its line: compact.
+void appendLine(std::string& out, const nlohmann::ordered_json& entry, bool first);
 
 // How such a list is laid out: what stands before each of its lines, and
 // after the last one, or for the whole list if it has none.

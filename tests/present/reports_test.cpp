@@ -1,16 +1,22 @@
 // The reports as text and JSON, on a synthetic sweep with planted faults:
 // each names them at their case and destination, the unusable and refused
-// destinations are listed, and the text fits a terminal.
+// destinations are listed, and the text fits a terminal. A comparison's
+// JSON, written as it is made, is the document laid out whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "measure/case_space.h"
+#include "present/comparison_json.h"
 #include "present/family_text.h"
 #include "present/report_text.h"
+#include "runs/json_document.h"
 #include "runs/report_json.h"
+#include "runs/run_comparison.h"
 #include "synthetic_sweep.h"
 
 namespace blendgrid {
@@ -103,6 +109,44 @@ TEST(SweepReportTest, PlantedFaultsAreNamedInTheTextWhichFitsATerminal) {
   const std::string detailed = toText(report, true);
   EXPECT_NE(detailed.find("\nRGB565 screen, in detail\n"), std::string::npos);
   EXPECT_NE(detailed.find("\nARGB         1 of 1024        1  7\n"), std::string::npos) << detailed;
+}
+
+// The synthetic sweep against itself with the stored pixels of three
+// destinations' cases otherwise: the comparison's JSON, some megabytes, is
+// handed on in parts as it is made, none more than a mebibyte and a line,
+// and the parts make, byte for byte, the document laid out whole.
+TEST(ComparisonJsonTest, HandedOnInPartsItIsTheDocumentLaidOutWhole) {
+  const SweepReport mine = testing::identicalReport();
+  SweepReport stored = mine;
+  constexpr std::size_t kDiffering = 3 * kCasesPerDestination;
+  for (std::size_t i = 0; i < kDiffering; ++i) stored.cases[i].checksums.stored = 1;
+  const RunComparison comparison = compareRuns(digestOf(mine), digestOf(stored));
+
+  std::vector<std::string> parts;
+  TextStream out([&parts](std::string_view part) { parts.emplace_back(part); });
+  writeJson(comparison, "stored.json", std::string("this.json"), out);
+  out.finish();
+  std::string text;
+  std::size_t largest = 0;
+  for (const std::string& part : parts) {
+    text += part;
+    largest = std::max(largest, part.size());
+  }
+  EXPECT_GE(parts.size(), 3u);
+  EXPECT_LE(largest, (std::size_t{1} << 20) + 1024);
+
+  const auto document = nlohmann::ordered_json::parse(text);
+  const auto& differences = document.at("differences");
+  ASSERT_EQ(differences.size(), kDiffering);
+  const std::string whole = documentText(document, "differences", [&](std::string& lines) {
+    bool first = true;
+    for (const auto& entry : differences) {
+      appendLine(lines, entry, first);
+      first = false;
+    }
+    lines += listEnd(first);
+  });
+  EXPECT_TRUE(text == whole) << "the parts make another document";
 }
 
 }  // namespace

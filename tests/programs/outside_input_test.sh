@@ -6,7 +6,8 @@
 # stays within a bound, and when it runs out the one line says so; options
 # given twice add up, and a refused value is echoed short; a comparison's
 # text fits 80 columns; a run that fails as it writes --reproduce-dir's
-# programs, or after, leaves no directory and nothing in one that is there;
+# programs, or after, leaves no directory and nothing in one that is there,
+# and so does one whose comparison's JSON fails to be written part way;
 # the matrix's page may not take the name of a comparison's. Each row gives
 # the exit status, standard error, what standard output holds, and that no
 # file is left behind.
@@ -134,6 +135,29 @@ for directory in repro .; do
   row "--reproduce-dir $directory and a pipe whose reader has gone" 141 "" nothing \
     -- into_gone_reader "$report" "${reproduce[@]}"
 done
+
+# A comparison's JSON is written as it is made, a part of a mebibyte at a
+# time: the sweep against itself with every case's stored pixels otherwise
+# is more than a part, so that the reader that goes after 100 bytes, or the
+# full disk, fails a write in the midst of it. Nothing is put in place.
+sed 's/"stored":"[0-9a-f]\{8\}"/"stored":"00000000"/' sweep.json >every-case-altered.json
+compared=(--run sweep.json --against every-case-altered.json --json)
+more_than_a_part() { (($(stat -c %s "$1") > 1 << 20)) && jq -e '.differences | length == 4096' "$1" >/dev/null; }
+row "a comparison's JSON of more than a part" 1 "" more_than_a_part -- "$report" "${compared[@]}"
+into_early_leaver() {
+  (
+    trap '' PIPE
+    exec "$@"
+  ) | head -c 100 >/dev/null
+  return "${PIPESTATUS[0]}"
+}
+for runner in into_early_leaver into_full_disk; do
+  reason=$([[ $runner == into_full_disk ]] && echo "No space left on device" || echo "Broken pipe")
+  row "a comparison's JSON $runner, with --html and --reproduce-dir" 2 \
+    "blendgrid-report: cannot write the report: $reason" nothing \
+    -- "$runner" "$report" "${compared[@]}" --html page.html --reproduce-dir repro
+done
+rm every-case-altered.json
 
 # The matrix's page named as one of its comparisons' pages, which the
 # matrix writes beside it: the one would replace the other.

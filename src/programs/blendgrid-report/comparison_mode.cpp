@@ -1,4 +1,6 @@
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "files/image_file.h"
 #include "modes.h"
@@ -10,10 +12,20 @@
 
 namespace blendgrid::cli {
 
-void presentComparison(const RunComparison& comparison, const Options& options, Outcome& outcome) {
-  outcome.status = exitStatusFor(comparison);
-  outcome.printed = options.json ? jsonText(comparison, *options.againstPath, options.runPath)
-                                 : toText(comparison, *options.againstPath, options.runPath);
+void presentComparison(std::shared_ptr<const RunComparison> comparison, const Options& options,
+                       Outcome& outcome) {
+  outcome.status = exitStatusFor(*comparison);
+  if (!options.json) {
+    outcome.printed = toText(*comparison, *options.againstPath, options.runPath);
+    return;
+  }
+  // The JSON of two full sweeps' comparison is some hundreds of megabytes:
+  // it is written as it is made.
+  outcome.printedAsMade = [comparison = std::move(comparison), stored = *options.againstPath,
+                           thisFile = options.runPath](TextStream& out) {
+    writeJson(*comparison, stored, thisFile, out);
+    out.text() += '\n';
+  };
 }
 
 PageImage pageImage(SDL_Surface* picture, std::string alt, std::string caption) {
@@ -53,16 +65,16 @@ Outcome compareStoredRuns(const Options& options) {
       *options.runPath, options.sweep ? std::optional(RunKind::Sweep) : std::optional<RunKind>(),
       *options.againstPath);
   Outcome outcome;
-  const RunComparison comparison = compareRuns(runs.thisRun, runs.storedRun);
+  const auto comparison =
+      std::make_shared<const RunComparison>(compareRuns(runs.thisRun, runs.storedRun));
   presentComparison(comparison, options, outcome);
-  if (options.json) outcome.printed += '\n';
   if (options.htmlPath) {
     outcome.files.push_back(
-        writePendingFile(comparisonPage(comparison, options), *options.htmlPath));
+        writePendingFile(comparisonPage(*comparison, options), *options.htmlPath));
   }
   if (options.reproduceDirectory) {
-    writeReproducers(comparison, runs.thisRun, runs.storedRun, *options.reproduceDirectory, nullptr,
-                     outcome);
+    writeReproducers(*comparison, runs.thisRun, runs.storedRun, *options.reproduceDirectory,
+                     nullptr, outcome);
   }
   return outcome;
 }

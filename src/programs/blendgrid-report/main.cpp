@@ -141,13 +141,20 @@ int main(int argc, char* argv[]) {
   }
 
   // The report is printed once everything has been measured and written,
-  // so that an error leaves nothing on standard output; the files and
-  // directories are put in place once the report is out, so that a run
-  // that fails leaves every target as it was.
+  // so that an error leaves nothing on standard output (a report too large
+  // to hold whole is made only then, as it is written, of what has all been
+  // worked out); the files and directories are put in place once the report
+  // is out, so that a run that fails leaves every target as it was.
   try {
     blendgrid::cli::Outcome outcome = run(line.options);
-    writeReport(outcome.printedInPieces ? outcome.printedInPieces->pieces()
-                                        : std::vector<std::string_view>{outcome.printed});
+    if (outcome.printedAsMade) {
+      blendgrid::TextStream out([](std::string_view part) { writeReport({part}); });
+      outcome.printedAsMade(out);
+      out.finish();
+    } else {
+      writeReport(outcome.printedInPieces ? outcome.printedInPieces->pieces()
+                                          : std::vector<std::string_view>{outcome.printed});
+    }
     blendgrid::putInPlace(outcome.files, outcome.directories);
     return outcome.status;
   } catch (const std::bad_alloc&) {

@@ -1,5 +1,6 @@
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,22 +22,26 @@ void MeasuredRun::present(int status, const std::function<RunDigest()>& digest,
     outcome.status = status;
     if (options.json && jsonInPieces) {
       outcome.printedInPieces = jsonInPieces();
+      outcome.printedInPieces->addView("\n");
+    } else if (options.json) {
+      outcome.printed = json();
+      outcome.printed += '\n';
     } else {
-      outcome.printed = options.json ? json() : text();
+      outcome.printed = text();
     }
     return;
   }
   const RunDigest thisRun = digest();
-  const RunComparison comparison = compareRuns(thisRun, *storedRun);
+  const auto comparison = std::make_shared<const RunComparison>(compareRuns(thisRun, *storedRun));
   presentComparison(comparison, options, outcome);
   if (options.reproduceDirectory) {
     doing = "writing the reproducers";
-    writeReproducers(comparison, thisRun, *storedRun, *options.reproduceDirectory,
+    writeReproducers(*comparison, thisRun, *storedRun, *options.reproduceDirectory,
                      alone ? &*alone : nullptr, outcome);
   }
   if (options.htmlPath) {
     doing = "writing the comparison's page";
-    page = [html = comparisonPage(comparison, options)](SDL_Surface*) { return html; };
+    page = [html = comparisonPage(*comparison, options)](SDL_Surface*) { return html; };
   }
 }
 
@@ -141,13 +146,6 @@ Outcome measureAndReport(const Options& options, const char*& doing) {
   if (run.page) {
     doing = "writing the page";
     run.outcome.files.push_back(writePendingFile(run.page(video->screen()), *options.htmlPath));
-  }
-  if (options.json) {
-    if (run.outcome.printedInPieces) {
-      run.outcome.printedInPieces->addView("\n");
-    } else {
-      run.outcome.printed += '\n';
-    }
   }
   return std::move(run.outcome);
 }

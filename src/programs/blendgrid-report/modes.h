@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,6 +31,9 @@ struct Outcome {
   // Or, for a report mostly of text written elsewhere (the sweep's JSON,
   // of its workers' lines), the report in pieces, in place of printed.
   std::optional<TextPieces> printedInPieces;
+  // Or, for a report too large to hold whole (a comparison's JSON), what
+  // writes it as main writes it out, in place of printed.
+  std::function<void(TextStream&)> printedAsMade;
   int status = 0;
   std::vector<PendingFile> files;             // written, not yet in place
   std::vector<PendingDirectory> directories;  // new, filled, not yet in place
@@ -86,9 +90,9 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
 // The sweep's report, its picture, or both, as the options ask.
 void reportSweep(MeasuredRun& run, SweepMeasurement&& measured);
 
-// The comparison as --against prints it: text, or JSON without its last
-// newline; and its exit status.
-void presentComparison(const RunComparison& comparison, const Options& options, Outcome& outcome);
+// The comparison as --against prints it, text or JSON, and its exit status.
+void presentComparison(std::shared_ptr<const RunComparison> comparison, const Options& options,
+                       Outcome& outcome);
 
 // The comparison's page, its pictures drawn.
 std::string comparisonPage(const RunComparison& comparison, const Options& options);
