@@ -31,6 +31,29 @@ std::string destinationNames() {
 
 // Where the help's explanations stand.
 constexpr std::size_t kHelpColumn = 20;
+// Where the lines of its lists of names end; and those of the sentence of
+// --sweep that names the orders and the screens' depths, as the lines broken
+// by hand around it end.
+constexpr std::size_t kHelpWidth = 78;
+constexpr std::size_t kSweepHelpWidth = 73;
+
+// Items as a sentence lists them: "32, 24, 16, 15 and 8".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == items.size() ? " and " : ", ") + items[i];
+  }
+  return text;
+}
+
+// The depths of the screens that the sweep measures onto, in their order.
+std::string screenDepths() {
+  std::vector<std::string> depths;
+  for (const DestinationRow& row : kDestinations) {
+    if (row.source == DestinationSource::Screen) depths.push_back(std::to_string(row.bitsPerPixel));
+  }
+  return listed(depths);
+}
 
 // Each of the names in the whole of text, separated by commas, given in
 // turn to choose, which says whether it knows it. False at the first that
@@ -290,10 +313,13 @@ std::string usageText() {
          "\n"
          "  -i, --image=FILE  also write the 400 x 400 image to FILE (.png or .bmp)\n"
          "  -j, --json        print the report as one JSON document\n"
-         "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n"
-         "                    (RGBA, ABGR, ARGB, BGRA) x colour x alpha 0-255 onto\n"
-         "                    every destination: the screens of 32, 24, 16, 15 and\n"
-         "                    8 bits and off-screen surfaces of other formats; and\n"
+         "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n" +
+         std::string(kHelpColumn, ' ') +
+         wrapped("(" + namesOf(kChannelOrders) +
+                     ") x colour x alpha 0-255 onto every destination: the screens of " +
+                     screenDepths() + " bits and off-screen surfaces of other formats; and",
+                 kSweepHelpWidth, kHelpColumn, kHelpColumn) +
+         "\n"
          "                    every blit family (colour keys, per-surface alpha,\n"
          "                    both, RLE, plain copies) from every source format,\n"
          "                    as made and after SDL_DisplayFormat\n"
@@ -301,19 +327,20 @@ std::string usageText() {
          "                    measure the sweep onto these destinations alone, and\n"
          "                    detail each (with --sweep or --sweep-image); given\n"
          "                    more than once, the destinations add up; NAME is\n" +
-         std::string(kHelpColumn, ' ') + wrapped(destinationNames(), 78, kHelpColumn, kHelpColumn) +
+         std::string(kHelpColumn, ' ') +
+         wrapped(destinationNames(), kHelpWidth, kHelpColumn, kHelpColumn) +
          "\n"
          "  -f, --family=NAME[,NAME...]\n"
          "                    with --sweep, measure these blit families alone beside\n"
          "                    the per-pixel cases; NAME is\n" +
          std::string(kHelpColumn, ' ') +
-         wrapped(namesOf(kBlitFamilies), 78, kHelpColumn, kHelpColumn) +
+         wrapped(namesOf(kBlitFamilies), kHelpWidth, kHelpColumn, kHelpColumn) +
          "\n"
          "  -S, --source=NAME[,NAME...]\n"
          "                    with --sweep, blit the families from these source\n"
          "                    formats alone; NAME is\n" +
          std::string(kHelpColumn, ' ') +
-         wrapped(namesOf(kSourceFormats), 78, kHelpColumn, kHelpColumn) +
+         wrapped(namesOf(kSourceFormats), kHelpWidth, kHelpColumn, kHelpColumn) +
          "\n"
          "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
          "                    amplified difference to FILE (.png)\n"
