@@ -22,7 +22,8 @@ void drawStripedBackdrop(SDL_Surface* target) {
   for (int y = 0; y < kScreenHeight; y += kStripeSpacing) {
     // The box reaches one column past the screen; SDL_gfx clips it.
     if (boxRGBA(target, 0, static_cast<Sint16>(y), kScreenWidth,
-                static_cast<Sint16>(y + kStripeHeight), 255, 255, 255, 255) != 0) {
+                static_cast<Sint16>(y + kStripeHeight), kStripeColour.r, kStripeColour.g,
+                kStripeColour.b, 255) != 0) {
       throw sdlError("cannot draw the stripe at row " + std::to_string(y));
     }
   }

@@ -86,9 +86,10 @@ void drawStripedBackdrop();
 void drawStripedBackdrop(SDL_Surface* target);
 
 // The stripes: one every kStripeSpacing rows from the top, kStripeHeight + 1
-// rows high (the box's corners are inclusive).
+// rows high (the box's corners are inclusive), of kStripeColour, opaque.
 constexpr int kStripeSpacing = 20;
 constexpr int kStripeHeight = 10;
+constexpr ColourInfo kStripeColour = colourInfo(Colour::White);
 
 // Whether row y of the backdrop lies on a white stripe.
 constexpr bool onStripe(int y) { return y % kStripeSpacing <= kStripeHeight; }

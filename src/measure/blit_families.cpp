@@ -19,14 +19,9 @@ std::string sourceWhat(SourceFormat source, BlitFamily family, Colour colour) {
          " " + colourName(colour) + " case";
 }
 
-// Black, the key and the four colours, and black again in every other
-// entry: each colour drawn is found at its own entry.
 void setSourcePalette(SDL_Surface* surface, const std::string& what) {
-  std::array<SDL_Color, 256> colours{};
-  colours[1] = SDL_Color{kKeyColour.r, kKeyColour.g, kKeyColour.b, 0};
-  for (std::size_t i = 0; i < kColours.size(); ++i) {
-    colours[2 + i] = SDL_Color{kColours[i].r, kColours[i].g, kColours[i].b, 0};
-  }
+  // A copy: SDL_SetColors takes the colours through a pointer to non-const.
+  std::array<SDL_Color, kSourcePalette.size()> colours = kSourcePalette;
   // What SDL_SetColors returns differs between the implementations for a
   // surface that is not the screen; what the palette holds afterwards does
   // not.

@@ -75,6 +75,19 @@ constexpr const SourceFormatRow& sourceRow(SourceFormat format) {
 // The colour that programs key their sprites by, which no disc colour uses.
 constexpr ColourInfo kKeyColour{Colour::White, "magenta", 255, 0, 255};
 
+// The palette of a paletted source: black, the key and the four colours,
+// and black again in every other entry, so that each colour drawn is
+// found at an entry of its own.
+constexpr auto sourcePalette() {
+  std::array<SDL_Color, std::size_t{1} << sourceRow(SourceFormat::INDEX8).bitsPerPixel> colours{};
+  colours[1] = SDL_Color{kKeyColour.r, kKeyColour.g, kKeyColour.b, 0};
+  for (std::size_t i = 0; i < kColours.size(); ++i) {
+    colours[2 + i] = SDL_Color{kColours[i].r, kColours[i].g, kColours[i].b, 0};
+  }
+  return colours;
+}
+inline constexpr auto kSourcePalette = sourcePalette();
+
 // What a program does with an image it loads before it blits it: nothing,
 // or SDL_DisplayFormat (SDL_DisplayFormatAlpha for a source with alpha),
 // which converts it to the screen's format. Only onto a screen.

@@ -225,7 +225,7 @@ std::string pitchProblem(const SDL_Surface* surface) {
 
 std::string backdropProblem(SDL_Surface* surface) {
   const bool alpha = surface->format->Amask != 0;
-  const Rgba white{255, 255, 255, 255};
+  const Rgba white{kStripeColour.r, kStripeColour.g, kStripeColour.b, 255};
   const Rgba gap{0, 0, 0, static_cast<std::uint8_t>(alpha ? 0 : 255)};
   const SurfaceLock lock(surface);
   Decoder decode(surface->format);
@@ -236,7 +236,7 @@ std::string backdropProblem(SDL_Surface* surface) {
     const Rgba& expected = onStripe(y) ? white : gap;
     for (int x = 0; x < surface->w; ++x) {
       const Rgba c = decode(storedValue(surface, x, y));
-      if (c.r == 255 && c.g == 255 && c.b == 255) ++whites;
+      if (c.r == white.r && c.g == white.g && c.b == white.b) ++whites;
       if (c == expected) continue;
       if (wrong++ == 0) {
         first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") reads " +

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -15,9 +16,10 @@ namespace {
 
 constexpr std::string_view kBuild = "cc repro.c $(sdl-config --cflags --libs) -lSDL_gfx";
 
+using Marks = std::initializer_list<std::pair<std::string_view, std::string>>;
+
 // The text with each "@NAME@" of the pairs replaced.
-std::string filled(std::string text,
-                   std::initializer_list<std::pair<std::string_view, std::string>> values) {
+std::string replaced(std::string text, Marks values) {
   for (const auto& [name, value] : values) {
     const std::string mark = "@" + std::string(name) + "@";
     for (std::size_t at = text.find(mark); at != std::string::npos;
@@ -26,6 +28,26 @@ std::string filled(std::string text,
     }
   }
   return text;
+}
+
+std::string rgbText(const ColourInfo& c) { return fmt::format("{}, {}, {}", c.r, c.g, c.b); }
+
+// A part of the program: the pattern's geometry and colours first, each
+// from the table that declares it, so that the program draws what the
+// sweep draws; then the case's values, put in after them so that no value,
+// a stored string among them, is read for the geometry's marks.
+std::string filled(std::string_view text, Marks values = {}) {
+  std::string out = replaced(std::string(text), {{"WIDTH", std::to_string(kScreenWidth)},
+                                                 {"HEIGHT", std::to_string(kScreenHeight)},
+                                                 {"CELL", std::to_string(kCellSurfaceSize)},
+                                                 {"RADIUS", std::to_string(kDiscRadius)},
+                                                 {"CORNER", std::to_string(kDiscCorner)},
+                                                 {"STRIPE_SPACING", std::to_string(kStripeSpacing)},
+                                                 {"STRIPE_HEIGHT", std::to_string(kStripeHeight)},
+                                                 {"STRIPE_RGB", rgbText(kStripeColour)},
+                                                 {"KEY_NAME", kKeyColour.name},
+                                                 {"KEY_RGB", rgbText(kKeyColour)}});
+  return replaced(std::move(out), values);
 }
 
 std::string masksText(const ChannelMasks& m) {
@@ -82,27 +104,28 @@ CaseFacts factsOf(const Reproduction& r) {
 
 std::string destinationPhrase(const Reproduction& r, const CaseFacts& f) {
   const DestinationRow& row = kDestinations.at(r.destination.row);
-  const std::string backdrop =
-      f.destinationAlpha ? "white stripes on transparent black" : "white stripes on black";
+  const std::string backdrop = fmt::format("{} stripes on {}black", kStripeColour.name,
+                                           f.destinationAlpha ? "transparent " : "");
   if (row.source == DestinationSource::Screen) {
-    return fmt::format("a 400 x 400 surface of the {}-bit screen's format, {}{}, of {}",
-                       row.bitsPerPixel, r.destination.name,
+    return fmt::format("a {} x {} surface of the {}-bit screen's format, {}{}, of {}", kScreenWidth,
+                       kScreenHeight, row.bitsPerPixel, r.destination.name,
                        row.paletted ? " with the screen's palette" : "", backdrop);
   }
-  return fmt::format("a 400 x 400 off-screen {} surface of {}", r.destination.name, backdrop);
+  return fmt::format("a {} x {} off-screen {} surface of {}", kScreenWidth, kScreenHeight,
+                     r.destination.name, backdrop);
 }
 
 std::string discPhrase(const CaseFacts& f) {
   if (f.perPixel) {
     return fmt::format(
-        "a quarter disc of {} at alpha {}, drawn by SDL_gfx into a 200 x 200 {} "
+        "a quarter disc of {} at alpha {}, drawn by SDL_gfx into a {} x {} {} "
         "surface of transparent black",
-        f.colour->name, f.alpha, f.source->name);
+        f.colour->name, f.alpha, kCellSurfaceSize, kCellSurfaceSize, f.source->name);
   }
   return fmt::format(
-      "an opaque quarter disc of {}, drawn by SDL_gfx into a 101 x 101 {} surface "
-      "of magenta",
-      f.colour->name, f.source->name);
+      "an opaque quarter disc of {}, drawn by SDL_gfx into a {} x {} {} surface "
+      "of {}",
+      f.colour->name, kDiscCorner, kDiscCorner, f.source->name, kKeyColour.name);
 }
 
 // The family's flags, as setFamilyFlags() sets them, in C.
@@ -116,8 +139,8 @@ std::string flagsCall(const BlitFamilyRow& family, int alpha, const std::string&
     out += "  if (s->format->Amask) SDL_SetAlpha(s, 0, 255);\n";
   }
   if (family.colourKey) {
-    out +=
-        "  SDL_SetColorKey(s, SDL_SRCCOLORKEY" + orRle + ", SDL_MapRGB(s->format, 255, 0, 255));\n";
+    out += "  SDL_SetColorKey(s, SDL_SRCCOLORKEY" + orRle + ", SDL_MapRGB(s->format, " +
+           rgbText(kKeyColour) + "));\n";
   }
   return out;
 }
@@ -131,7 +154,7 @@ std::string flagsPhrase(const BlitFamilyRow& family, int alpha) {
   }
   if (family.colourKey) {
     text += (text.empty() ? "" : " and ") + std::string("SDL_SetColorKey(SDL_SRCCOLORKEY") + rle +
-            ", magenta)";
+            ", " + kKeyColour.name + ")";
   }
   return text.empty() ? "with no flags set (SDL_SetAlpha(s, 0, 255) where it has an alpha channel)"
                       : "flagged " + text;
@@ -304,45 +327,88 @@ std::string destinationFunction(const Reproduction& r, const CaseFacts& f) {
   const DestinationRow& row = kDestinations.at(r.destination.row);
   std::string body;
   if (row.source == DestinationSource::Screen) {
-    body = R"(  SDL_PixelFormat *f = SDL_GetVideoSurface()->format;
-  SDL_Surface *d = SDL_CreateRGBSurface(SDL_SWSURFACE, 400, 400, f->BitsPerPixel, f->Rmask,
+    body = filled(R"(  SDL_PixelFormat *f = SDL_GetVideoSurface()->format;
+  SDL_Surface *d = SDL_CreateRGBSurface(SDL_SWSURFACE, @WIDTH@, @HEIGHT@, f->BitsPerPixel, f->Rmask,
                                         f->Gmask, f->Bmask, f->Amask);
   int y;
-)";
-    if (row.paletted) body += "  SDL_SetPalette(d, SDL_LOGPAL, f->palette->colors, 0, 256);\n";
+)");
+    // The screen's palette: an entry for each value of its pixels.
+    if (row.paletted) {
+      body += fmt::format("  SDL_SetPalette(d, SDL_LOGPAL, f->palette->colors, 0, {});\n",
+                          1 << row.bitsPerPixel);
+    }
     body += "  SDL_FillRect(d, NULL, SDL_MapRGB(d->format, 0, 0, 0));\n";
   } else {
-    body = filled(R"(  SDL_Surface *d = SDL_CreateRGBSurface(SDL_SWSURFACE, 400, 400, @BPP@,
+    body =
+        filled(R"(  SDL_Surface *d = SDL_CreateRGBSurface(SDL_SWSURFACE, @WIDTH@, @HEIGHT@, @BPP@,
                                         @MASKS@);
   int y;
 )",
-                  {{"BPP", std::to_string(r.destination.bitsPerPixel)},
-                   {"MASKS", masksText(r.destination.masks)}});
+               {{"BPP", std::to_string(r.destination.bitsPerPixel)},
+                {"MASKS", masksText(r.destination.masks)}});
   }
   return "\n" +
-         commentBlock({"The destination: " + destinationPhrase(r, f) +
-                       ", the stripes 11 rows high every 20 rows."}) +
+         commentBlock({fmt::format("The destination: {}, the stripes {} rows high every {} rows.",
+                                   destinationPhrase(r, f), kStripeHeight + 1, kStripeSpacing)}) +
          filled(R"(static SDL_Surface *destination(void) {
-@BODY@  for (y = 0; y < 400; y += 20) boxRGBA(d, 0, y, 400, y + 10, 255, 255, 255, 255);
-  return d;
+@BODY@@STRIPES@  return d;
 }
 )",
-                {{"BODY", body}});
+                {{"BODY", body},
+                 {"STRIPES", filled("  for (y = 0; y < @HEIGHT@; y += @STRIPE_SPACING@) "
+                                    "boxRGBA(d, 0, y, @WIDTH@, y + @STRIPE_HEIGHT@, @STRIPE_RGB@, "
+                                    "255);\n")}});
 }
 
 std::string cellFunction(const CaseFacts& f) {
   return filled(R"(
 /* A cell as blendgrid's window draws one: a quarter disc of @COLOUR@ at alpha
- * @ALPHA@ on transparent black, in a 200 x 200 surface of the order given. */
+ * @ALPHA@ on transparent black, in a @CELL@ x @CELL@ surface of the order given. */
 static SDL_Surface *cell(Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
-  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 200, 32, r, g, b, a);
-  filledEllipseRGBA(s, 0, 0, 100, 100, @RGB@, @ALPHA@);
+  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, @CELL@, @CELL@, @DEPTH@, r, g, b, a);
+  filledEllipseRGBA(s, 0, 0, @RADIUS@, @RADIUS@, @RGB@, @ALPHA@);
   return s;
 }
 )",
                 {{"COLOUR", f.colour->name},
                  {"ALPHA", std::to_string(f.alpha)},
-                 {"RGB", fmt::format("{}, {}, {}", f.colour->r, f.colour->g, f.colour->b)}});
+                 {"DEPTH", std::to_string(f.source->bitsPerPixel)},
+                 {"RGB", rgbText(*f.colour)}});
+}
+
+// A count as a comment says it.
+std::string countText(std::size_t n) {
+  constexpr std::array<const char*, 10> kWords{"no",   "one", "two",   "three", "four",
+                                               "five", "six", "seven", "eight", "nine"};
+  return n < kWords.size() ? kWords[n] : std::to_string(n);
+}
+
+// A paletted source's palette, declared up to its last entry that is not
+// zero: C makes the rest zero, which is black. Three entries a line, in
+// columns 18 wide.
+std::string paletteDeclaration() {
+  std::size_t used = kSourcePalette.size();
+  const auto zero = [](const SDL_Color& c) {
+    return c.r == 0 && c.g == 0 && c.b == 0 && c.unused == 0;
+  };
+  while (used > 1 && zero(kSourcePalette[used - 1])) --used;
+  const std::string start =
+      fmt::format("  static SDL_Color palette[{}] = {{", kSourcePalette.size());
+  std::string out =
+      fmt::format("  /* black, the key and the {} colours */\n", countText(kColours.size())) +
+      start;
+  for (std::size_t i = 0; i < used; ++i) {
+    const SDL_Color& c = kSourcePalette[i];
+    const std::string entry = fmt::format("{{{}, {}, {}, {}}}", c.r, c.g, c.b, c.unused);
+    if (i + 1 == used) {
+      out += entry + "};\n";
+    } else if (i % 3 == 2) {
+      out += entry + ",\n" + std::string(start.size(), ' ');
+    } else {
+      out += entry + "," + std::string(std::max<std::size_t>(1, 17 - entry.size()), ' ');
+    }
+  }
+  return out;
 }
 
 // A blit family's source, flags and conversion.
@@ -353,24 +419,23 @@ std::string familyFunctions(const CaseFacts& f, bool palette) {
   } else {
     out += filled(
         R"(
-/* A sprite: magenta, the key, with an opaque quarter disc of @COLOUR@ drawn by
- * SDL_gfx, in a 101 x 101 surface of the format given. */
+/* A sprite: @KEY_NAME@, the key, with an opaque quarter disc of @COLOUR@ drawn by
+ * SDL_gfx, in a @CORNER@ x @CORNER@ surface of the format given. */
 static SDL_Surface *source(int bpp, Uint32 r, Uint32 g, Uint32 b, Uint32 a) {
 @PALETTE@  SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, CORNER, CORNER, bpp, r, g, b, a);
-@SETCOLOURS@  SDL_FillRect(s, NULL, SDL_MapRGB(s->format, 255, 0, 255));
-  filledEllipseRGBA(s, 0, 0, 100, 100, @RGB@, 255);
+@SETCOLOURS@  SDL_FillRect(s, NULL, SDL_MapRGB(s->format, @KEY_RGB@));
+  filledEllipseRGBA(s, 0, 0, @RADIUS@, @RADIUS@, @RGB@, 255);
   return s;
 }
 )",
         {{"COLOUR", f.colour->name},
-         {"RGB", fmt::format("{}, {}, {}", f.colour->r, f.colour->g, f.colour->b)},
-         {"PALETTE", palette ? "  /* black, the key and the four colours */\n"
-                               "  static SDL_Color palette[256] = {{0, 0, 0, 0},     "
-                               "{255, 0, 255, 0}, {255, 0, 0, 0},\n"
-                               "                                   {0, 255, 0, 0},   "
-                               "{0, 0, 255, 0},   {255, 255, 255, 0}};\n"
-                             : ""},
-         {"SETCOLOURS", palette ? "  if (bpp == 8) SDL_SetColors(s, palette, 0, 256);\n" : ""}});
+         {"RGB", rgbText(*f.colour)},
+         {"PALETTE", palette ? paletteDeclaration() : ""},
+         // The reference source, which the same function makes, has none.
+         {"SETCOLOURS", palette
+                            ? fmt::format("  if (bpp == {}) SDL_SetColors(s, palette, 0, {});\n",
+                                          f.source->bitsPerPixel, kSourcePalette.size())
+                            : ""}});
   }
   out += filled(R"(
 /* The @FAMILY@ family's flags, as a program sets them on a sprite@WITH_RLE@. */
@@ -415,15 +480,15 @@ static void composite(SDL_Surface *s, SDL_Surface *d, Sint16 x, Sint16 y) {
   }
   if (r.kind == RunKind::Sweep) {
     return filled(std::string(R"(
-/* The cell's 101 x 101 corner, which the disc lies in, blitted onto d at
+/* The cell's @CORNER@ x @CORNER@ corner, which the disc lies in, blitted onto d at
  * (0, 0). */
 static void composite(SDL_Surface *s, SDL_Surface *d) {
   SDL_Rect corner = {0, 0, CORNER, CORNER}, at = {0, 0, 0, 0};
 )") + std::string(kStop),
                   {{"FROM", "&corner"}});
   }
-  return R"(
-/* The source's 101 x 101 corner, which the disc lies in, blitted onto d at
+  return filled(R"(
+/* The source's @CORNER@ x @CORNER@ corner, which the disc lies in, blitted onto d at
  * (0, 0): SDL's status. held, if given, keeps the source's pixels as they
  * were before the blit. */
 static int composite(SDL_Surface *s, SDL_Surface *d, Uint32 held[CORNER][CORNER]) {
@@ -436,7 +501,7 @@ static int composite(SDL_Surface *s, SDL_Surface *d, Uint32 held[CORNER][CORNER]
   SDL_UnlockSurface(s);
   return SDL_BlitSurface(s, &corner, d, &at);
 }
-)";
+)");
 }
 
 // Where a check finds pixels unlike what SDL promises, rather than unlike
@@ -673,20 +738,20 @@ std::string programComment(const Reproduction& r, const ProgramPlan& p) {
     const Cell& abgr = kCells[kTwinPairs[r.pair].abgr];
     comment.push_back(fmt::format(
         "Twin pair {} of blendgrid's window: a quarter disc of {} at alpha {}, drawn by SDL_gfx "
-        "into a 200 x 200 surface of the RGBA order and into one of the ABGR order (its cell at "
+        "into a {} x {} surface of the RGBA order and into one of the ABGR order (its cell at "
         "({}, {}) in the window), each blitted whole, with per-pixel alpha, at ({}, {}) onto {}.",
-        r.pair + 1, f.colour->name, f.alpha, abgr.x, abgr.y, rgba.x, rgba.y,
-        destinationPhrase(r, f)));
+        r.pair + 1, f.colour->name, f.alpha, kCellSurfaceSize, kCellSurfaceSize, abgr.x, abgr.y,
+        rgba.x, rgba.y, destinationPhrase(r, f)));
   } else {
     comment.push_back(fmt::format(
-        "One case of blendgrid's sweep: {}, {}{}, and blitted, its 101 x 101 corner, onto {}.",
+        "One case of blendgrid's sweep: {}, {}{}, and blitted, its {} x {} corner, onto {}.",
         discPhrase(f), flagsPhrase(*f.family, f.alpha),
         f.displayFormat
             ? fmt::format(", then converted by {} for the {}-bit screen",
                           f.sourceAlpha ? "SDL_DisplayFormatAlpha" : "SDL_DisplayFormat",
                           row.bitsPerPixel)
             : "",
-        destinationPhrase(r, f)));
+        kDiscCorner, kDiscCorner, destinationPhrase(r, f)));
   }
   if (p.comparison) {
     comment.push_back(fmt::format(
@@ -721,14 +786,14 @@ std::string programComment(const Reproduction& r, const ProgramPlan& p) {
 // The includes, the points, and the functions that main calls.
 std::string programFunctions(const Reproduction& r, const ProgramPlan& p) {
   const CaseFacts& f = p.facts;
-  std::string out = R"(#include <SDL.h>
+  std::string out = filled(R"(#include <SDL.h>
 #include <SDL_gfxPrimitives.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-enum { CORNER = 101 }; /* the quarter disc of radius 100 lies in this corner */
-)";
+enum { CORNER = @CORNER@ }; /* the quarter disc of radius @RADIUS@ lies in this corner */
+)");
   out += fmt::format("enum {{ POINTS = {} }};\n", p.points);
   out += "static const struct { const char *name; int x, y; } points[POINTS] = {\n";
   for (std::size_t i = 0; i < p.points; ++i) {
@@ -777,7 +842,7 @@ std::string mainMeasures(const Reproduction& r, const ProgramPlan& p) {
   body += "  Uint32 sums[3];\n  int faults = 0";
   body += p.family ? ", refused;\n\n" : ";\n\n";
   body += filled(R"(  putenv("SDL_VIDEODRIVER=dummy"); /* blendgrid measures without a window */
-  if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(400, 400, @DEPTH@, 0) == NULL) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(@WIDTH@, @HEIGHT@, @DEPTH@, 0) == NULL) {
     printf("no video: %s\n", SDL_GetError());
     return 2;
   }
@@ -798,8 +863,8 @@ std::string mainMeasures(const Reproduction& r, const ProgramPlan& p) {
     if (wanted) body += std::string("  ") + name + " = destination();\n";
   }
   if (p.firstDepth != p.measuredDepth) {
-    body += fmt::format("  SDL_SetVideoMode(400, 400, {}, 0); /* as blendgrid blits */\n",
-                        p.measuredDepth);
+    body += fmt::format("  SDL_SetVideoMode({}, {}, {}, 0); /* as blendgrid blits */\n",
+                        kScreenWidth, kScreenHeight, p.measuredDepth);
   }
   if (p.twin) {
     const Cell& cell = twinCellOf(r.pair);
@@ -809,9 +874,9 @@ std::string mainMeasures(const Reproduction& r, const ProgramPlan& p) {
   composite(rgba_cell, rgba, @X@, @Y@);
   composite(abgr_cell, got, @X@, @Y@);
   show("the @TWIN@ twin gives", @COMPOSITE@);
-  sums[0] = checksum(@CELL@, 200, 200, 0);
-  sums[1] = checksum(@COMPOSITE@, 400, 400, 0);
-  sums[2] = checksum(@COMPOSITE@, 400, 400, 1);
+  sums[0] = checksum(@TWIN_CELL@, @CELL@, @CELL@, 0);
+  sums[1] = checksum(@COMPOSITE@, @WIDTH@, @HEIGHT@, 0);
+  sums[2] = checksum(@COMPOSITE@, @WIDTH@, @HEIGHT@, 1);
   printf("checksums of the @TWIN@ twin, its cell and the whole composite: cell %08lx, stored "
          "%08lx, read back %08lx\n",
          (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);
@@ -821,22 +886,22 @@ std::string mainMeasures(const Reproduction& r, const ProgramPlan& p) {
                           {"X", std::to_string(cell.x)},
                           {"Y", std::to_string(cell.y)},
                           {"TWIN", abgr ? "ABGR" : "RGBA"},
-                          {"CELL", abgr ? "abgr_cell" : "rgba_cell"},
+                          {"TWIN_CELL", abgr ? "abgr_cell" : "rgba_cell"},
                           {"COMPOSITE", abgr ? "got" : "rgba"}});
   }
   if (!p.family) {
     if (p.likeRgba) {
       body += "  composite(cell(" + masksText(masksOf(ChannelOrder::RGBA)) + "), rgba);\n";
     }
-    return body + "  s = cell(" + masksText(f.source->masks) + R"();
+    return body + "  s = cell(" + masksText(f.source->masks) + filled(R"();
   composite(s, got);
   show("this SDL gives", got);
   sums[0] = checksum(s, CORNER, CORNER, 0);
   sums[1] = checksum(got, CORNER, CORNER, 0);
   sums[2] = checksum(got, CORNER, CORNER, 1);
-  printf("checksums of the 101 x 101 corner: cell %08lx, stored %08lx, read back %08lx\n",
+  printf("checksums of the @CORNER@ x @CORNER@ corner: cell %08lx, stored %08lx, read back %08lx\n",
          (unsigned long)sums[0], (unsigned long)sums[1], (unsigned long)sums[2]);
-)";
+)");
   }
   const auto made = [&](const SourceFormatRow& source) {
     return f.perPixel ? "cell(" + masksText(source.masks) + ")"
@@ -860,11 +925,11 @@ std::string mainMeasures(const Reproduction& r, const ProgramPlan& p) {
   body += "  s = " + prepared("s", rle) + ";\n";
   body +=
       std::string("  refused = composite(s, got, ") + (p.needsHeld ? "held" : "NULL") + ") != 0;\n";
-  body += R"(  show("this SDL gives", got);
+  body += filled(R"(  show("this SDL gives", got);
   sums[1] = checksum(got, CORNER, CORNER, 0);
-  printf("checksums of the 101 x 101 corner: source %08lx, stored %08lx\n",
+  printf("checksums of the @CORNER@ x @CORNER@ corner: source %08lx, stored %08lx\n",
          (unsigned long)sums[0], (unsigned long)sums[1]);
-)";
+)");
   // Against another run, the checksums are the check: a refused blit, which
   // leaves the destination as it was, may be what both runs did.
   if (p.comparison)
@@ -902,9 +967,10 @@ std::string mainChecks(const Reproduction& r, const ProgramPlan& p) {
   }
   // Each check the plan makes, in this order: the call that counts what it
   // finds, and the surface that shows what a correct SDL gives, if any.
-  const std::initializer_list<std::tuple<ReproducerCheck, const char*, const char*>> calls{
-      {ReproducerCheck::TwinsAlike, "differing(got, rgba, 400, 400)", "rgba"},
-      {ReproducerCheck::TwinCellsAlike, "differing(abgr_cell, rgba_cell, 200, 200)", "rgba"},
+  const std::initializer_list<std::tuple<ReproducerCheck, std::string, const char*>> calls{
+      {ReproducerCheck::TwinsAlike, filled("differing(got, rgba, @WIDTH@, @HEIGHT@)"), "rgba"},
+      {ReproducerCheck::TwinCellsAlike, filled("differing(abgr_cell, rgba_cell, @CELL@, @CELL@)"),
+       "rgba"},
       {ReproducerCheck::LikeRgba, "differing(got, rgba, CORNER, CORNER)", "rgba"},
       {ReproducerCheck::LikeReferenceSource, "differing(got, reference, CORNER, CORNER)",
        "reference"},

@@ -1,10 +1,14 @@
 // The reports as text and JSON, on a synthetic sweep with planted faults:
 // each names them at their case and destination, the unusable and refused
 // destinations are listed, and the text fits a terminal. A comparison's
-// JSON, written as it is made, is the document laid out whole.
+// JSON, written as it is made, is the document laid out whole. A
+// reproducer's program holds the geometry and colours of the tables it
+// draws from.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,6 +18,7 @@
 #include "present/comparison_json.h"
 #include "present/family_text.h"
 #include "present/report_text.h"
+#include "present/reproducer_program.h"
 #include "runs/json_document.h"
 #include "runs/report_json.h"
 #include "runs/run_comparison.h"
@@ -197,6 +202,158 @@ TEST(FamilyFindingsTextTest, TheRowsSumTheirFindingsAndFitATerminal) {
             "XRGB8888                       200       4       0     17      0      0     3");
   EXPECT_EQ(rowOf("ARGB8888"),
             "ARGB8888                       200       4       0      5      0      0     9");
+}
+
+}  // namespace
+}  // namespace blendgrid
+
+namespace blendgrid {
+namespace {
+
+// A reproduction made up, of a destination as this machine gives it.
+Reproduction madeUp(RunKind kind, Destination destination, const FamilyKey& key,
+                    std::vector<ReproducerFinding> findings) {
+  Reproduction r;
+  r.kind = kind;
+  r.key = key;
+  r.key.destination = rowOf(destination);
+  const DestinationRow& row = kDestinations[rowOf(destination)];
+  r.destination = {rowOf(destination), destinationName(rowOf(destination)), row.bitsPerPixel,
+                   row.masks};
+  r.madeOn = "SDL 1.2.15 (classic)";
+  r.findings = std::move(findings);
+  return r;
+}
+
+// The program's text with its comments' lines joined, as a reader reads
+// them: every line break, its indent and a comment's "* " one space.
+std::string joined(const std::string& program) {
+  return std::regex_replace(std::regex_replace(program, std::regex(R"(\n *(\* )?)"), " "),
+                            std::regex(" +"), " ");
+}
+
+// What a program holds of the tables: the screen's size, the stripes, the
+// cell, the disc, the key, a paletted source's palette and the points it
+// reads, each as the table declares it. A program that wrote a value of
+// its own would fail here once the table changed.
+TEST(ReproducerProgramTest, TheProgramDrawsWhatTheTablesDeclare) {
+  const std::string size = fmt::format("{} x {}", kScreenWidth, kScreenHeight);
+  const std::string key = fmt::format("{}, {}, {}", kKeyColour.r, kKeyColour.g, kKeyColour.b);
+  const std::vector<std::string> everyProgram{
+      fmt::format("enum {{ CORNER = {} }}; /* the quarter disc of radius {} lies in this corner */",
+                  kDiscCorner, kDiscRadius),
+      fmt::format("  for (y = 0; y < {}; y += {}) boxRGBA(d, 0, y, {}, y + {}, {}, {}, {}, 255);",
+                  kScreenHeight, kStripeSpacing, kScreenWidth, kStripeHeight, kStripeColour.r,
+                  kStripeColour.g, kStripeColour.b),
+      fmt::format("SDL_SetVideoMode({}, {}, ", kScreenWidth, kScreenHeight),
+      fmt::format("SDL_CreateRGBSurface(SDL_SWSURFACE, {}, {}, ", kScreenWidth, kScreenHeight)};
+  const std::vector<std::string> everyComment{
+      fmt::format("onto a {} ", size), fmt::format("of {} stripes on", kStripeColour.name),
+      fmt::format("the stripes {} rows high every {} rows.", kStripeHeight + 1, kStripeSpacing)};
+  const std::string cellCode = fmt::format(
+      "SDL_CreateRGBSurface(SDL_SWSURFACE, {0}, {0}, 32, r, g, b, a);\n"
+      "  filledEllipseRGBA(s, 0, 0, {1}, {1}, ",
+      kCellSurfaceSize, kDiscRadius);
+  const std::size_t pair = 2;
+  Reproduction twin =
+      madeUp(RunKind::TwinPairs, Destination::Screen32, {}, {{ReproducerCheck::TwinsAlike, 1}});
+  twin.pair = pair;
+  const Cell& cell = twinCellOf(pair);
+
+  const struct {
+    const char* what;
+    Reproduction reproduction;
+    std::vector<SamplePoint> points;
+    int dx, dy;  // of the points: the twin's cell on the screen
+    std::vector<std::string> code, comment;
+  } cases[]{
+      {"a sweep case",
+       madeUp(RunKind::Sweep, Destination::OffScreenArgb8888,
+              {0, Conversion::AsMade, BlitFamily::PerPixel, SourceFormat::ABGR, Colour::Red, 3},
+              {{ReproducerCheck::LikeRgba, 5}}),
+       {kSamplePoints.begin(), kSamplePoints.end()},
+       0,
+       0,
+       {cellCode},
+       {fmt::format("into a {0} x {0} ABGR surface", kCellSurfaceSize),
+        fmt::format("its {0} x {0} corner", kDiscCorner)}},
+      {"a keyed palette onto the 8-bit screen",
+       madeUp(RunKind::Families, Destination::Screen8,
+              {0, Conversion::AsMade, BlitFamily::ColourKeyRle, SourceFormat::INDEX8, Colour::Blue,
+               255},
+              {{ReproducerCheck::KeyedPixelsKept, 7}}),
+       {kFamilyPoints.begin(), kFamilyPoints.end()},
+       0,
+       0,
+       {fmt::format("SDL_SetPalette(d, SDL_LOGPAL, f->palette->colors, 0, {});",
+                    1 << kDestinations[rowOf(Destination::Screen8)].bitsPerPixel),
+        fmt::format("  SDL_FillRect(s, NULL, SDL_MapRGB(s->format, {0}));\n"
+                    "  filledEllipseRGBA(s, 0, 0, {1}, {1}, ",
+                    key, kDiscRadius),
+        "SDL_SetColorKey(s, SDL_SRCCOLORKEY | rle, SDL_MapRGB(s->format, " + key + "));",
+        fmt::format("  if (bpp == {}) SDL_SetColors(s, palette, 0, {});",
+                    sourceRow(SourceFormat::INDEX8).bitsPerPixel, kSourcePalette.size())},
+       {fmt::format("into a {0} x {0} INDEX8 surface of {1}", kDiscCorner, kKeyColour.name),
+        fmt::format("SDL_SetColorKey(SDL_SRCCOLORKEY | SDL_RLEACCEL, {})", kKeyColour.name),
+        fmt::format("A sprite: {}, the key", kKeyColour.name)}},
+      {"a twin pair",
+       twin,
+       {kSamplePoints.begin(), kSamplePoints.end()},
+       cell.x,
+       cell.y,
+       {cellCode, fmt::format("checksum(abgr_cell, {0}, {0}, 0);", kCellSurfaceSize),
+        fmt::format("checksum(got, {}, {}, 0);", kScreenWidth, kScreenHeight),
+        fmt::format("differing(got, rgba, {}, {})", kScreenWidth, kScreenHeight),
+        fmt::format("composite(abgr_cell, got, {}, {});", cell.x, cell.y)},
+       {fmt::format("into a {0} x {0} surface of the RGBA order", kCellSurfaceSize)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string program = reproducerProgram(c.reproduction);
+    const std::string text = joined(program);
+    for (const std::vector<std::string>& lines : {everyProgram, c.code}) {
+      for (const std::string& line : lines) {
+        EXPECT_NE(program.find(line), std::string::npos) << line;
+      }
+    }
+    for (const std::vector<std::string>& phrases : {everyComment, c.comment}) {
+      for (const std::string& phrase : phrases) {
+        EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
+      }
+    }
+    // The points it reads, in their order.
+    const std::regex point(R"re(\{"([a-z ]+)", (\d+), (\d+)\})re");
+    std::vector<std::string> read;
+    for (std::sregex_iterator at(program.begin(), program.end(), point), end; at != end; ++at) {
+      read.push_back(fmt::format("{} ({}, {})", (*at)[1].str(), (*at)[2].str(), (*at)[3].str()));
+    }
+    std::vector<std::string> declared;
+    for (const SamplePoint& p : c.points) {
+      declared.push_back(fmt::format("{} ({}, {})", p.backdropName, p.dx + c.dx, p.dy + c.dy));
+    }
+    EXPECT_EQ(read, declared);
+  }
+
+  // The palette of a paletted source, whose entries past those written C
+  // makes black.
+  const std::string program = reproducerProgram(cases[1].reproduction);
+  const std::string start = fmt::format("static SDL_Color palette[{}] = {{", kSourcePalette.size());
+  const std::size_t from = program.find(start);
+  ASSERT_NE(from, std::string::npos) << program;
+  const std::string entries =
+      program.substr(from + start.size(), program.find("};", from) - from - start.size());
+  const std::regex entry(R"(\{(\d+), (\d+), (\d+), (\d+)\})");
+  std::size_t i = 0;
+  for (std::sregex_iterator at(entries.begin(), entries.end(), entry), end; at != end; ++at, ++i) {
+    ASSERT_LT(i, kSourcePalette.size());
+    const SDL_Color& c = kSourcePalette[i];
+    EXPECT_EQ((*at).str(), fmt::format("{{{}, {}, {}, 0}}", c.r, c.g, c.b)) << "entry " << i;
+  }
+  EXPECT_EQ(i, 2 + kColours.size());
+  for (; i < kSourcePalette.size(); ++i) {
+    EXPECT_TRUE(kSourcePalette[i].r == 0 && kSourcePalette[i].g == 0 && kSourcePalette[i].b == 0)
+        << "entry " << i << " is not black, and the program leaves it so";
+  }
 }
 
 }  // namespace
