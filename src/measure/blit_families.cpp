@@ -34,19 +34,6 @@ void setSourcePalette(SDL_Surface* surface, const std::string& what) {
   if (!held) throw sdlError("cannot set the palette of " + what);
 }
 
-ChannelOrder orderOf(SourceFormat source) {
-  switch (source) {
-    case SourceFormat::ABGR:
-      return ChannelOrder::ABGR;
-    case SourceFormat::ARGB:
-      return ChannelOrder::ARGB;
-    case SourceFormat::BGRA:
-      return ChannelOrder::BGRA;
-    default:
-      return ChannelOrder::RGBA;
-  }
-}
-
 // The pixel's colour channels, alpha left out.
 Uint32 colourBits(Uint32 value, const SDL_PixelFormat* format) { return value & ~format->Amask; }
 
@@ -56,7 +43,8 @@ SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std
   const SourceFormatRow& row = sourceRow(source);
   if (familyRow(family).perPixelAlpha) {
     // Today's cell, drawn as the window draws one.
-    return drawCellSurface(Cell{orderOf(source), colour, alpha, 0, 0});
+    return drawCellSurface(
+        Cell{orderOfSource(source).value_or(kReferenceOrder), colour, alpha, 0, 0});
   }
   const std::string what = sourceWhat(source, family, colour);
   // As large as the corner that is blitted: a sprite of the disc alone,

@@ -51,11 +51,27 @@ struct SourceFormatRow {
   constexpr bool hasAlpha() const { return masks.a != 0; }
 };
 
+// The sources of the 32-bit orders with alpha are the channel orders'
+// own, first and in their order: a per-pixel source of one is the
+// window's cell of that order.
+constexpr SourceFormat sourceOfOrder(ChannelOrder order) {
+  return static_cast<SourceFormat>(static_cast<std::size_t>(order));
+}
+constexpr std::optional<ChannelOrder> orderOfSource(SourceFormat source) {
+  const auto at = static_cast<std::size_t>(source);
+  if (at < kChannelOrders.size()) return kChannelOrders[at].order;
+  return std::nullopt;
+}
+constexpr SourceFormatRow orderSourceRow(ChannelOrder order) {
+  const ChannelOrderInfo& o = kChannelOrders[static_cast<std::size_t>(order)];
+  return {sourceOfOrder(order), o.name, 32, o.masks, false};
+}
+
 constexpr std::array<SourceFormatRow, 12> kSourceFormats{{
-    {SourceFormat::RGBA, "RGBA", 32, masksOf(ChannelOrder::RGBA), false},
-    {SourceFormat::ABGR, "ABGR", 32, masksOf(ChannelOrder::ABGR), false},
-    {SourceFormat::ARGB, "ARGB", 32, masksOf(ChannelOrder::ARGB), false},
-    {SourceFormat::BGRA, "BGRA", 32, masksOf(ChannelOrder::BGRA), false},
+    orderSourceRow(ChannelOrder::RGBA),
+    orderSourceRow(ChannelOrder::ABGR),
+    orderSourceRow(ChannelOrder::ARGB),
+    orderSourceRow(ChannelOrder::BGRA),
     {SourceFormat::XRGB8888, "XRGB8888", 32, kXrgbMasks, false},
     {SourceFormat::XBGR8888, "XBGR8888", 32, {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0}, false},
     {SourceFormat::RGB888, "RGB888", 24, {0xff0000u, 0x00ff00u, 0x0000ffu, 0}, false},

@@ -22,14 +22,8 @@ ReproducedDestination twinDestination() {
 
 // A sweep case, as the per-pixel family's case as made from its order.
 FamilyKey familyKeyOf(const CaseKey& key) {
-  SourceFormat source = SourceFormat::RGBA;
-  for (const SourceFormatRow& s : kSourceFormats) {
-    if (s.bitsPerPixel == 32 && s.hasAlpha() && std::string_view(s.name) == orderName(key.order)) {
-      source = s.format;
-    }
-  }
-  return FamilyKey{key.destination, Conversion::AsMade, BlitFamily::PerPixel,
-                   source,          key.colour,         key.alpha};
+  return FamilyKey{key.destination,          Conversion::AsMade, BlitFamily::PerPixel,
+                   sourceOfOrder(key.order), key.colour,         key.alpha};
 }
 
 }  // namespace

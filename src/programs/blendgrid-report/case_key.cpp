@@ -168,11 +168,8 @@ const DestinationRecord& destinationOf(NamedCase& named,
 
 std::size_t indexOf(const NamedCase& named) {
   if (named.kind == RunKind::Sweep) {
-    for (const ChannelOrderInfo& o : kChannelOrders) {
-      if (std::string_view(o.name) == sourceRow(named.key.source).name) {
-        return caseIndex(
-            CaseKey{named.key.destination, o.order, named.key.colour, named.key.alpha});
-      }
+    if (const std::optional<ChannelOrder> order = orderOfSource(named.key.source)) {
+      return caseIndex(CaseKey{named.key.destination, *order, named.key.colour, named.key.alpha});
     }
   }
   return familyCaseIndex(named.key);
