@@ -128,13 +128,13 @@ void FamilyLineReader::readChecksums(Value v, const Path& path, const ArrayField
 }
 
 void FamilyLineReader::readPointEntry(Value v, const Path& path, Line& line) const {
-  auto& [alpha, values] = line.points.emplace_back();
+  std::pair<std::int64_t, AtPoints>& entry = line.points.emplace_back();
   std::size_t n = 0;
   walk_.readArray(v, path, [&](Value item, const Path& at) {
     if (n == 0) {
-      alpha = walk_.read(item, at, fields::kAlpha);
+      entry.first = walk_.read(item, at, fields::kAlpha);
     } else if (n <= kFamilyPoints.size()) {
-      values[n - 1] = walk_.rgba(item, at);
+      entry.second[n - 1] = walk_.rgba(item, at);
     } else {
       walk_.fail(path, kEntryWanted);
     }

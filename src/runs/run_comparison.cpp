@@ -11,6 +11,11 @@ bool DestinationDigest::operator==(const DestinationDigest& o) const {
          bytesPerPixel == o.bytesPerPixel && masks == o.masks && paletteColours == o.paletteColours;
 }
 
+bool CaseDigest::operator==(const CaseDigest& o) const {
+  return checksums == o.checksums && values == o.values && holdsIdeals == o.holdsIdeals &&
+         (!holdsIdeals || ideals == o.ideals);
+}
+
 const DestinationDigest* RunDigest::destination(std::size_t row) const {
   for (const DestinationDigest& d : destinations) {
     if (d.row == row) return &d;

@@ -47,6 +47,8 @@ struct CaseDigest {
   // run measured here does, and a stored run where its file gives it.
   std::array<Rgba, kMostPoints> ideals{};
   bool holdsIdeals = false;
+
+  bool operator==(const CaseDigest& o) const;
 };
 
 struct DigestedCase {
