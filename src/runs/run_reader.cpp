@@ -33,6 +33,26 @@ std::vector<std::size_t> byIndex(const std::vector<DigestedCase>& cases) {
   return order;
 }
 
+// Puts each case where order places it, in place: a copy of a run's
+// hundreds of thousands of family cases would take as much memory again.
+void putInOrder(std::vector<DigestedCase>& cases, std::vector<std::size_t> order) {
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] == i) continue;
+    // The cycle through i: each place takes the case from the place that
+    // order names, and the last the case that was at i.
+    DigestedCase held = cases[i];
+    std::size_t at = i;
+    while (order[at] != i) {
+      const std::size_t from = order[at];
+      cases[at] = cases[from];
+      order[at] = at;
+      at = from;
+    }
+    cases[at] = held;
+    order[at] = at;
+  }
+}
+
 }  // namespace
 
 RunReader::RunReader(const Walker& walk, RunKind kind, std::int64_t schema, const CutList* cut)
@@ -149,10 +169,7 @@ void RunReader::sortCases() {
     // cases were read in the list's order.
     failRepeat(c.index, std::max(order[i], order[i - 1]));
   }
-  std::vector<DigestedCase> sorted;
-  sorted.reserve(order.size());
-  for (const std::size_t i : order) sorted.push_back(run_.cases[i]);
-  run_.cases = std::move(sorted);
+  putInOrder(run_.cases, order);
 }
 
 void RunReader::failRepeat(std::size_t index, std::size_t place) const {
@@ -166,14 +183,13 @@ void RunReader::failRepeat(std::size_t index, std::size_t place) const {
 void RunReader::finishFamilies() {
   const Path root;
   const Path list = root / kFamilyCaseSpace.listKey;
-  std::vector<DigestedCase> sorted;
-  std::vector<bool> own;
-  sorted.reserve(run_.familyCases.size());
-  own.reserve(run_.familyCases.size());
-  for (const std::size_t i : byIndex(run_.familyCases)) {
-    const DigestedCase& c = run_.familyCases[i];
+  std::vector<DigestedCase>& cases = run_.familyCases;
+  const std::vector<std::size_t> order = byIndex(cases);
+  std::vector<bool> own(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const DigestedCase& c = cases[order[i]];
     const FamilyKey key = familyKeyOfCase(c.index);
-    if (!sorted.empty() && sorted.back().index == c.index) {
+    if (i > 0 && cases[order[i - 1]].index == c.index) {
       walk_.fail(list, "repeats " + familyCaseName(c.index));
     }
     if (key.conversion == Conversion::DisplayFormat &&
@@ -181,14 +197,13 @@ void RunReader::finishFamilies() {
       walk_.fail(list, familyCaseName(c.index) + " is converted for a screen, onto " +
                            destinationName(key.destination) + ", which is none");
     }
-    sorted.push_back(c);
-    own.push_back(familyPoints_[i]);
+    own[i] = familyPoints_[order[i]];
   }
+  putInOrder(cases, order);
   // A case follows one of its own points, or one that does: an RLE case
   // of another source follows the reference source's, which follows the
   // same blit without RLE. Two rounds resolve every chain.
-  if (followPoints(sorted, own, false)) followPoints(sorted, own, true);
-  run_.familyCases = std::move(sorted);
+  if (followPoints(cases, own, false)) followPoints(cases, own, true);
 }
 
 bool RunReader::followPoints(std::vector<DigestedCase>& sorted, std::vector<bool>& own,

@@ -53,7 +53,8 @@ class RunReader {
   // case it follows (family_json.h).
   void finishFamilies();
   // Gives each family case that follows another, of sorted, that case's
-  // points, where it has them; returns whether any had none yet.
+  // points, where it has them; returns whether any waits for the points of
+  // one that has none yet, which the last round refuses.
   bool followPoints(std::vector<DigestedCase>& sorted, std::vector<bool>& own, bool last) const;
 
   const Walker& walk_;
