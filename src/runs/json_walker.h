@@ -138,6 +138,7 @@ class Walker {
           if ((seen & 1u << i) != 0) failRepeated(path, key);
           seen |= 1u << i;
           wanted = true;
+          break;
         }
         ++i;
       }
