@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/error.h"
 #include "runs/stored_run.h"
@@ -36,16 +36,17 @@ bool same(const Outcome& a, const Outcome& b) {
   if (!a.run) return true;
   const blendgrid::RunDigest& x = *a.run;
   const blendgrid::RunDigest& y = *b.run;
-  if (x.kind != y.kind || !(x.destinations == y.destinations) || x.cases.size() != y.cases.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < x.cases.size(); ++i) {
-    if (x.cases[i].index != y.cases[i].index ||
-        std::memcmp(&x.cases[i].digest, &y.cases[i].digest, sizeof x.cases[i].digest) != 0) {
-      return false;
+  const auto sameCases = [](const std::vector<blendgrid::DigestedCase>& a,
+                            const std::vector<blendgrid::DigestedCase>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i].index != b[i].index || !(a[i].digest == b[i].digest)) return false;
     }
-  }
-  return true;
+    return true;
+  };
+  return x.kind == y.kind && x.destinations == y.destinations &&
+         x.holdsFamilies == y.holdsFamilies && sameCases(x.cases, y.cases) &&
+         sameCases(x.familyCases, y.familyCases);
 }
 
 }  // namespace

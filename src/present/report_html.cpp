@@ -7,6 +7,7 @@
 
 #include "measure/family_summary.h"
 #include "present/names.h"
+#include "runs/run_format.h"
 
 namespace blendgrid {
 namespace {
@@ -169,14 +170,15 @@ HtmlTable familyTable(const std::string& id, const std::string& caption, const s
   for (const auto& [name, t] : rows) {
     if (t.cases == 0) continue;
     HtmlRow& row = table.addRow(t.anyFinding());
-    row.cells = {textCell(name),
-                 numberCell(static_cast<long long>(t.cases), "cases"),
-                 numberCell(static_cast<long long>(t.refused), "refused"),
-                 numberCell(static_cast<long long>(t.reference), "unlike_reference"),
-                 numberCell(static_cast<long long>(t.twin), "unlike_plain_twin"),
-                 numberCell(static_cast<long long>(t.keyed), "keyed_changed"),
-                 numberCell(static_cast<long long>(t.alpha), "alpha_unlike_promise"),
-                 numberCell(t.ideal)};
+    row.cells = {
+        textCell(name),
+        numberCell(static_cast<long long>(t.cases), std::string(fields::kCases.name)),
+        numberCell(static_cast<long long>(t.refused), std::string(fields::kRefused.name)),
+        numberCell(static_cast<long long>(t.reference), std::string(fields::kUnlikeReference.name)),
+        numberCell(static_cast<long long>(t.twin), std::string(fields::kUnlikePlainTwin.name)),
+        numberCell(static_cast<long long>(t.keyed), std::string(fields::kKeyedChanged.name)),
+        numberCell(static_cast<long long>(t.alpha), std::string(fields::kAlphaUnlikePromise.name)),
+        numberCell(t.ideal)};
   }
   return table;
 }

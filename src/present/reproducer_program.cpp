@@ -10,6 +10,7 @@
 
 #include "present/names.h"
 #include "present/report_text.h"
+#include "runs/run_format.h"
 
 namespace blendgrid {
 namespace {
@@ -213,26 +214,26 @@ bool has(const std::vector<ReproducerCheck>& made, ReproducerCheck check) {
   return std::find(made.begin(), made.end(), check) != made.end();
 }
 // What the program calls a check, as the run's JSON names what it found.
-const char* tagOf(ReproducerCheck check) {
+std::string_view tagOf(ReproducerCheck check) {
   switch (check) {
     case ReproducerCheck::TwinCellsAlike:
-      return "cell_surfaces";
+      return fields::kCellSurfaces.name;
     case ReproducerCheck::TwinsAlike:
-      return "composites";
+      return fields::kComposites.name;
     case ReproducerCheck::LikeRgba:
-      return "versus_rgba";
+      return fields::kVersusRgba.name;
     case ReproducerCheck::DestinationAlphaKept:
-      return "destination_alpha";
+      return fields::kDestinationAlpha.name;
     case ReproducerCheck::LikeReferenceSource:
-      return "unlike_reference";
+      return fields::kUnlikeReference.name;
     case ReproducerCheck::LikePlainTwin:
-      return "unlike_plain_twin";
+      return fields::kUnlikePlainTwin.name;
     case ReproducerCheck::KeyedPixelsKept:
-      return "keyed_changed";
+      return fields::kKeyedChanged.name;
     case ReproducerCheck::AlphaAsPromised:
-      return "alpha_unlike_promise";
+      return fields::kAlphaUnlikePromise.name;
     case ReproducerCheck::LikeStoredRun:
-      return "checksums";
+      return fields::kChecksums.name;
   }
   return "";
 }

@@ -23,13 +23,14 @@ Json colourChannels(Colour colour) {
 // family does not say already.
 Json caseOfEntry(std::size_t index) {
   const FamilyKey key = kFamilySpace.keyAt(index);
-  return {{"source", sourceRow(key.source).name},
-          {"colour", colourChannels(key.colour)},
-          {"alpha", key.alpha}};
+  return {{fields::kSourceFormat.name, sourceRow(key.source).name},
+          {fields::kColour.name, colourChannels(key.colour)},
+          {fields::kAlpha.name, key.alpha}};
 }
 
 Json countJson(const CaseCount& count) {
-  return {{"cases", count.cases}, {"first", count.first ? caseOfEntry(*count.first) : Json()}};
+  return {{fields::kCases.name, count.cases},
+          {fields::kFirst.name, count.first ? caseOfEntry(*count.first) : Json()}};
 }
 
 // The case that a case's composite follows where it holds no points of its
@@ -50,20 +51,29 @@ std::optional<std::size_t> followedCase(const FamilyRecord& r) {
 }
 
 void appendPixels(std::string& out, const CornerCount& c) {
-  out += R"({"pixels":)";
+  out += '{';
+  appendKey(out, fields::kPixels.name, true);
   appendNumber(out, c.pixels);
-  out += R"(,"first":[)";
+  appendKey(out, fields::kFirstPixel.name);
+  out += '[';
   appendNumber(out, c.x);
   out += ',';
   appendNumber(out, c.y);
   out += ']';
 }
 
+// A name of this program's, which has nothing to escape, in quotes.
+void appendText(std::string& out, std::string_view text) {
+  out += '"';
+  out += text;
+  out += '"';
+}
+
 // The pixels that differ, the first of them and the largest difference of
 // a channel: their values are the points', where those differ.
 void appendDifference(std::string& out, const CornerDifference& d) {
   appendPixels(out, d.differing);
-  out += R"(,"largest":)";
+  appendKey(out, fields::kLargest.name);
   appendNumber(out, d.largest);
   out += '}';
 }
@@ -81,30 +91,33 @@ void appendFindings(std::string& out, const FamilyRecord& r, const RefusalMessag
   }
   out += first ? "" : ",";
   first = false;
-  out += R"({"alpha":)";
+  out += '{';
+  appendKey(out, fields::kAlpha.name, true);
   appendNumber(out, r.key().alpha);
   if (refused) {
-    out += R"(,"refused":{"status":)";
+    appendKey(out, fields::kRefused.name);
+    out += '{';
+    appendKey(out, fields::kRefusalStatus.name, true);
     appendNumber(out, r.status);
-    out += R"(,"message":)";
+    appendKey(out, fields::kMessage.name);
     out += Json(messages.at(r.message)).dump(-1, ' ', false, kReplaceBadUtf8);
     out += '}';
   }
   if (unlikeReference) {
-    out += R"(,"unlike_reference":)";
+    appendKey(out, fields::kUnlikeReference.name);
     appendDifference(out, r.versusReference);
   }
   if (unlikeTwin) {
-    out += R"(,"unlike_plain_twin":)";
+    appendKey(out, fields::kUnlikePlainTwin.name);
     appendDifference(out, r.versusPlainTwin);
   }
   if (r.keyed.pixels > 0) {
-    out += R"(,"keyed_changed":)";
+    appendKey(out, fields::kKeyedChanged.name);
     appendPixels(out, r.keyed);
     out += '}';
   }
   if (r.alphaUnlikePromise.pixels > 0) {
-    out += R"(,"alpha_unlike_promise":)";
+    appendKey(out, fields::kAlphaUnlikePromise.name);
     appendPixels(out, r.alphaUnlikePromise);
     out += '}';
   }
@@ -117,22 +130,26 @@ void appendLine(std::string& out, const SweepReport& report, const FamilyRecord*
                 const FamilyRecord* end, const std::vector<bool>& present) {
   const FamilyKey key = begin->key();
   const BlitFamilyRow& family = familyRow(key.family);
-  out += R"({"destination":)";
+  out += '{';
+  appendKey(out, fields::kDestination.name, true);
   out += Json(report.record(key.destination).name).dump(-1, ' ', false, kReplaceBadUtf8);
-  out += R"(,"conversion":")";
-  out += kConversionNames[static_cast<std::size_t>(key.conversion)];
-  out += R"(","family":")";
-  out += family.name;
-  out += R"(","source":")";
-  out += sourceRow(key.source).name;
-  out += R"(","colour":)";
+  appendKey(out, fields::kConversion.name);
+  appendText(out, kConversionNames[static_cast<std::size_t>(key.conversion)]);
+  appendKey(out, fields::kFamily.name);
+  appendText(out, family.name);
+  appendKey(out, fields::kSourceFormat.name);
+  appendText(out, sourceRow(key.source).name);
+  appendKey(out, fields::kColour.name);
   const ColourInfo& colour = colourInfo(key.colour);
   appendRgb(out, Rgba{colour.r, colour.g, colour.b, 255});
-  out += R"(,"alphas":[)";
+  appendKey(out, fields::kAlphas.name);
+  out += '[';
   appendNumber(out, key.alpha);
   out += ',';
   appendNumber(out, (end - 1)->key().alpha);
-  out += R"(],"source_checksums":[)";
+  out += ']';
+  appendKey(out, fields::kSourceChecksums.name);
+  out += '[';
   const bool drawnByAlpha = family.perPixelAlpha;
   for (const FamilyRecord* r = begin; r != end; ++r) {
     if (r != begin) {
@@ -141,34 +158,55 @@ void appendLine(std::string& out, const SweepReport& report, const FamilyRecord*
     }
     appendChecksum(out, r->checksums.cell);
   }
-  out += R"(],"stored":[)";
+  out += ']';
+  appendKey(out, fields::kStoredByAlpha.name);
+  out += '[';
   for (const FamilyRecord* r = begin; r != end; ++r) {
     if (r != begin) out += ',';
     appendChecksum(out, r->checksums.stored);
   }
-  out += R"(],"points":[)";
-  bool first = true;
+  out += ']';
+  // The cases with points of their own, and the ideals at those points.
+  std::vector<const FamilyRecord*> own;
   for (const FamilyRecord* r = begin; r != end; ++r) {
     const std::optional<std::size_t> followed = followedCase(*r);
-    if (followed && *followed < present.size() && present[*followed]) continue;
-    out += first ? "[" : ",[";
-    first = false;
-    appendNumber(out, r->key().alpha);
-    for (const FamilyPoint& p : r->points) {
+    if (!followed || *followed >= present.size() || !present[*followed]) own.push_back(r);
+  }
+  appendKey(out, fields::kPointsByAlpha.name);
+  out += '[';
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    out += i == 0 ? "[" : ",[";
+    appendNumber(out, own[i]->key().alpha);
+    for (const FamilyPoint& p : own[i]->points) {
       out += ',';
       appendRgba(out, p.value);
     }
     out += ']';
   }
+  out += ']';
+  appendKey(out, fields::kIdealsByAlpha.name);
+  out += '[';
+  for (std::size_t i = 0; i < own.size(); ++i) {
+    out += i == 0 ? "[" : ",[";
+    for (std::size_t p = 0; p < own[i]->points.size(); ++p) {
+      if (p != 0) out += ',';
+      appendRgba(out, own[i]->points[p].ideal);
+    }
+    out += ']';
+  }
+  out += ']';
   if (family.rle) {
-    out += R"(],"rle_after_blit":[)";
+    appendKey(out, fields::kRleAfterBlit.name);
+    out += '[';
     for (const FamilyRecord* r = begin; r != end; ++r) {
       if (r != begin) out += ',';
       out += r->has(FamilyRecord::kRleAfterBlit) ? "true" : "false";
     }
+    out += ']';
   }
-  out += R"(],"findings":[)";
-  first = true;
+  appendKey(out, fields::kFindings.name);
+  out += '[';
+  bool first = true;
   for (const FamilyRecord* r = begin; r != end; ++r) {
     appendFindings(out, *r, report.families.messages, first);
   }
@@ -184,26 +222,27 @@ Json familiesJson(const SweepReport& report) {
   for (const SourceFormatRow& s : kSourceFormats) sources.push_back(s.name);
   Json findings = Json::array();
   for (const FamilyFindings& f : summarizeFamilies(report.families.records)) {
-    findings.push_back({{"destination", report.record(f.destination).name},
-                        {"source", std::string(sourceName(kDestinations[f.destination].source))},
-                        {"conversion", kConversionNames[static_cast<std::size_t>(f.conversion)]},
-                        {"family", familyRow(f.family).name},
-                        {"cases", f.cases},
-                        {"refused", countJson(f.refused)},
-                        {"unlike_reference", countJson(f.unlikeReference)},
-                        {"unlike_plain_twin", countJson(f.unlikePlainTwin)},
-                        {"keyed_changed", countJson(f.keyedChanged)},
-                        {"alpha_unlike_promise", countJson(f.alphaUnlikePromise)},
-                        {"rle_after_blit", countJson(f.rleShown)},
-                        {"largest_ideal_deviation", f.largestIdealDeviation},
-                        {"worst_case", f.worstCase ? caseOfEntry(*f.worstCase) : Json()}});
+    findings.push_back(
+        {{fields::kDestination.name, report.record(f.destination).name},
+         {fields::kSource.name, std::string(sourceName(kDestinations[f.destination].source))},
+         {fields::kConversion.name, kConversionNames[static_cast<std::size_t>(f.conversion)]},
+         {fields::kFamily.name, familyRow(f.family).name},
+         {fields::kCases.name, f.cases},
+         {fields::kRefused.name, countJson(f.refused)},
+         {fields::kUnlikeReference.name, countJson(f.unlikeReference)},
+         {fields::kUnlikePlainTwin.name, countJson(f.unlikePlainTwin)},
+         {fields::kKeyedChanged.name, countJson(f.keyedChanged)},
+         {fields::kAlphaUnlikePromise.name, countJson(f.alphaUnlikePromise)},
+         {fields::kRleAfterBlit.name, countJson(f.rleShown)},
+         {fields::kLargestIdealDeviation.name, f.largestIdealDeviation},
+         {fields::kWorstCase.name, f.worstCase ? caseOfEntry(*f.worstCase) : Json()}});
   }
-  return {{"families", families},
-          {"sources", sources},
-          {"conversions", {kConversionNames[0], kConversionNames[1]}},
-          {"cases", report.families.records.size()},
-          {"refusal_messages", report.families.messages.all()},
-          {"findings", findings}};
+  return {{fields::kFamilyNames.name, families},
+          {fields::kSourceNames.name, sources},
+          {fields::kConversionNames.name, {kConversionNames[0], kConversionNames[1]}},
+          {fields::kCases.name, report.families.records.size()},
+          {fields::kRefusalMessages.name, report.families.messages.all()},
+          {fields::kFindings.name, findings}};
 }
 
 void appendFamilyLines(std::string& out, const SweepReport& report) {

@@ -7,6 +7,7 @@
 //    "source":"RGB565","colour":[255,0,0],"alphas":[0,255],
 //    "source_checksums":["1f2e3d4c"],"stored":["...", ...],
 //    "points":[[12,[r,g,b,a],[r,g,b,a],[r,g,b,a]], ...],
+//    "ideal":[[[r,g,b,a],[r,g,b,a],[r,g,b,a]], ...],
 //    "findings":[{"alpha":12,"unlike_reference":{...}}, ...]}
 //
 // "alphas" are the first and last alpha of the lists: every alpha for a
@@ -18,8 +19,12 @@
 // where they may differ from the case that the line's case follows: the
 // reference source's case of the same family (its "ref."), or, for the
 // reference source itself in an RLE family, the same blit without RLE.
-// Where a case has no points, they are that case's. "findings" lists the
-// cases that a check found otherwise than it holds them to.
+// Where a case has no points, they are that case's. "ideal" holds, for
+// each entry of "points" in its order, the ideal at each of its three
+// points, of the pixel asked for, as the destination holds it
+// (familyIdeal, blit_families.h): a case that follows another has no
+// ideals in the line, since its ideal need not be the other's. "findings"
+// lists the cases that a check found otherwise than it holds them to.
 #pragma once
 
 #include <nlohmann/json.hpp>

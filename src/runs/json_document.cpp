@@ -15,25 +15,26 @@ constexpr auto kReplaceBadUtf8 = Json::error_handler_t::replace;
 Json textOrNull(const std::string& text) { return text.empty() ? Json() : Json(text); }
 
 Json sdlJson(const LibraryVersions& lib) {
-  return {{"linked_version", lib.sdlLinked},
-          {"implementation", implementationName(lib.implementation)},
-          {"library", textOrNull(lib.sdlLibrary)},
-          {"sdl2_version", textOrNull(lib.sdl2)},
-          {"architecture", textOrNull(lib.architecture)},
-          {"byte_order", byteOrderName(lib.bigEndian)}};
+  return {{fields::kLinkedVersion.name, lib.sdlLinked},
+          {fields::kImplementation.name, implementationName(lib.implementation)},
+          {fields::kLibrary.name, textOrNull(lib.sdlLibrary)},
+          {fields::kSdl2Version.name, textOrNull(lib.sdl2)},
+          {fields::kArchitecture.name, textOrNull(lib.architecture)},
+          {fields::kByteOrder.name, byteOrderName(lib.bigEndian)}};
 }
 
-Json sdlGfxJson(const LibraryVersions& lib) { return {{"built_with", lib.sdlGfxBuilt}}; }
+Json sdlGfxJson(const LibraryVersions& lib) { return {{fields::kBuiltWith.name, lib.sdlGfxBuilt}}; }
 
 Json runJson(const LibraryVersions& lib) {
   if (!lib.run) return nullptr;
   const RunSetting& run = *lib.run;
-  return {{keys::kPlatform, run.platform},
-          {keys::kRan, runWayName(run.ran)},
-          {keys::kEmulator, textOrNull(run.emulator)},
-          {keys::kEmulatorVersion, textOrNull(run.emulatorVersion)},
-          {keys::kVectorPaths,
-           {{keys::kTurnedOff, run.vectorPaths.turnedOff}, {keys::kAsked, run.vectorPaths.asked}}}};
+  return {{fields::kPlatform.name, run.platform},
+          {fields::kRan.name, runWayName(run.ran)},
+          {fields::kEmulator.name, textOrNull(run.emulator)},
+          {fields::kEmulatorVersion.name, textOrNull(run.emulatorVersion)},
+          {fields::kVectorPaths.name,
+           {{fields::kTurnedOff.name, run.vectorPaths.turnedOff},
+            {fields::kAsked.name, run.vectorPaths.asked}}}};
 }
 
 namespace {

@@ -133,6 +133,15 @@ inline void appendNumber(std::string& out, long n) {
   out.append(digits, static_cast<std::size_t>(end - digits));
 }
 
+// A member's key, as a compact line writes it: "name":, after a comma
+// unless it is the first of its object.
+inline void appendKey(std::string& out, std::string_view name, bool first = false) {
+  if (!first) out += ',';
+  out += '"';
+  out += name;
+  out += "\":";
+}
+
 // Compact lines written straight to text, for lists of tens of thousands
 // of entries, where a document of values for each would cost more than
 // measuring them: a list of numbers, a colour as [r, g, b] or [r, g, b, a],

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/error.h"
+#include "runs/run_format.h"
 #include "runs/stored_run.h"
 
 namespace blendgrid {
@@ -151,9 +152,9 @@ class MatrixRuns {
     for (const StoredRun& stored : runs) {
       const LibraryVersions& libraries = stored.libraries;
       if (!libraries.run) {
-        throw Error(stored.file +
-                    ": has no \"run\", which says on which platform and how it ran, and the "
-                    "matrix needs it: store the run again with this program (make compare does)");
+        throw Error(stored.file + ": has no \"" + std::string(fields::kRun.name) +
+                    "\", which says on which platform and how it ran, and the matrix needs it: "
+                    "store the run again with this program (make compare does)");
       }
       const RunSetting& setting = *libraries.run;
       const MatrixRun name = *nameOf(libraries);

@@ -29,9 +29,9 @@ Json deviationJson(const Rgba& produced, const Rgba& ideal) {
 std::string checksumText(Uint32 crc) { return fmt::format("{:08x}", crc); }
 
 Json checksumsJson(const Checksums& c) {
-  return {{"cell", checksumText(c.cell)},
-          {"stored", checksumText(c.stored)},
-          {"read_back", checksumText(c.readBack)}};
+  return {{fields::kCellChecksum.name, checksumText(c.cell)},
+          {fields::kStored.name, checksumText(c.stored)},
+          {fields::kReadBack.name, checksumText(c.readBack)}};
 }
 
 std::string lowercase(std::string text) {
@@ -39,51 +39,62 @@ std::string lowercase(std::string text) {
   return text;
 }
 
+// The name of an order as the key of its pixel in a first difference.
+const std::string& lowercaseOrderName(ChannelOrder order) {
+  static const std::array<std::string, kChannelOrders.size()> kNames = [] {
+    std::array<std::string, kChannelOrders.size()> names;
+    for (const ChannelOrderInfo& o : kChannelOrders) {
+      names[static_cast<std::size_t>(o.order)] = lowercase(o.name);
+    }
+    return names;
+  }();
+  return kNames[static_cast<std::size_t>(order)];
+}
+
 // A comparison of two surfaces; the first differing pixel gives each value
-// under the name of its surface's order, "rgba" first.
+// under the name of its surface's order, the reference's first.
 Json differenceJson(const SurfaceDifference& d, ChannelOrder second) {
   Json first = nullptr;
   if (d.firstDifference) {
     const PixelPair& p = *d.firstDifference;
-    first = {{"x", p.x},
-             {"y", p.y},
-             {"rgba", rgbaJson(p.first)},
-             {lowercase(orderName(second)), rgbaJson(p.second)}};
+    first = {{fields::kX.name, p.x},
+             {fields::kY.name, p.y},
+             {lowercaseOrderName(kReferenceOrder), rgbaJson(p.first)},
+             {lowercaseOrderName(second), rgbaJson(p.second)}};
   }
-  return {{"differing_pixels", d.differingPixels},
-          {"max_channel_difference", d.maxChannelDifference},
-          {"first_difference", first}};
+  return {{fields::kDifferingPixels.name, d.differingPixels},
+          {fields::kMaxChannelDifference.name, d.maxChannelDifference},
+          {fields::kFirstDifference.name, first}};
 }
 
 Json producedJson(const Rgba& produced, const Rgba& ideal) {
-  return {{"value", rgbJson(produced)}, {"deviation", deviationJson(produced, ideal)}};
-}
-
-Json colourJson(Colour colour) {
-  const ColourInfo& c = colourInfo(colour);
-  return {c.r, c.g, c.b};
+  return {{fields::kValue.name, rgbJson(produced)},
+          {fields::kDeviation.name, deviationJson(produced, ideal)}};
 }
 
 std::string maskText(Uint32 mask) { return fmt::format("{:#010x}", mask); }
 
 Json masksJson(const ChannelMasks& m) {
-  return {{"r", maskText(m.r)}, {"g", maskText(m.g)}, {"b", maskText(m.b)}, {"a", maskText(m.a)}};
+  return {{fields::kRedMask.name, maskText(m.r)},
+          {fields::kGreenMask.name, maskText(m.g)},
+          {fields::kBlueMask.name, maskText(m.b)},
+          {fields::kAlphaMask.name, maskText(m.a)}};
 }
 
 Json destinationJson(const DestinationRecord& d) {
   // What SDL gave, null where it gave nothing.
   const bool given = d.status != DestinationStatus::Refused;
   const auto givenOrNull = [given](const Json& value) { return given ? value : Json(); };
-  return {{"name", d.name},
-          {"source", std::string(sourceName(d.row().source))},
-          {"requested_bits_per_pixel", d.row().bitsPerPixel},
-          {"bits_per_pixel", givenOrNull(d.bitsPerPixel)},
-          {"bytes_per_pixel", givenOrNull(d.bytesPerPixel)},
-          {"masks", givenOrNull(masksJson(d.masks))},
-          {"pitch", givenOrNull(d.pitch)},
-          {"palette_colours", givenOrNull(d.palette.size())},
-          {"status", std::string(statusName(d.status))},
-          {"reason", textOrNull(d.reason)}};
+  return {{fields::kName.name, d.name},
+          {fields::kSource.name, std::string(sourceName(d.row().source))},
+          {fields::kRequestedBitsPerPixel.name, d.row().bitsPerPixel},
+          {fields::kBitsPerPixel.name, givenOrNull(d.bitsPerPixel)},
+          {fields::kBytesPerPixel.name, givenOrNull(d.bytesPerPixel)},
+          {fields::kMasks.name, givenOrNull(masksJson(d.masks))},
+          {fields::kPitch.name, givenOrNull(d.pitch)},
+          {fields::kPaletteColoursGiven.name, givenOrNull(d.palette.size())},
+          {fields::kStatus.name, std::string(statusName(d.status))},
+          {fields::kReason.name, textOrNull(d.reason)}};
 }
 
 // The names of the sweep's destinations by their rows, and where each case
@@ -116,34 +127,25 @@ void appendDifferences(std::string& out, const std::array<int, 4>& d, std::size_
   appendList(out, d.data(), channels);
 }
 
-// The name of an order as the key of its pixel in a first difference.
-const std::string& lowercaseOrderName(ChannelOrder order) {
-  static const std::array<std::string, kChannelOrders.size()> kNames = [] {
-    std::array<std::string, kChannelOrders.size()> names;
-    for (const ChannelOrderInfo& o : kChannelOrders) {
-      names[static_cast<std::size_t>(o.order)] = lowercase(o.name);
-    }
-    return names;
-  }();
-  return kNames[static_cast<std::size_t>(order)];
-}
-
 void appendPoint(std::string& out, const PointCheck& p) {
-  out += R"({"backdrop":")";
+  out += '{';
+  appendKey(out, fields::kBackdrop.name, true);
+  out += '"';
   out += p.backdropName;
-  out += R"(","x":)";
+  out += '"';
+  appendKey(out, fields::kX.name);
   appendNumber(out, p.x);
-  out += R"(,"y":)";
+  appendKey(out, fields::kY.name);
   appendNumber(out, p.y);
-  out += R"(,"ideal":)";
+  appendKey(out, fields::kIdeal.name);
   appendRgb(out, p.ideal);
-  out += R"(,"value":)";
+  appendKey(out, fields::kValue.name);
   appendRgb(out, p.value);
-  out += R"(,"deviation":)";
+  appendKey(out, fields::kDeviation.name);
   appendDifferences(out, channelDifferences(p.ideal, p.value), 3);
-  out += R"(,"blending_ideal":)";
+  appendKey(out, fields::kBlendingIdeal.name);
   appendRgb(out, p.blendingIdeal);
-  out += R"(,"blending_error":)";
+  appendKey(out, fields::kBlendingError.name);
   appendDifferences(out, channelDifferences(p.blendingIdeal, p.value), 3);
   out += '}';
 }
@@ -154,25 +156,25 @@ void appendVersusRgba(std::string& out, const std::optional<SurfaceDifference>& 
     out += "null";
     return;
   }
-  out += R"({"differing_pixels":)";
+  out += '{';
+  appendKey(out, fields::kDifferingPixels.name, true);
   appendNumber(out, versus->differingPixels);
-  out += R"(,"max_channel_difference":)";
+  appendKey(out, fields::kMaxChannelDifference.name);
   appendNumber(out, versus->maxChannelDifference);
-  out += R"(,"first_difference":)";
+  appendKey(out, fields::kFirstDifference.name);
   if (!versus->firstDifference) {
     out += "null}";
     return;
   }
   const PixelPair& f = *versus->firstDifference;
-  out += R"({"x":)";
+  out += '{';
+  appendKey(out, fields::kX.name, true);
   appendNumber(out, f.x);
-  out += R"(,"y":)";
+  appendKey(out, fields::kY.name);
   appendNumber(out, f.y);
-  out += R"(,"rgba":)";
+  appendKey(out, lowercaseOrderName(kReferenceOrder));
   appendRgba(out, f.first);
-  out += R"(,")";
-  out += lowercaseOrderName(order);
-  out += R"(":)";
+  appendKey(out, lowercaseOrderName(order));
   appendRgba(out, f.second);
   out += "}}";
 }
@@ -182,22 +184,24 @@ void appendDestinationAlpha(std::string& out, const std::optional<AlphaChange>& 
     out += "null";
     return;
   }
-  out += R"({"kept":)";
+  out += '{';
+  appendKey(out, fields::kKept.name, true);
   out += alpha->kept() ? "true" : "false";
-  out += R"(,"changed_pixels":)";
+  appendKey(out, fields::kChangedPixels.name);
   appendNumber(out, alpha->changedPixels);
-  out += R"(,"first_change":)";
+  appendKey(out, fields::kFirstChange.name);
   if (!alpha->first) {
     out += "null}";
     return;
   }
-  out += R"({"x":)";
+  out += '{';
+  appendKey(out, fields::kX.name, true);
   appendNumber(out, alpha->first->x);
-  out += R"(,"y":)";
+  appendKey(out, fields::kY.name);
   appendNumber(out, alpha->first->y);
-  out += R"(,"before":)";
+  appendKey(out, fields::kBefore.name);
   appendNumber(out, alpha->first->before);
-  out += R"(,"after":)";
+  appendKey(out, fields::kAfter.name);
   appendNumber(out, alpha->first->after);
   out += "}}";
 }
@@ -206,12 +210,12 @@ void appendDestinationAlpha(std::string& out, const std::optional<AlphaChange>& 
 Json caseReferenceJson(const SweepReport& report, const CasePlaces& places, const Worst& worst,
                        bool withPoint) {
   const SweepCase& c = report.cases.at(worst.caseIndex);
-  Json out = {{"case", places.place(worst.caseIndex)},
-              {"destination", places.name(c.key.destination)},
-              {"order", orderName(c.key.order)},
-              {"colour", colourJson(c.key.colour)},
-              {"alpha", c.key.alpha}};
-  if (withPoint) out["backdrop"] = c.points.at(worst.point).backdropName;
+  Json out = {{fields::kCase.name, places.place(worst.caseIndex)}};
+  const Json key =
+      caseKeyJson(kSweepSpace, worst.caseIndex,
+                  [&](std::size_t row) -> const std::string& { return places.name(row); });
+  for (const auto& [name, value] : key.items()) out[name] = value;
+  if (withPoint) out[std::string(fields::kBackdrop.name)] = c.points.at(worst.point).backdropName;
   return out;
 }
 
@@ -224,14 +228,15 @@ Json ordersSummaryJson(const SweepReport& report, const CasePlaces& places,
       alphas.push_back({r.first, r.last});
     }
     const bool reference = o.order == kReferenceOrder;
-    out.push_back({{"order", orderName(o.order)},
-                   {"cases_differing_from_rgba", reference ? Json() : Json(o.differingCases)},
-                   {"largest_difference", reference ? Json() : Json(o.largestDifference)},
-                   {"differing_alphas", reference ? Json() : alphas},
-                   {"largest_ideal_deviation", std::abs(o.overall.error)},
-                   {"worst_case", caseReferenceJson(report, places, o.overall, true)},
-                   {"largest_blending_error", std::abs(o.blending.error)},
-                   {"worst_blending_case", caseReferenceJson(report, places, o.blending, true)}});
+    out.push_back(
+        {{keyOf(SweepAxis::Order), orderName(o.order)},
+         {fields::kCasesDifferingFromRgba.name, reference ? Json() : Json(o.differingCases)},
+         {fields::kLargestDifference.name, reference ? Json() : Json(o.largestDifference)},
+         {fields::kDifferingAlphas.name, reference ? Json() : alphas},
+         {fields::kLargestIdealDeviation.name, std::abs(o.overall.error)},
+         {fields::kWorstCase.name, caseReferenceJson(report, places, o.overall, true)},
+         {fields::kLargestBlendingError.name, std::abs(o.blending.error)},
+         {fields::kWorstBlendingCase.name, caseReferenceJson(report, places, o.blending, true)}});
   }
   return out;
 }
@@ -244,38 +249,38 @@ Json toJson(const TwinReport& report) {
     const PairReport& p = report.pairs[i];
     Json ideal = Json::array();
     for (const IdealCheck& c : p.ideal) {
-      ideal.push_back({{"backdrop", c.backdropName},
-                       {"x", c.x},
-                       {"y", c.y},
-                       {"backdrop_value", rgbJson(c.backdrop)},
-                       {"ideal", rgbJson(c.ideal)},
-                       {"rgba", producedJson(c.rgba, c.ideal)},
-                       {"abgr", producedJson(c.abgr, c.ideal)}});
+      ideal.push_back({{fields::kBackdrop.name, c.backdropName},
+                       {fields::kX.name, c.x},
+                       {fields::kY.name, c.y},
+                       {fields::kBackdropValue.name, rgbJson(c.backdrop)},
+                       {fields::kIdeal.name, rgbJson(c.ideal)},
+                       {fields::kRgba.name, producedJson(c.rgba, c.ideal)},
+                       {fields::kAbgr.name, producedJson(c.abgr, c.ideal)}});
     }
     Json pair = caseKeyJson(kTwinSpace, i, kNoDestinations);
-    pair["rgba_cell"] = {p.rgba.x, p.rgba.y};
-    pair["abgr_cell"] = {p.abgr.x, p.abgr.y};
-    pair["composited_at"] = {p.compositeX, p.compositeY};
-    pair["cell_surfaces"] = differenceJson(p.cellSurfaces, ChannelOrder::ABGR);
-    pair["composites"] = differenceJson(p.composites, ChannelOrder::ABGR);
-    pair[std::string(keys::kIdeal)] = ideal;
-    pair["identical"] = p.identical();
-    pair[std::string(keys::kChecksums)] = {
-        {std::string(keys::kRgba), checksumsJson(p.rgbaChecksums)},
-        {std::string(keys::kAbgr), checksumsJson(p.abgrChecksums)}};
+    const auto at = [&pair](std::string_view name) -> Json& { return pair[std::string(name)]; };
+    at(fields::kRgbaCell.name) = {p.rgba.x, p.rgba.y};
+    at(fields::kAbgrCell.name) = {p.abgr.x, p.abgr.y};
+    at(fields::kCompositedAt.name) = {p.compositeX, p.compositeY};
+    at(fields::kCellSurfaces.name) = differenceJson(p.cellSurfaces, ChannelOrder::ABGR);
+    at(fields::kComposites.name) = differenceJson(p.composites, ChannelOrder::ABGR);
+    at(fields::kPairPoints.name) = ideal;
+    at(fields::kIdentical.name) = p.identical();
+    at(fields::kChecksums.name) = {{fields::kRgba.name, checksumsJson(p.rgbaChecksums)},
+                                   {fields::kAbgr.name, checksumsJson(p.abgrChecksums)}};
     pairs.push_back(std::move(pair));
   }
-  return {{"schema", kReportSchema},
-          {"report", std::string(kTwinSpace.name)},
-          {"sdl", sdlJson(report.libraries)},
-          {"sdl_gfx", sdlGfxJson(report.libraries)},
-          {"run", runJson(report.libraries)},
-          {"pairs", pairs},
-          {"summary",
-           {{"pairs", report.pairs.size()},
-            {"identical_pairs", report.identicalPairs()},
-            {"largest_difference", report.largestDifference()},
-            {"largest_ideal_deviation", report.largestIdealDeviation()}}}};
+  return {{fields::kSchema.name, kReportSchema},
+          {fields::kReport.name, std::string(kTwinSpace.name)},
+          {fields::kSdl.name, sdlJson(report.libraries)},
+          {fields::kSdlGfx.name, sdlGfxJson(report.libraries)},
+          {fields::kRun.name, runJson(report.libraries)},
+          {kTwinSpace.listKey, pairs},
+          {fields::kSummary.name,
+           {{fields::kPairs.name, report.pairs.size()},
+            {fields::kIdenticalPairs.name, report.identicalPairs()},
+            {fields::kLargestDifference.name, report.largestDifference()},
+            {fields::kLargestIdealDeviation.name, report.largestIdealDeviation()}}}};
 }
 
 namespace {
@@ -286,7 +291,8 @@ Json sweepDocumentWithoutCases(const SweepReport& report, const SweepSummary& su
   const CasePlaces places(report);
   Json orders = Json::array();
   for (const ChannelOrderInfo& order : kChannelOrders) {
-    orders.push_back({{"order", order.name}, {"masks", masksJson(order.masks)}});
+    orders.push_back(
+        {{keyOf(SweepAxis::Order), order.name}, {fields::kMasks.name, masksJson(order.masks)}});
   }
   Json destinations = Json::array();
   for (const DestinationRecord& d : report.destinations) {
@@ -296,48 +302,49 @@ Json sweepDocumentWithoutCases(const SweepReport& report, const SweepSummary& su
   for (const DestinationSummary& d : summary.destinations) {
     Json alpha = nullptr;
     if (d.hasAlpha) {
-      alpha = {{"kept", d.casesChangingAlpha == 0},
-               {"cases_changing_it", d.casesChangingAlpha},
-               {"first_change",
+      alpha = {{fields::kKept.name, d.casesChangingAlpha == 0},
+               {fields::kCasesChangingIt.name, d.casesChangingAlpha},
+               {fields::kFirstChange.name,
                 d.firstAlphaChange
                     ? caseReferenceJson(report, places, Worst{0, *d.firstAlphaChange, 0}, false)
                     : Json()}};
     }
     perDestination.push_back(
-        {{"destination", places.name(d.destination)},
-         {"source", std::string(sourceName(kDestinations[d.destination].source))},
-         {"cases_differing_from_rgba", d.differingCases},
-         {"largest_difference", d.largestDifference},
-         {"largest_drawing_error", std::abs(d.drawing.error)},
-         {"largest_blending_error", std::abs(d.blending.error)},
-         {"worst_blending_case", caseReferenceJson(report, places, d.blending, true)},
-         {"largest_ideal_deviation", std::abs(d.overall.error)},
-         {"destination_alpha", alpha},
-         {"orders", ordersSummaryJson(report, places, d.orders)}});
+        {{fields::kDestination.name, places.name(d.destination)},
+         {fields::kSource.name, std::string(sourceName(kDestinations[d.destination].source))},
+         {fields::kCasesDifferingFromRgba.name, d.differingCases},
+         {fields::kLargestDifference.name, d.largestDifference},
+         {fields::kLargestDrawingError.name, std::abs(d.drawing.error)},
+         {fields::kLargestBlendingError.name, std::abs(d.blending.error)},
+         {fields::kWorstBlendingCase.name, caseReferenceJson(report, places, d.blending, true)},
+         {fields::kLargestIdealDeviation.name, std::abs(d.overall.error)},
+         {fields::kDestinationAlpha.name, alpha},
+         {fields::kOrders.name, ordersSummaryJson(report, places, d.orders)}});
   }
   const bool any = !summary.destinations.empty();
-  return {{"schema", kReportSchema},
-          {"report", std::string(kSweepSpace.name)},
-          {"sdl", sdlJson(report.libraries)},
-          {"sdl_gfx", sdlGfxJson(report.libraries)},
-          {"run", runJson(report.libraries)},
-          {"orders", orders},
-          {"destinations", destinations},
-          {"cases", Json::array()},
-          {"families", familiesJson(report)},
-          {"family_cases", Json::array()},
-          {"summary",
-           {{"cases", places.listed()},
-            {"cases_per_order", kCasesPerOrder},
-            {"cases_differing_from_rgba", summary.differingCases},
-            {"largest_difference", summary.largestDifference},
-            {"largest_ideal_deviation", std::abs(summary.overall.error)},
-            {"largest_drawing_error", std::abs(summary.drawing.error)},
-            {"largest_blending_error", std::abs(summary.blending.error)},
-            {"cases_changing_destination_alpha", summary.casesChangingAlpha},
-            {"unusable_screens", summary.unusableScreens},
-            {"orders", any ? ordersSummaryJson(report, places, summary.orders) : Json::array()},
-            {"destinations", perDestination}}}};
+  return {{fields::kSchema.name, kReportSchema},
+          {fields::kReport.name, std::string(kSweepSpace.name)},
+          {fields::kSdl.name, sdlJson(report.libraries)},
+          {fields::kSdlGfx.name, sdlGfxJson(report.libraries)},
+          {fields::kRun.name, runJson(report.libraries)},
+          {fields::kOrders.name, orders},
+          {fields::kDestinations.name, destinations},
+          {kSweepSpace.listKey, Json::array()},
+          {fields::kFamilies.name, familiesJson(report)},
+          {kFamilyCaseSpace.listKey, Json::array()},
+          {fields::kSummary.name,
+           {{fields::kCases.name, places.listed()},
+            {fields::kCasesPerOrder.name, kCasesPerOrder},
+            {fields::kCasesDifferingFromRgba.name, summary.differingCases},
+            {fields::kLargestDifference.name, summary.largestDifference},
+            {fields::kLargestIdealDeviation.name, std::abs(summary.overall.error)},
+            {fields::kLargestDrawingError.name, std::abs(summary.drawing.error)},
+            {fields::kLargestBlendingError.name, std::abs(summary.blending.error)},
+            {fields::kCasesChangingDestinationAlpha.name, summary.casesChangingAlpha},
+            {fields::kUnusableScreens.name, summary.unusableScreens},
+            {fields::kOrders.name,
+             any ? ordersSummaryJson(report, places, summary.orders) : Json::array()},
+            {fields::kDestinations.name, perDestination}}}};
 }
 
 // Calls visit for each case that the sweep's document lists, in its order:
@@ -358,7 +365,7 @@ WrittenLists familyLists(const SweepReport& report) {
   std::string lines;
   appendFamilyLines(lines, report);
   WrittenLists lists;
-  lists.emplace("family_cases", std::move(lines));
+  lists.emplace(kFamilyCaseSpace.listKey, std::move(lines));
   return lists;
 }
 
@@ -368,24 +375,28 @@ void appendCaseLine(std::string& out, const SweepCase& c, const std::string& des
   out += '{';
   appendCaseKey(out, kSweepSpace, caseIndex(c.key),
                 [&destinationName](std::size_t) -> const std::string& { return destinationName; });
-  out += R"(,"cell":)";
+  appendKey(out, fields::kCell.name);
   appendRgba(out, c.cellPixel);
-  out += R"(,"drawing_error":)";
+  appendKey(out, fields::kDrawingError.name);
   appendDifferences(out, drawingErrors(c), 4);
-  out += R"(,"points":[)";
+  appendKey(out, fields::kPoints.name);
+  out += '[';
   for (std::size_t i = 0; i < c.points.size(); ++i) {
     if (i != 0) out += ',';
     appendPoint(out, c.points[i]);
   }
-  out += R"(],"versus_rgba":)";
+  out += ']';
+  appendKey(out, fields::kVersusRgba.name);
   appendVersusRgba(out, c.versusRgba, c.key.order);
-  out += R"(,"destination_alpha":)";
+  appendKey(out, fields::kDestinationAlpha.name);
   appendDestinationAlpha(out, c.destinationAlpha);
-  out += R"(,"checksums":{"cell":)";
+  appendKey(out, fields::kChecksums.name);
+  out += '{';
+  appendKey(out, fields::kCellChecksum.name, true);
   appendChecksum(out, c.checksums.cell);
-  out += R"(,"stored":)";
+  appendKey(out, fields::kStored.name);
   appendChecksum(out, c.checksums.stored);
-  out += R"(,"read_back":)";
+  appendKey(out, fields::kReadBack.name);
   appendChecksum(out, c.checksums.readBack);
   out += "}}";
 }
@@ -396,7 +407,7 @@ std::string jsonText(const TwinReport& report) {
 
 std::string jsonText(const SweepReport& report) {
   return documentText(
-      sweepDocumentWithoutCases(report, summarize(report)), "cases",
+      sweepDocumentWithoutCases(report, summarize(report)), std::string(kSweepSpace.listKey),
       [&report](std::string& out) {
         bool first = true;
         forEachListedCase(report, [&](std::size_t index, const DestinationRecord& d) {
@@ -413,7 +424,7 @@ TextPieces jsonTextInPieces(const SweepReport& report, const SweepSummary& summa
                             CaseTexts lines) {
   const auto kept = std::make_shared<const CaseTexts>(std::move(lines));
   return documentPieces(
-      sweepDocumentWithoutCases(report, summary), "cases",
+      sweepDocumentWithoutCases(report, summary), std::string(kSweepSpace.listKey),
       [&](TextPieces& pieces) {
         pieces.keep(kept);
         bool first = true;

@@ -11,6 +11,11 @@ bool DestinationDigest::operator==(const DestinationDigest& o) const {
          bytesPerPixel == o.bytesPerPixel && masks == o.masks && paletteColours == o.paletteColours;
 }
 
+bool CaseDigest::operator==(const CaseDigest& o) const {
+  return checksums == o.checksums && values == o.values && holdsIdeals == o.holdsIdeals &&
+         (!holdsIdeals || ideals == o.ideals);
+}
+
 const DestinationDigest* RunDigest::destination(std::size_t row) const {
   for (const DestinationDigest& d : destinations) {
     if (d.row == row) return &d;
@@ -32,7 +37,9 @@ RunDigest digestOf(const SweepReport& report) {
       digested.digest.checksums[0] = c.checksums;
       for (std::size_t p = 0; p < kSamplePoints.size(); ++p) {
         digested.digest.values[p][0] = c.points[p].value;
+        digested.digest.ideals[p] = c.points[p].ideal;
       }
+      digested.digest.holdsIdeals = true;
       digest.cases.push_back(digested);
     }
   }
@@ -44,7 +51,9 @@ RunDigest digestOf(const SweepReport& report) {
     digested.digest.checksums[0] = Checksums{r.checksums.cell, r.checksums.stored, 0};
     for (std::size_t p = 0; p < r.points.size(); ++p) {
       digested.digest.values[p][0] = r.points[p].value;
+      digested.digest.ideals[p] = r.points[p].ideal;
     }
+    digested.digest.holdsIdeals = true;
     digest.familyCases.push_back(digested);
   }
   return digest;
@@ -58,7 +67,9 @@ RunDigest digestOf(const TwinReport& report) {
     digested.digest.checksums = {pair.rgbaChecksums, pair.abgrChecksums};
     for (std::size_t p = 0; p < pair.ideal.size() && p < kSamplePoints.size(); ++p) {
       digested.digest.values[p] = {pair.ideal[p].rgba, pair.ideal[p].abgr};
+      digested.digest.ideals[p] = pair.ideal[p].ideal;
     }
+    digested.digest.holdsIdeals = true;
     digest.cases.push_back(digested);
   }
   return digest;

@@ -42,6 +42,13 @@ struct CaseDigest {
   // At each sample point, each composite's r, g, b read back (a = 255; a
   // blit family's as the destination holds it).
   std::array<std::array<Rgba, kMostComposites>, kMostPoints> values{};
+  // At each sample point, the ideal that its composites are held to (a
+  // blit family's as the destination holds it), where the run holds it: a
+  // run measured here does, and a stored run where its file gives it.
+  std::array<Rgba, kMostPoints> ideals{};
+  bool holdsIdeals = false;
+
+  bool operator==(const CaseDigest& o) const;
 };
 
 struct DigestedCase {

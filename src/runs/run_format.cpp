@@ -36,8 +36,8 @@ Json caseKeyJson(const CaseSpace& space, std::size_t index, const DestinationNam
   }
   if (space.kind == RunKind::TwinPairs) {
     const Cell& cell = twinCellOf(index);
-    key[std::string(keys::kColour)] = colourJson(colourInfo(cell.colour));
-    key[std::string(keys::kAlpha)] = cell.alpha;
+    key[std::string(fields::kColour.name)] = colourJson(colourInfo(cell.colour));
+    key[std::string(fields::kAlpha.name)] = cell.alpha;
   }
   return key;
 }
@@ -47,10 +47,7 @@ void appendCaseKey(std::string& out, const CaseSpace& space, std::size_t index,
   for (std::size_t a = 0; a < space.axisCount; ++a) {
     const Axis& axis = space.axis(a);
     const std::size_t value = space.valueOf(index, a);
-    if (a != 0) out += ',';
-    out += '"';
-    out += axis.key;
-    out += "\":";
+    appendKey(out, axis.key, a == 0);
     // Every name is one of this program's, or a format's: nothing to escape.
     if (axis.values == AxisValues::RunNamed) {
       out += '"';

@@ -17,7 +17,7 @@ namespace blendgrid {
 
 // The most bytes read, and the most a gzip file may unpack to: the largest
 // stored run, the classic SDL's sweep of every destination and blit family,
-// is 66 MB. Reading one takes four to five times its unpacked size: the
+// is 76 MB. Reading one takes four to five times its unpacked size: the
 // text, and simdjson's index of it.
 constexpr std::size_t kLargestStoredRun = std::size_t{128} << 20;
 

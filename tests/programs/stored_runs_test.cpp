@@ -165,7 +165,8 @@ TEST(StoredRunTest, PlantedDifferencesShowAsTheirKindAtTheirCase) {
 // run compared with its own stored JSON is equal in every family case,
 // those whose points follow another case's among them; a planted
 // difference shows at its case alone; a family line taken away leaves its
-// cases in this run alone; and a stored run of schema 1, which holds no
+// cases in this run alone; a stored run of schema 2, whose family cases
+// hold no ideals, compares alike; and one of schema 1, which holds no
 // families, compares by the per-pixel cases alone.
 TEST(StoredRunTest, TheBlitFamiliesComeBackFromTheirJsonWithTheirDifferences) {
   // RGBA stands before the reference source, XRGB8888, in the cases'
@@ -179,9 +180,14 @@ TEST(StoredRunTest, TheBlitFamiliesComeBackFromTheirJsonWithTheirDifferences) {
   const ProgramResult stored = runReport(args);
   ASSERT_EQ(stored.exitStatus, 1) << stored.err;
   const json run = json::parse(stored.out);
-  ASSERT_EQ(run.at("schema"), 2);
+  ASSERT_EQ(run.at("schema"), 3);
   std::size_t familyCases = 0;
-  for (const json& line : run.at("family_cases")) familyCases += line.at("stored").size();
+  for (const json& line : run.at("family_cases")) {
+    familyCases += line.at("stored").size();
+    // Each entry of points has the ideals at its three points beside it.
+    ASSERT_EQ(line.at("ideal").size(), line.at("points").size()) << line.dump();
+    for (const json& ideals : line.at("ideal")) ASSERT_EQ(ideals.size(), 3u) << line.dump();
+  }
   EXPECT_EQ(run.at("families").at("cases"), familyCases);
   // As made onto the screen and converted for it: a key, without RLE and
   // with it, from three sources, and surface alpha with RLE from two.
@@ -227,6 +233,16 @@ TEST(StoredRunTest, TheBlitFamiliesComeBackFromTheirJsonWithTheirDifferences) {
     for (const auto& [key, value] : changed.items()) EXPECT_EQ(d.at(key), value) << key;
   }
   EXPECT_TRUE(found) << differences.dump(1);
+
+  // Schema 2: the same run without the ideals of its family cases.
+  json schema2 = run;
+  schema2["schema"] = 2;
+  for (json& l : schema2.at("family_cases")) l.erase("ideal");
+  writeFile(dir / "schema-2.json", schema2.dump());
+  against.back() = dir / "schema-2.json";
+  const json schema2Comparison = comparisonOf(against, 0);
+  EXPECT_EQ(schema2Comparison.at("families").at("cases").at("equal"), familyCases);
+  EXPECT_EQ(schema2Comparison.at("summary").at("cases").at("equal"), run.at("cases").size());
 
   // Schema 1: the same run without its families.
   json old = run;
@@ -295,6 +311,21 @@ TEST(StoredRunTest, AFamilyLineThatIsNotThisProgramsIsRefusedInOneLine) {
             },
             "family_cases[0].findings[0].keyed_changed.pixels: a whole number from 1 to 10201 is "
             "wanted"},
+           {"an ideal out of range",
+            [](json& l) {
+              l.at("ideal").at(0).at(2) = {0, 0, 0, 256};
+            },
+            "family_cases[0].ideal[0][2][3]: a whole number from 0 to 255 is wanted"},
+           {"an ideal of three channels",
+            [](json& l) {
+              l.at("ideal").at(0).at(0) = {0, 0, 0};
+            },
+            "family_cases[0].ideal[0][0]: four channels, 0 to 255, are wanted"},
+           {"the ideals at two points", [](json& l) { l.at("ideal").at(1).erase(2); },
+            "family_cases[0].ideal[1]: the ideals at the three points are wanted"},
+           {"an entry of ideals too few", [](json& l) { l.at("ideal").erase(0); },
+            "family_cases[0].ideal: an entry for each of \"points\" is wanted"},
+           {"no ideals", [](json& l) { l.erase("ideal"); }, "family_cases[0]: has no \"ideal\""},
            {"a conversion onto no screen",
             [](json& l) {
               l["destination"] = "ARGB8888";
