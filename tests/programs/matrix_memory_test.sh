@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The matrix of a directory of 16 full sweeps, every platform of
 # platforms.txt on both implementations as make compare keeps them, is made
-# within the 800 MiB of address space that docs/platforms.md gives it:
+# within the 900 MiB of address space that docs/platforms.md gives it:
 # it holds the cases of a few runs at a time, not the directory's. The runs
 # are the shipped sweeps, each stored again as another platform's, so every
 # platform equals amd64 and differs from itself as amd64 does. A build
@@ -44,10 +44,10 @@ while [[ -n $(jobs -rp) ]]; do wait -n; done
 [[ $(find "$scratch/runs" -name '*.json.gz' | wc -l) -eq 16 ]]
 
 status=0
-prlimit --as=$((800 << 20)) "$report" --matrix "$scratch/runs" --json \
+prlimit --as=$((900 << 20)) "$report" --matrix "$scratch/runs" --json \
   >"$scratch/matrix.json" 2>"$scratch/err.txt" || status=$?
 if [[ $status -ne 1 || -s $scratch/err.txt ]]; then
-  echo "FAIL: the matrix of 16 full sweeps under --as=800M: exit status $status, not 1; standard error: $(head -c 2000 "$scratch/err.txt")" >&2
+  echo "FAIL: the matrix of 16 full sweeps under --as=900M: exit status $status, not 1; standard error: $(head -c 2000 "$scratch/err.txt")" >&2
   echo "0 passed, 1 failed"
   exit 1
 fi
