@@ -8,18 +8,10 @@
 namespace blendgrid {
 namespace {
 
-// Two values stored the same way are the same colour, and need no decoding:
-// the same masks in the same number of bytes, and either no palette or the
-// same colours in both.
 bool samePalette(const SDL_Palette* p, const SDL_Palette* q) {
   if (p == nullptr || q == nullptr) return p == q;
   return p->ncolors == q->ncolors &&
          std::equal(p->colors, p->colors + p->ncolors, q->colors, sameColour);
-}
-
-bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
-  return p->BytesPerPixel == q->BytesPerPixel && p->Rmask == q->Rmask && p->Gmask == q->Gmask &&
-         p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
 }
 
 // The largest difference in any channel, in size.
@@ -105,6 +97,12 @@ AlphaChange compareAlphaRows(SDL_Surface* before, SDL_Surface* after, const SDL_
 }
 
 }  // namespace
+
+// Two values stored the same way are the same colour, and need no decoding.
+bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
+  return p->BytesPerPixel == q->BytesPerPixel && p->Rmask == q->Rmask && p->Gmask == q->Gmask &&
+         p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
+}
 
 SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second) {
   return compareSurfaces(
