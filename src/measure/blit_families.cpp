@@ -243,20 +243,32 @@ KeyedChange keyedChangesOf(const HeldCorner& held, SDL_Surface* backdrop, SDL_Su
   return change;
 }
 
-// The alpha of each value of a format with an alpha channel, by the bits
-// of its channel: SDL decodes each channel from its own bits alone.
-std::array<std::uint8_t, 256> alphasOfChannel(const SDL_PixelFormat* format) {
-  std::array<std::uint8_t, 256> alphas{};
-  const Uint32 largest = format->Amask >> format->Ashift;
-  for (Uint32 bits = 0; bits <= largest && bits < alphas.size(); ++bits) {
-    alphas[bits] = decode(bits << format->Ashift, format).a;
+// A format's alpha channel, decoded by a table of the values of its bits:
+// SDL decodes each channel from its own bits alone.
+class AlphaChannel {
+ public:
+  explicit AlphaChannel(const SDL_PixelFormat* format)
+      : mask_(format->Amask), shift_(format->Ashift) {
+    // Bits outside the channel, which no pixel's channel holds, for an
+    // alpha that none of its values decodes to.
+    bitsOf_.fill(~mask_);
+    for (Uint32 bits = 0; bits <= mask_ >> shift_ && bits < alphas_.size(); ++bits) {
+      alphas_[bits] = decode(bits << shift_, format).a;
+      bitsOf_[alphas_[bits]] = bits << shift_;  // any that decodes to it serves
+    }
   }
-  return alphas;
-}
 
-// What the table promises of a composite's alpha, pixel by pixel: that of
-// the backdrop, left as it was, or a value.
-constexpr int kAlphaKept = -1;
+  Uint32 mask() const { return mask_; }
+  int of(Uint32 value) const { return alphas_[(value & mask_) >> shift_]; }
+  // The bits of a value of the channel that decodes to alpha.
+  Uint32 bitsOf(std::uint8_t alpha) const { return bitsOf_[alpha]; }
+
+ private:
+  Uint32 mask_;
+  Uint8 shift_;
+  std::array<std::uint8_t, 256> alphas_{};
+  std::array<Uint32, 256> bitsOf_{};
+};
 
 // The pixels of composite over the corner whose alpha is not what the
 // table promises, and the first of them, in row order, into blit. A keyed
@@ -264,29 +276,41 @@ constexpr int kAlphaKept = -1;
 // a copy takes the source's; on one without, it is opaque.
 void countAlphaUnlikePromise(FamilyBlit& blit, const HeldCorner& held, bool keyed, bool sourceAlpha,
                              bool blends, SDL_Surface* backdrop, SDL_Surface* composite) {
-  const SDL_PixelFormat* format = composite->format;
-  const std::array<std::uint8_t, 256> alphas = alphasOfChannel(format);
-  withPixelWidth(format->BytesPerPixel, [&](auto width) {
+  const AlphaChannel alpha(composite->format);
+  withPixelWidth(composite->format->BytesPerPixel, [&](auto width) {
     constexpr int kBytes = decltype(width)::value;
-    const auto alphaOf = [&](const Uint8* p) {
-      return int{alphas[(loadValue<kBytes>(p) & format->Amask) >> format->Ashift]};
-    };
-    std::array<int, kDiscCorner> promised{};
+    // What a row promises, pixel by pixel: the backdrop's alpha bits kept
+    // (keep holds the channel's mask), or the bits of a value (fixed).
+    std::array<Uint32, kDiscCorner> keep{};
+    std::array<Uint32, kDiscCorner> fixed{};
     auto run = held.keyed.begin();
     for (int y = 0; y < kDiscCorner; ++y) {
-      for (int x = 0; x < kDiscCorner; ++x) {
-        promised[x] = !sourceAlpha ? 255
-                      : blends     ? kAlphaKept
-                                   : held.alphas[static_cast<std::size_t>(y * kDiscCorner + x)];
+      const std::size_t row = static_cast<std::size_t>(y) * kDiscCorner;
+      const bool copiesAlpha = sourceAlpha && !blends;
+      keep.fill(sourceAlpha && blends ? alpha.mask() : 0);
+      fixed.fill(sourceAlpha ? 0 : alpha.bitsOf(255));
+      if (copiesAlpha) {
+        for (int x = 0; x < kDiscCorner; ++x) fixed[x] = alpha.bitsOf(held.alphas[row + x]);
       }
       for (; keyed && run != held.keyed.end() && run->y == y; ++run) {
-        std::fill_n(promised.begin() + run->x, run->length, kAlphaKept);
+        std::fill_n(keep.begin() + run->x, run->length, alpha.mask());
+        std::fill_n(fixed.begin() + run->x, run->length, 0);
       }
       const Uint8* now = pixelAddress(composite, 0, y);
       const Uint8* was = pixelAddress(backdrop, 0, y);
+      // Bits as promised decode as promised: a row that holds them all
+      // needs no decoding, and most rows do.
+      Uint32 unlike = 0;
       for (int x = 0; x < kDiscCorner; ++x) {
-        const int wanted = promised[x] == kAlphaKept ? alphaOf(was + x * kBytes) : promised[x];
-        if (alphaOf(now + x * kBytes) == wanted) continue;
+        const Uint32 promised = (loadValue<kBytes>(was + x * kBytes) & keep[x]) | fixed[x];
+        unlike |= (loadValue<kBytes>(now + x * kBytes) & alpha.mask()) ^ promised;
+      }
+      if (unlike == 0) continue;
+      for (int x = 0; x < kDiscCorner; ++x) {
+        const int wanted = keep[x] != 0  ? alpha.of(loadValue<kBytes>(was + x * kBytes))
+                           : copiesAlpha ? held.alphas[row + x]
+                                         : 255;
+        if (alpha.of(loadValue<kBytes>(now + x * kBytes)) == wanted) continue;
         if (blit.alphaUnlikePromise++ == 0) {
           blit.firstAlphaUnlikePromise =
               SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
