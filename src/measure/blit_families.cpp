@@ -2,6 +2,7 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/error.h"
 #include "measure/checksums.h"
 #include "measure/composite.h"
+#include "measure/surface_compare.h"
 
 namespace blendgrid {
 namespace {
@@ -39,25 +41,40 @@ Uint32 colourBits(Uint32 value, const SDL_PixelFormat* format) { return value & 
 
 }  // namespace
 
-SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha) {
+namespace {
+
+// A source's surface as drawSource() makes it, before anything is drawn
+// on it: of its size and format, with its palette.
+SurfacePtr blankSource(SourceFormat source, BlitFamily family, Colour colour) {
   const SourceFormatRow& row = sourceRow(source);
+  const std::string what = sourceWhat(source, family, colour);
+  if (familyRow(family).perPixelAlpha) {
+    return makeSurface(orderOfSource(source).value_or(kReferenceOrder), kCellSurfaceSize,
+                       kCellSurfaceSize, what);
+  }
+  // As large as the corner that is blitted: a sprite of the disc alone,
+  // which SDL converts and encodes whole.
+  SurfacePtr surface = makeSurface(kDiscCorner, kDiscCorner, row.bitsPerPixel, row.masks, what);
+  if (row.paletted) setSourcePalette(surface.get(), what);
+  return surface;
+}
+
+}  // namespace
+
+SurfacePtr drawSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha) {
   if (familyRow(family).perPixelAlpha) {
     // Today's cell, drawn as the window draws one.
     return drawCellSurface(
         Cell{orderOfSource(source).value_or(kReferenceOrder), colour, alpha, 0, 0});
   }
-  const std::string what = sourceWhat(source, family, colour);
-  // As large as the corner that is blitted: a sprite of the disc alone,
-  // which SDL converts and encodes whole.
-  SurfacePtr surface = makeSurface(kDiscCorner, kDiscCorner, row.bitsPerPixel, row.masks, what);
-  if (row.paletted) setSourcePalette(surface.get(), what);
+  SurfacePtr surface = blankSource(source, family, colour);
   if (SDL_FillRect(surface.get(), nullptr,
                    SDL_MapRGB(surface->format, kKeyColour.r, kKeyColour.g, kKeyColour.b)) != 0) {
-    throw sdlError("cannot fill " + what + " with the key");
+    throw sdlError("cannot fill " + sourceWhat(source, family, colour) + " with the key");
   }
   const ColourInfo& c = colourInfo(colour);
   if (filledEllipseRGBA(surface.get(), 0, 0, kDiscRadius, kDiscRadius, c.r, c.g, c.b, 255) != 0) {
-    throw sdlError("cannot draw the disc of " + what);
+    throw sdlError("cannot draw the disc of " + sourceWhat(source, family, colour));
   }
   return surface;
 }
@@ -125,30 +142,81 @@ bool keyedAt(const SDL_Surface* source, int x, int y) {
   return colourBits(storedValue(source, x, y), f) == colourBits(f->colorkey, f);
 }
 
+bool HeldCorner::matchesKeyAt(int x, int y) const {
+  for (const Run& r : keyed) {
+    if (r.y > y) break;
+    if (r.y == y && x >= r.x && x < r.x + r.length) return true;
+  }
+  return false;
+}
+
+HeldCorner heldCornerOf(SDL_Surface* source, std::optional<Uint32> key, bool alphas) {
+  HeldCorner held;
+  held.key = key;
+  if (!key && !alphas) return held;
+  const SurfaceLock lock(source);
+  const SDL_PixelFormat* format = source->format;
+  withPixelWidth(format->BytesPerPixel, [&](auto width) {
+    constexpr int kBytes = decltype(width)::value;
+    if (key) {
+      for (int y = 0; y < kDiscCorner; ++y) {
+        const Uint8* row = pixelAddress(source, 0, y);
+        const auto matches = [&](int x) {
+          return colourBits(loadValue<kBytes>(row + x * kBytes), format) == *key;
+        };
+        for (int x = 0; x < kDiscCorner;) {
+          if (!matches(x)) {
+            ++x;
+            continue;
+          }
+          const int start = x;
+          while (x < kDiscCorner && matches(x)) ++x;
+          held.keyed.push_back(HeldCorner::Run{static_cast<std::uint8_t>(y),
+                                               static_cast<std::uint8_t>(start),
+                                               static_cast<std::uint8_t>(x - start)});
+        }
+      }
+    }
+    if (alphas) {
+      // Drawn surfaces hold long runs of a value: each is decoded once a run.
+      Decoder decode(format);
+      held.alphas.reserve(static_cast<std::size_t>(kDiscCorner) * kDiscCorner);
+      for (int y = 0; y < kDiscCorner; ++y) {
+        const Uint8* row = pixelAddress(source, 0, y);
+        for (int x = 0; x < kDiscCorner; ++x) {
+          held.alphas.push_back(decode(loadValue<kBytes>(row + x * kBytes)).a);
+        }
+      }
+    }
+  });
+  return held;
+}
+
 namespace {
 
-// The keyed pixels, as isKeyed(x, y) tells them, whose place on composite
-// no longer holds the backdrop, over region.
-template <typename IsKeyed>
-KeyedChange keyedChangesWhere(const IsKeyed& isKeyed, SDL_Surface* backdrop, SDL_Surface* composite,
-                              const SDL_Rect& region) {
+constexpr SDL_Rect kCorner{0, 0, kDiscCorner, kDiscCorner};
+
+// The keyed pixels of held whose place on composite no longer holds the
+// backdrop, over region. Composite and backdrop are of one format: a run
+// stored alike changed nothing, and most runs are, so only the others are
+// looked at pixel by pixel.
+KeyedChange keyedChangesOf(const HeldCorner& held, SDL_Surface* backdrop, SDL_Surface* composite,
+                           const SDL_Rect& region) {
   KeyedChange change;
-  // Composite and backdrop are of one format: a row stored alike changed
-  // nothing, and most rows are, so only the others are looked at closely.
   withPixelWidth(composite->format->BytesPerPixel, [&](auto width) {
     constexpr int kBytes = decltype(width)::value;
-    const auto rowBytes = static_cast<std::size_t>(region.w) * kBytes;
-    for (int y = region.y; y < region.y + region.h; ++y) {
-      const Uint8* now = pixelAddress(composite, region.x, y);
-      const Uint8* was = pixelAddress(backdrop, region.x, y);
-      if (std::memcmp(now, was, rowBytes) == 0) continue;
-      for (int i = 0; i < region.w; ++i) {
-        if (loadValue<kBytes>(now + i * kBytes) == loadValue<kBytes>(was + i * kBytes) ||
-            !isKeyed(region.x + i, y)) {
-          continue;
-        }
+    for (const HeldCorner::Run& r : held.keyed) {
+      if (r.y < region.y || r.y >= region.y + region.h) continue;
+      const int from = std::max<int>(r.x, region.x);
+      const int to = std::min<int>(r.x + r.length, region.x + region.w);
+      if (from >= to) continue;
+      const Uint8* now = pixelAddress(composite, from, r.y);
+      const Uint8* was = pixelAddress(backdrop, from, r.y);
+      if (std::memcmp(now, was, static_cast<std::size_t>(to - from) * kBytes) == 0) continue;
+      for (int i = 0; i < to - from; ++i) {
+        if (loadValue<kBytes>(now + i * kBytes) == loadValue<kBytes>(was + i * kBytes)) continue;
         if (change.changedPixels++ == 0) {
-          change.first = SDL_Rect{static_cast<Sint16>(region.x + i), static_cast<Sint16>(y), 1, 1};
+          change.first = SDL_Rect{static_cast<Sint16>(from + i), static_cast<Sint16>(r.y), 1, 1};
         }
       }
     }
@@ -156,52 +224,81 @@ KeyedChange keyedChangesWhere(const IsKeyed& isKeyed, SDL_Surface* backdrop, SDL
   return change;
 }
 
-// What a source holds over the disc's corner, read before it is blitted:
-// the classic SDL encodes an RLE source at its first blit, and after that
-// holds its pixels only while it is locked, which decodes and encodes it
-// again. Its stored values, row by row, copied whole: most cases look at
-// few of them, which are told keyed or not as they are looked at.
-struct CornerOfSource {
-  std::vector<Uint8> rows;  // empty where nothing is asked of it
-  int bytesPerPixel = 0;
-  bool hasKey = false;
-  Uint32 colour = 0;  // the bits of the colour channels
-  Uint32 key = 0;     // the key's colour bits
-
-  Uint32 valueAt(int x, int y) const {
-    const Uint8* p = rows.data() + static_cast<std::size_t>((y * kDiscCorner + x) * bytesPerPixel);
-    return withPixelWidth(bytesPerPixel,
-                          [p](auto width) { return loadValue<decltype(width)::value>(p); });
+// A format's alpha channel, decoded by a table of the values of its bits:
+// SDL decodes each channel from its own bits alone.
+class AlphaChannel {
+ public:
+  explicit AlphaChannel(const SDL_PixelFormat* format)
+      : mask_(format->Amask), shift_(format->Ashift) {
+    // Bits outside the channel, which no pixel's channel holds, for an
+    // alpha that none of its values decodes to.
+    bitsOf_.fill(~mask_);
+    for (Uint32 bits = 0; bits <= mask_ >> shift_ && bits < alphas_.size(); ++bits) {
+      alphas_[bits] = decode(bits << shift_, format).a;
+      bitsOf_[alphas_[bits]] = bits << shift_;  // any that decodes to it serves
+    }
   }
-  // As keyedAt() tells it of the source.
-  bool keyedAt(int x, int y) const { return hasKey && (valueAt(x, y) & colour) == key; }
+
+  Uint32 mask() const { return mask_; }
+  int of(Uint32 value) const { return alphas_[(value & mask_) >> shift_]; }
+  // The bits of a value of the channel that decodes to alpha.
+  Uint32 bitsOf(std::uint8_t alpha) const { return bitsOf_[alpha]; }
+
+ private:
+  Uint32 mask_;
+  Uint8 shift_;
+  std::array<std::uint8_t, 256> alphas_{};
+  std::array<Uint32, 256> bitsOf_{};
 };
 
-CornerOfSource readCorner(SDL_Surface* source, bool withAlpha) {
-  CornerOfSource corner;
-  corner.hasKey = (source->flags & SDL_SRCCOLORKEY) != 0;
-  if (!corner.hasKey && !withAlpha) return corner;
-  const SDL_PixelFormat* format = source->format;
-  corner.bytesPerPixel = format->BytesPerPixel;
-  corner.colour = ~format->Amask;
-  corner.key = format->colorkey & corner.colour;
-  const auto rowBytes = static_cast<std::size_t>(kDiscCorner * corner.bytesPerPixel);
-  corner.rows.resize(rowBytes * kDiscCorner);
-  const SurfaceLock lock(source);
-  for (int y = 0; y < kDiscCorner; ++y) {
-    std::memcpy(corner.rows.data() + rowBytes * static_cast<std::size_t>(y),
-                pixelAddress(source, 0, y), rowBytes);
-  }
-  return corner;
-}
-
-// The keyed pixels of the corner held whose place on composite no longer
-// holds the backdrop, over region, which lies inside the corner.
-KeyedChange keyedChangesOf(const CornerOfSource& held, SDL_Surface* backdrop,
-                           SDL_Surface* composite, const SDL_Rect& region) {
-  if (!held.hasKey) return KeyedChange{};
-  return keyedChangesWhere([&held](int x, int y) { return held.keyedAt(x, y); }, backdrop,
-                           composite, region);
+// The pixels of composite over the corner whose alpha is not what the
+// table promises, and the first of them, in row order, into blit. A keyed
+// pixel leaves it as it was; on a source with alpha, a blend leaves it and
+// a copy takes the source's; on one without, it is opaque.
+void countAlphaUnlikePromise(FamilyBlit& blit, const HeldCorner& held, bool keyed, bool sourceAlpha,
+                             bool blends, SDL_Surface* backdrop, SDL_Surface* composite) {
+  const AlphaChannel alpha(composite->format);
+  withPixelWidth(composite->format->BytesPerPixel, [&](auto width) {
+    constexpr int kBytes = decltype(width)::value;
+    // What a row promises, pixel by pixel: the backdrop's alpha bits kept
+    // (keep holds the channel's mask), or the bits of a value (fixed).
+    std::array<Uint32, kDiscCorner> keep{};
+    std::array<Uint32, kDiscCorner> fixed{};
+    auto run = held.keyed.begin();
+    for (int y = 0; y < kDiscCorner; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * kDiscCorner;
+      const bool copiesAlpha = sourceAlpha && !blends;
+      keep.fill(sourceAlpha && blends ? alpha.mask() : 0);
+      fixed.fill(sourceAlpha ? 0 : alpha.bitsOf(255));
+      if (copiesAlpha) {
+        for (int x = 0; x < kDiscCorner; ++x) fixed[x] = alpha.bitsOf(held.alphas[row + x]);
+      }
+      for (; keyed && run != held.keyed.end() && run->y == y; ++run) {
+        std::fill_n(keep.begin() + run->x, run->length, alpha.mask());
+        std::fill_n(fixed.begin() + run->x, run->length, 0);
+      }
+      const Uint8* now = pixelAddress(composite, 0, y);
+      const Uint8* was = pixelAddress(backdrop, 0, y);
+      // Bits as promised decode as promised: a row that holds them all
+      // needs no decoding, and most rows do.
+      Uint32 unlike = 0;
+      for (int x = 0; x < kDiscCorner; ++x) {
+        const Uint32 promised = (loadValue<kBytes>(was + x * kBytes) & keep[x]) | fixed[x];
+        unlike |= (loadValue<kBytes>(now + x * kBytes) & alpha.mask()) ^ promised;
+      }
+      if (unlike == 0) continue;
+      for (int x = 0; x < kDiscCorner; ++x) {
+        const int wanted = keep[x] != 0  ? alpha.of(loadValue<kBytes>(was + x * kBytes))
+                           : copiesAlpha ? held.alphas[row + x]
+                                         : 255;
+        if (alpha.of(loadValue<kBytes>(now + x * kBytes)) == wanted) continue;
+        if (blit.alphaUnlikePromise++ == 0) {
+          blit.firstAlphaUnlikePromise =
+              SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+        }
+      }
+    }
+  });
 }
 
 }  // namespace
@@ -214,7 +311,10 @@ KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_S
   }
   // Without a key, the source is not locked, which for an RLE one means
   // decoding it.
-  return keyedChangesOf(readCorner(source, false), backdrop, composite, region);
+  if ((source->flags & SDL_SRCCOLORKEY) == 0) return KeyedChange{};
+  const SDL_PixelFormat* format = source->format;
+  return keyedChangesOf(heldCornerOf(source, colourBits(format->colorkey, format), false), backdrop,
+                        composite, region);
 }
 
 Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
@@ -227,80 +327,132 @@ Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
   return Rgba{c.r, c.g, c.b, perPixel ? alpha : std::uint8_t{255}};
 }
 
-FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
-                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite,
-                             Conversion conversion) {
+namespace {
+
+// The source's pixels at the points, decoded.
+std::array<Rgba, kFamilyPoints.size()> pointsOf(SDL_Surface* source) {
+  std::array<Rgba, kFamilyPoints.size()> points{};
+  const SurfaceLock lock(source);
+  for (std::size_t i = 0; i < kFamilyPoints.size(); ++i) {
+    points[i] = pixelAt(source, kFamilyPoints[i].dx, kFamilyPoints[i].dy);
+  }
+  return points;
+}
+
+}  // namespace
+
+DrawnSource::DrawnSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha)
+    : source_(source),
+      family_(family),
+      colour_(colour),
+      perPixel_(familyRow(family).perPixelAlpha),
+      alpha_(perPixel_ ? alpha : std::uint8_t{255}),
+      drawn_(drawSource(source, family, colour, alpha)) {
+  checksum_ = storedChecksum(drawn_.get(), kCorner);
+  points_ = pointsOf(drawn_.get());
+  // A per-pixel source is keyed by no family, and only blended.
+  if (!perPixel_) {
+    const SDL_PixelFormat* format = drawn_->format;
+    held_ = heldCornerOf(
+        drawn_.get(),
+        colourBits(SDL_MapRGB(format, kKeyColour.r, kKeyColour.g, kKeyColour.b), format),
+        format->Amask != 0);
+  }
+}
+
+SurfacePtr DrawnSource::copy() const {
+  SurfacePtr copy = blankSource(source_, family_, colour_);
+  const auto rowBytes = static_cast<std::size_t>(drawn_->w) * drawn_->format->BytesPerPixel;
+  for (int y = 0; y < drawn_->h; ++y) {
+    std::memcpy(pixelAddress(copy.get(), 0, y), pixelAddress(drawn_.get(), 0, y), rowBytes);
+  }
+  return copy;
+}
+
+bool DrawnSource::heldAlikeBy(SDL_Surface* surface) const {
+  const SDL_PixelFormat* format = surface->format;
+  if (!sameEncoding(format, drawn_->format)) return false;
+  if ((surface->flags & SDL_SRCCOLORKEY) != 0 &&
+      (!held_.key || colourBits(format->colorkey, format) != *held_.key)) {
+    return false;
+  }
+  const SurfaceLock lock(surface);
+  const auto rowBytes = static_cast<std::size_t>(kDiscCorner) * format->BytesPerPixel;
+  for (int y = 0; y < kDiscCorner; ++y) {
+    if (std::memcmp(pixelAddress(surface, 0, y), pixelAddress(drawn_.get(), 0, y), rowBytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+SurfacePtr caseSourceOf(const DrawnSource& source, BlitFamily family, std::uint8_t alpha,
+                        Conversion conversion) {
+  SurfacePtr surface = source.copy();
+  setFamilyFlags(surface.get(), family, alpha);
+  if (conversion == Conversion::DisplayFormat) {
+    SDL_Surface* converted = sourceRow(source.source()).hasAlpha()
+                                 ? SDL_DisplayFormatAlpha(surface.get())
+                                 : SDL_DisplayFormat(surface.get());
+    surface = SurfacePtr(converted, SDL_FreeSurface);
+  }
+  return surface;
+}
+
+FamilyBlit measureFamilyBlit(const DrawnSource& drawn, BlitFamily family, std::uint8_t alpha,
+                             SDL_Surface* backdrop, SDL_Surface* composite, Conversion conversion) {
   const BlitFamilyRow& f = familyRow(family);
-  const bool sourceAlpha = sourceRow(source).hasAlpha();
-  SurfacePtr drawn = drawSource(source, family, colour, alpha);
+  if (drawn.perPixel() != f.perPixelAlpha) {
+    throw Error(std::string("the ") + f.name + " family blits no " +
+                sourceRow(drawn.source()).name + " source drawn for " +
+                (drawn.perPixel() ? "" : "no ") + "per-pixel alpha");
+  }
+  const bool sourceAlpha = sourceRow(drawn.source()).hasAlpha();
   FamilyBlit blit;
-  blit.sourceChecksum = storedChecksum(drawn.get(), SDL_Rect{0, 0, kDiscCorner, kDiscCorner});
+  blit.sourceChecksum = drawn.checksum();
   const auto refuse = [&blit](int status) {
     blit.status = status;
     const std::string said = SDL_GetError();
     said.copy(blit.message.data(), blit.message.size() - 1);
     return blit;
   };
-  // The flags first, as SDL_DisplayFormat's documentation asks of a
-  // program, which then keeps them, the key converted with the pixels.
-  setFamilyFlags(drawn.get(), family, alpha);
-  if (conversion == Conversion::DisplayFormat) {
-    SDL_Surface* converted =
-        sourceAlpha ? SDL_DisplayFormatAlpha(drawn.get()) : SDL_DisplayFormat(drawn.get());
-    if (converted == nullptr) return refuse(-1);
-    drawn = SurfacePtr(converted, SDL_FreeSurface);
-  }
-  blit.flagsAfterConversion = drawn->flags;
-  // Read before the blit, which may encode it.
+  const SurfacePtr source = caseSourceOf(drawn, family, alpha, conversion);
+  if (!source) return refuse(-1);
+  blit.flagsAfterConversion = source->flags;
+  const bool keyed = (source->flags & SDL_SRCCOLORKEY) != 0;
   const bool destinationAlpha = composite->format->Amask != 0;
-  const CornerOfSource held = readCorner(drawn.get(), destinationAlpha);
-  std::array<Rgba, kFamilyPoints.size()> storedAtPoints{};
-  {
-    const SurfaceLock lock(drawn.get());
-    for (std::size_t i = 0; i < kFamilyPoints.size(); ++i) {
-      storedAtPoints[i] = pixelAt(drawn.get(), kFamilyPoints[i].dx, kFamilyPoints[i].dy);
-    }
+  // Read before the blit, which may encode the source: of the drawn one,
+  // where the copy holds the same, and of the copy otherwise.
+  const SDL_PixelFormat* format = source->format;
+  std::optional<HeldCorner> own;
+  std::array<Rgba, kFamilyPoints.size()> storedAtPoints = drawn.points();
+  if (conversion != Conversion::AsMade || !drawn.heldAlikeBy(source.get())) {
+    own = heldCornerOf(
+        source.get(),
+        keyed ? std::optional<Uint32>(colourBits(format->colorkey, format)) : std::nullopt,
+        destinationAlpha && sourceAlpha && !f.perPixelAlpha);
+    storedAtPoints = pointsOf(source.get());
   }
-  const int status = compositeCornerAsSdlDoes(composite, drawn.get(), backdrop);
+  const HeldCorner& held = own ? *own : drawn.held();
+  const int status = compositeCornerAsSdlDoes(composite, source.get(), backdrop);
   if (status != 0) return refuse(status);
-  blit.rleAfterBlit = (drawn->flags & SDL_RLEACCEL) != 0;
+  blit.rleAfterBlit = (source->flags & SDL_RLEACCEL) != 0;
   for (std::size_t i = 0; i < kFamilyPoints.size(); ++i) {
     const SamplePoint& p = kFamilyPoints[i];
-    const Rgba asked = requestedSourcePixel(family, colour, alpha, p);
-    const bool keyed = f.colourKey && asked.r == kKeyColour.r && asked.g == kKeyColour.g &&
-                       asked.b == kKeyColour.b && asked.a == 255;
+    const Rgba asked = requestedSourcePixel(family, drawn.colour(), alpha, p);
+    const bool askedKeyed = f.colourKey && asked.r == kKeyColour.r && asked.g == kKeyColour.g &&
+                            asked.b == kKeyColour.b && asked.a == 255;
     const Rgba under = pixelAt(backdrop, p.dx, p.dy);
     const Rgba stored = storedAtPoints[i];
     blit.points[i] = FamilyPoint{
         under, pixelAt(composite, p.dx, p.dy), stored,
-        familyIdeal(family, sourceAlpha, alpha, {asked, keyed}, under, composite->format),
-        familyIdeal(family, sourceAlpha, alpha, {stored, held.keyedAt(p.dx, p.dy)}, under,
-                    composite->format)};
+        familyIdeal(family, sourceAlpha, alpha, {asked, askedKeyed}, under, composite->format),
+        familyIdeal(family, sourceAlpha, alpha, {stored, keyed && held.matchesKeyAt(p.dx, p.dy)},
+                    under, composite->format)};
   }
-  const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
-  blit.keyed = keyedChangesOf(held, backdrop, composite, corner);
+  if (keyed) blit.keyed = keyedChangesOf(held, backdrop, composite, kCorner);
   if (destinationAlpha) {
-    // Drawn surfaces hold long runs of a value: each is decoded once a run.
-    Decoder backdropPixel(backdrop->format);
-    Decoder compositePixel(composite->format);
-    Decoder sourcePixel(drawn->format);
-    for (int y = 0; y < kDiscCorner; ++y) {
-      for (int x = 0; x < kDiscCorner; ++x) {
-        const int before = backdropPixel(storedValue(backdrop, x, y)).a;
-        int promised = 255;
-        if (held.keyedAt(x, y)) {
-          promised = before;  // left as it was
-        } else if (sourceAlpha) {
-          // Blended, the destination's alpha is untouched; copied, the source's.
-          promised = f.perPixelAlpha ? before : sourcePixel(held.valueAt(x, y)).a;
-        }
-        if (compositePixel(storedValue(composite, x, y)).a == promised) continue;
-        if (blit.alphaUnlikePromise++ == 0) {
-          blit.firstAlphaUnlikePromise =
-              SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
-        }
-      }
-    }
+    countAlphaUnlikePromise(blit, held, keyed, sourceAlpha, f.perPixelAlpha, backdrop, composite);
   }
   return blit;
 }

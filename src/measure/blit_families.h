@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/formats.h"
 #include "core/pattern.h"
@@ -263,16 +264,87 @@ struct FamilyBlit {
   bool refused() const { return status != 0; }
 };
 
-// Draws the source of a case, sets its family's flags, converts it for the
-// screen that is set where the conversion asks (the flags first, as
-// SDL_DisplayFormat's documentation asks of a program), refills the disc's
-// corner of composite from backdrop and blits the source's corner onto it,
-// and measures it against the family's ideal: where a conversion changes
-// the flags, that shows. Throws Error where the source cannot be made;
-// what SDL does with the conversion and the blit is measured, a conversion
-// that SDL refuses as a refused blit.
-FamilyBlit measureFamilyBlit(SourceFormat source, BlitFamily family, Colour colour,
-                             std::uint8_t alpha, SDL_Surface* backdrop, SDL_Surface* composite,
+// What a source holds over the disc's corner that a case's checks ask of
+// it, read before the blit, which may encode it: the pixels whose colour
+// bits match a key, in runs along the rows, and each pixel's alpha,
+// decoded through the source's format.
+struct HeldCorner {
+  struct Run {
+    std::uint8_t y, x, length;
+  };
+  std::optional<Uint32> key;         // the colour bits the runs match; none where not asked
+  std::vector<Run> keyed;            // in row order
+  std::vector<std::uint8_t> alphas;  // row after row; empty where not asked
+
+  bool matchesKeyAt(int x, int y) const;
+};
+
+// What source, locked where SDL asks, holds over the corner: the pixels
+// matching key (colour bits alone) where one is given, and the alphas
+// where asked.
+HeldCorner heldCornerOf(SDL_Surface* source, std::optional<Uint32> key, bool alphas);
+
+// A case's source drawn once, as drawSource() draws it, and kept as drawn:
+// each case blits a fresh copy of it, since SDL_SetAlpha and
+// SDL_SetColorKey change a surface's flags, SDL_RLEACCEL encodes it at its
+// first blit (and the classic SDL decodes it again, lossily, for a blit
+// onto another format), and SDL_DisplayFormat converts it. What the cases
+// ask of the source alone is read of it once: the checksum of its corner,
+// its pixels at the points, the pixels that match its format's key and,
+// with an alpha channel, their alphas.
+class DrawnSource {
+ public:
+  // Throws Error where it cannot be made or drawn.
+  DrawnSource(SourceFormat source, BlitFamily family, Colour colour, std::uint8_t alpha);
+
+  SourceFormat source() const { return source_; }
+  Colour colour() const { return colour_; }
+  bool perPixel() const { return perPixel_; }
+  std::uint8_t alpha() const { return alpha_; }  // the disc's; 255 but for per-pixel alpha
+  Uint32 checksum() const { return checksum_; }
+  const std::array<Rgba, kFamilyPoints.size()>& points() const { return points_; }
+  const HeldCorner& held() const { return held_; }
+
+  // A new surface that holds the drawn one's pixels, made as drawSource()
+  // makes one. Throws Error where it cannot be made.
+  SurfacePtr copy() const;
+  // Whether surface, a copy flagged but not converted nor blitted, holds
+  // over the corner what the drawn source does, as its format reads it and
+  // against its own key where it has one: what was read of the drawn one
+  // is then true of it.
+  bool heldAlikeBy(SDL_Surface* surface) const;
+
+ private:
+  SourceFormat source_;
+  BlitFamily family_;  // that it was drawn for
+  Colour colour_;
+  bool perPixel_;
+  std::uint8_t alpha_;
+  SurfacePtr drawn_;
+  Uint32 checksum_ = 0;
+  std::array<Rgba, kFamilyPoints.size()> points_{};
+  HeldCorner held_;
+};
+
+// The surface that a case blits: a copy of source with the family's flags,
+// converted for the screen that is set where the conversion asks (the
+// flags first, as SDL_DisplayFormat's documentation asks of a program,
+// which then keeps them, the key converted with the pixels). None where
+// SDL refuses the conversion, its message in SDL_GetError(). Throws Error
+// where the copy cannot be made or SDL refuses the flags.
+SurfacePtr caseSourceOf(const DrawnSource& source, BlitFamily family, std::uint8_t alpha,
+                        Conversion conversion);
+
+// Makes the case's source (caseSourceOf), refills the disc's corner of
+// composite from backdrop and blits the source's corner onto it, and
+// measures it against the family's ideal: where a conversion changes the
+// flags, that shows. source is drawn for a family of the same alpha (per
+// pixel or not), at alpha for one per pixel. Throws Error where the source
+// cannot be made; what SDL does with the conversion and the blit is
+// measured, a conversion that SDL refuses as a refused blit, which leaves
+// composite as it was.
+FamilyBlit measureFamilyBlit(const DrawnSource& source, BlitFamily family, std::uint8_t alpha,
+                             SDL_Surface* backdrop, SDL_Surface* composite,
                              Conversion conversion = Conversion::AsMade);
 
 // A family case by its values. alpha is 255 for a family without an

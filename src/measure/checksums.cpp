@@ -88,6 +88,28 @@ void encodeStored(const Uint8* in, int pixels, Uint8* out, Uint32 bits) {
       std::memcpy(out + x * 4, &two, 8);
     }
   }
+  if constexpr (kBytes == 3 && SDL_BYTEORDER == SDL_LIL_ENDIAN) {
+    // Four at a time, three words in and three out, each pixel's three
+    // bytes reversed: in memory, a holds pixel 0's bytes and pixel 1's
+    // first, b pixel 1's other two and pixel 2's first two, c the rest.
+    const auto byte = [bits](int i) { return bits >> (8 * i) & 0xffu; };
+    const Uint32 mask0 = byte(2) | byte(1) << 8 | byte(0) << 16 | byte(2) << 24;
+    const Uint32 mask1 = byte(1) | byte(0) << 8 | byte(2) << 16 | byte(1) << 24;
+    const Uint32 mask2 = byte(0) | byte(2) << 8 | byte(1) << 16 | byte(0) << 24;
+    for (; x + 4 <= pixels; x += 4) {
+      Uint32 a, b, c;
+      std::memcpy(&a, in + x * 3, 4);
+      std::memcpy(&b, in + x * 3 + 4, 4);
+      std::memcpy(&c, in + x * 3 + 8, 4);
+      const Uint32 first = (__builtin_bswap32(a) >> 8 | (b & 0xff00u) << 16) & mask0;
+      const Uint32 second =
+          ((b & 0xffu) | (a >> 16 & 0xff00u) | (c & 0xffu) << 16 | (b & 0xff000000u)) & mask1;
+      const Uint32 third = ((b >> 16 & 0xffu) | __builtin_bswap32(c) << 8) & mask2;
+      std::memcpy(out + x * 3, &first, 4);
+      std::memcpy(out + x * 3 + 4, &second, 4);
+      std::memcpy(out + x * 3 + 8, &third, 4);
+    }
+  }
   for (; x < pixels; ++x) {
     const Uint32 value = loadValue<kBytes>(in + x * kBytes) & bits;
     for (int i = 0; i < kBytes; ++i) {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/error.h"
 #include "core/pattern.h"
@@ -66,28 +68,33 @@ constexpr std::array<std::size_t, kScreenCount> screenRows() {
 }
 constexpr std::array<std::size_t, kScreenCount> kScreenRows = screenRows();
 
+// A composite of a unit's blits, and the checksum of its corner as it
+// holds it, where a case measured it.
+struct Composite {
+  SurfacePtr surface{nullptr, SDL_FreeSurface};
+  std::optional<Uint32> checksum;
+};
+
 // A destination's backdrop, and the composites of a unit's four blits on
-// it: the reference source's with and without RLE, and another source's.
+// it: the reference source's and another source's, each with and without
+// RLE.
 struct FamilyTarget {
   const DestinationRecord* record;
   SurfacePtr backdrop;
-  SurfacePtr reference;
-  SurfacePtr referenceRle;
-  SurfacePtr plain;
-  SurfacePtr rle;
+  std::array<Composite, 4> composites;
+
+  Composite& composite(bool reference, bool rle) {
+    return composites[(reference ? 0 : 2) + (rle ? 1 : 0)];
+  }
 };
 
 std::vector<FamilyTarget> familyTargetsFor(const std::vector<DestinationRecord>& destinations) {
   std::vector<FamilyTarget> targets;
   for (const DestinationRecord& d : destinations) {
     if (!d.measured()) continue;
-    SurfacePtr backdrop = makeDestination(d);
-    SurfacePtr reference = copyDestination(d, backdrop.get());
-    SurfacePtr referenceRle = copyDestination(d, backdrop.get());
-    SurfacePtr plain = copyDestination(d, backdrop.get());
-    SurfacePtr rle = copyDestination(d, backdrop.get());
-    targets.push_back(FamilyTarget{&d, std::move(backdrop), std::move(reference),
-                                   std::move(referenceRle), std::move(plain), std::move(rle)});
+    FamilyTarget t{&d, makeDestination(d), {}};
+    for (Composite& c : t.composites) c.surface = copyDestination(d, t.backdrop.get());
+    targets.push_back(std::move(t));
   }
   return targets;
 }
@@ -121,17 +128,99 @@ class ScreenMode {
   int depth_ = kScreenDepth;  // the mode that HeadlessVideo set
 };
 
-FamilyCase measureOne(BlitFamily family, SourceFormat source, const FamilyUnit& unit,
-                      FamilyTarget& target, SDL_Surface* composite) {
-  FamilyCase c;
-  c.key = FamilyKey{target.record->index, unit.conversion, family, source, unit.colour, unit.alpha};
-  c.blit = measureFamilyBlit(source, family, unit.colour, static_cast<std::uint8_t>(unit.alpha),
-                             target.backdrop.get(), composite, unit.conversion);
-  c.checksums.cell = c.blit.sourceChecksum;
-  // How the destination's pixels read back is the sweep's own cases' to
-  // check, on the same destinations: a family case keeps its stored pixels'.
-  c.checksums.stored = storedChecksum(composite, kCorner);
-  return c;
+// The sources that a worker has drawn: one of each format and colour for
+// the families without per-pixel alpha, which every case of the colour
+// blits, and for per-pixel alpha those of the unit in hand, of its alpha.
+class SourceShelf {
+ public:
+  const DrawnSource& sourceOf(SourceFormat source, const FamilyUnit& unit) {
+    const auto format = static_cast<std::size_t>(source);
+    const auto alpha = static_cast<std::uint8_t>(unit.alpha);
+    if (!familyRow(unit.family).perPixelAlpha) {
+      std::optional<DrawnSource>& s =
+          opaque_[format * kColours.size() + static_cast<std::size_t>(unit.colour)];
+      if (!s) s.emplace(source, unit.family, unit.colour, alpha);
+      return *s;
+    }
+    std::optional<DrawnSource>& s = perPixel_[format];
+    if (!s || s->colour() != unit.colour || s->alpha() != alpha) {
+      s.reset();  // before the next is drawn: a cell is large
+      s.emplace(source, unit.family, unit.colour, alpha);
+    }
+    return *s;
+  }
+
+ private:
+  std::array<std::optional<DrawnSource>, kSourceFormats.size() * kColours.size()> opaque_;
+  std::array<std::optional<DrawnSource>, kSourceFormats.size()> perPixel_;
+};
+
+// One blit of the family sweep: the family (a unit's or its RLE twin's),
+// from which source, onto which target.
+struct FamilyBlitAt {
+  const FamilyUnit& unit;
+  BlitFamily family;
+  const DrawnSource& source;
+  bool reference;  // from the family's reference source
+  FamilyTarget& target;
+
+  bool rle() const { return family != unit.family; }
+  Composite& composite() const { return target.composite(reference, rle()); }
+};
+
+// The family sweep's blits for the units that nextUnit hands out, in their
+// order, each handed to onBlit: for each target of the unit, each source
+// that the family goes with and the selection chooses, the reference
+// source first, so that the others compare with it; each with the family,
+// then its RLE twin where that is chosen. Each source is drawn once.
+template <typename OnBlit>
+void forEachFamilyBlit(const std::vector<DestinationRecord>& destinations,
+                       const FamilySelection& selection,
+                       const std::function<std::optional<std::size_t>()>& nextUnit,
+                       const OnBlit& onBlit) {
+  std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
+  ScreenMode screen;
+  SourceShelf shelf;
+  for (std::optional<std::size_t> next = nextUnit(); next; next = nextUnit()) {
+    const FamilyUnit unit = familyUnitAt(*next);
+    FamilyTarget* onto = nullptr;
+    if (!screen.targetOf(unit, targets, onto)) continue;
+    const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
+    std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
+    for (const SourceFormatRow& s : kSourceFormats) {
+      if (s.format != sources.front() && selection.has(s.format) &&
+          familyApplies(unit.family, s.format)) {
+        sources.push_back(s.format);
+      }
+    }
+    for (FamilyTarget& target : targets) {
+      if (onto != nullptr && &target != onto) continue;
+      for (const SourceFormat source : sources) {
+        const DrawnSource& drawn = shelf.sourceOf(source, unit);
+        const bool reference = source == sources.front();
+        onBlit(FamilyBlitAt{unit, unit.family, drawn, reference, target});
+        if (twin && selection.has(*twin))
+          onBlit(FamilyBlitAt{unit, *twin, drawn, reference, target});
+      }
+    }
+  }
+}
+
+// The blit alone, measuring nothing: where a conversion is refused, the
+// composite is left as it was, as a case measured leaves it.
+void blitAlone(const FamilyBlitAt& at) {
+  Composite& into = at.composite();
+  into.checksum.reset();
+  const SurfacePtr source = caseSourceOf(
+      at.source, at.family, static_cast<std::uint8_t>(at.unit.alpha), at.unit.conversion);
+  if (source) compositeCornerAsSdlDoes(into.surface.get(), source.get(), at.target.backdrop.get());
+}
+
+// The checksum of other's corner where it is known and composite holds
+// it stored alike: the same bytes of one format hash the same.
+std::optional<Uint32> checksumAlike(const std::optional<SurfaceDifference>& versus,
+                                    const Composite& other) {
+  return versus && versus->storedAlike ? other.checksum : std::nullopt;
 }
 
 }  // namespace
@@ -221,76 +310,46 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record) {
-  std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
-  ScreenMode screen;
-  for (std::optional<std::size_t> next = nextUnit(); next; next = nextUnit()) {
-    const FamilyUnit unit = familyUnitAt(*next);
-    FamilyTarget* onto = nullptr;
-    if (!screen.targetOf(unit, targets, onto)) continue;
-    const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
-    // The reference source first, so that the others compare with it.
-    std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
-    for (const SourceFormatRow& s : kSourceFormats) {
-      if (s.format != sources.front() && selection.has(s.format) &&
-          familyApplies(unit.family, s.format)) {
-        sources.push_back(s.format);
-      }
+  forEachFamilyBlit(destinations, selection, nextUnit, [&](const FamilyBlitAt& at) {
+    const FamilyKey key{at.target.record->index, at.unit.conversion, at.family,
+                        at.source.source(),      at.unit.colour,     at.unit.alpha};
+    // A case not kept is blitted all the same: its twin, or the other
+    // sources, compare with its composite.
+    if (!selection.keeps(key)) return blitAlone(at);
+    Composite& into = at.composite();
+    into.checksum.reset();
+    FamilyCase c;
+    c.key = key;
+    c.blit = measureFamilyBlit(at.source, at.family, static_cast<std::uint8_t>(at.unit.alpha),
+                               at.target.backdrop.get(), into.surface.get(), at.unit.conversion);
+    c.checksums.cell = c.blit.sourceChecksum;
+    const Composite& reference = at.target.composite(true, at.rle());
+    const Composite& plainTwin = at.target.composite(at.reference, false);
+    if (!at.reference) {
+      c.versusReference = compareSurfaces(reference.surface.get(), into.surface.get(), kCorner);
     }
-    for (FamilyTarget& target : targets) {
-      if (onto != nullptr && &target != onto) continue;
-      for (const SourceFormat source : sources) {
-        const bool isReference = source == sources.front();
-        SDL_Surface* plain = isReference ? target.reference.get() : target.plain.get();
-        FamilyCase c = measureOne(unit.family, source, unit, target, plain);
-        if (!isReference) {
-          c.versusReference = compareSurfaces(target.reference.get(), plain, kCorner);
-        }
-        if (selection.keeps(c.key)) record(c);
-        if (!twin || !selection.has(*twin)) continue;
-        SDL_Surface* rle = isReference ? target.referenceRle.get() : target.rle.get();
-        FamilyCase r = measureOne(*twin, source, unit, target, rle);
-        r.versusPlainTwin = compareSurfaces(plain, rle, kCorner);
-        if (!isReference) {
-          r.versusReference = compareSurfaces(target.referenceRle.get(), rle, kCorner);
-        }
-        if (selection.keeps(r.key)) record(r);
-      }
+    if (at.rle()) {
+      c.versusPlainTwin = compareSurfaces(plainTwin.surface.get(), into.surface.get(), kCorner);
     }
-  }
+    // How the destination's pixels read back is the sweep's own cases' to
+    // check, on the same destinations: a family case keeps its stored pixels'.
+    into.checksum = checksumAlike(c.versusReference, reference);
+    if (!into.checksum) into.checksum = checksumAlike(c.versusPlainTwin, plainTwin);
+    if (!into.checksum) into.checksum = storedChecksum(into.surface.get(), kCorner);
+    c.checksums.stored = *into.checksum;
+    record(c);
+  });
 }
 
 void blitFamilyUnits(const std::vector<DestinationRecord>& destinations,
                      const FamilySelection& selection, const std::vector<std::size_t>& units) {
-  std::vector<FamilyTarget> targets = familyTargetsFor(destinations);
-  ScreenMode screen;
-  for (const std::size_t u : units) {
-    const FamilyUnit unit = familyUnitAt(u);
-    FamilyTarget* onto = nullptr;
-    if (!screen.targetOf(unit, targets, onto)) continue;
-    const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
-    for (FamilyTarget& target : targets) {
-      if (onto != nullptr && &target != onto) continue;
-      for (const SourceFormatRow& s : kSourceFormats) {
-        const bool measured = s.format == referenceSourceOf(unit.family) || selection.has(s.format);
-        if (!measured || !familyApplies(unit.family, s.format)) continue;
-        for (const std::optional<BlitFamily> family :
-             {std::optional<BlitFamily>(unit.family), twin}) {
-          if (!family || (family != unit.family && !selection.has(*family))) continue;
-          SurfacePtr drawn =
-              drawSource(s.format, *family, unit.colour, static_cast<std::uint8_t>(unit.alpha));
-          setFamilyFlags(drawn.get(), *family, static_cast<std::uint8_t>(unit.alpha));
-          if (unit.conversion == Conversion::DisplayFormat) {
-            SDL_Surface* converted =
-                s.hasAlpha() ? SDL_DisplayFormatAlpha(drawn.get()) : SDL_DisplayFormat(drawn.get());
-            if (converted == nullptr) continue;
-            drawn = SurfacePtr(converted, SDL_FreeSurface);
-          }
-          // Onto the corner refilled from the backdrop, as the sweep blits.
-          compositeCornerAsSdlDoes(target.plain.get(), drawn.get(), target.backdrop.get());
-        }
-      }
-    }
-  }
+  forEachFamilyBlit(
+      destinations, selection,
+      [unit = units.begin(), &units]() mutable -> std::optional<std::size_t> {
+        if (unit == units.end()) return std::nullopt;
+        return *unit++;
+      },
+      blitAlone);
 }
 
 }  // namespace blendgrid

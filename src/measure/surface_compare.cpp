@@ -8,18 +8,10 @@
 namespace blendgrid {
 namespace {
 
-// Two values stored the same way are the same colour, and need no decoding:
-// the same masks in the same number of bytes, and either no palette or the
-// same colours in both.
 bool samePalette(const SDL_Palette* p, const SDL_Palette* q) {
   if (p == nullptr || q == nullptr) return p == q;
   return p->ncolors == q->ncolors &&
          std::equal(p->colors, p->colors + p->ncolors, q->colors, sameColour);
-}
-
-bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
-  return p->BytesPerPixel == q->BytesPerPixel && p->Rmask == q->Rmask && p->Gmask == q->Gmask &&
-         p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
 }
 
 // The largest difference in any channel, in size.
@@ -27,6 +19,34 @@ int largestDistance(const Rgba& c, const Rgba& d) {
   const auto distance = [](int p, int q) { return p > q ? p - q : q - p; };
   return std::max(std::max(distance(c.r, d.r), distance(c.g, d.g)),
                   std::max(distance(c.b, d.b), distance(c.a, d.a)));
+}
+
+// Where the run of pixels from x, whose values are v in the row at p and
+// w in the row at q, ends, at most at width: eight bytes of each at a time
+// where pixels fill them, as two to eight copies of the value.
+template <int kFirstBytes, int kSecondBytes>
+int runEnd(const Uint8* p, const Uint8* q, int x, int width, Uint32 v, Uint32 w) {
+  if constexpr (kFirstBytes == kSecondBytes && 8 % kFirstBytes == 0) {
+    constexpr int kPixels = 8 / kFirstBytes;
+    Uint64 vs = 0;
+    Uint64 ws = 0;
+    for (int i = 0; i < kPixels; ++i) {
+      vs = vs << (8 * kFirstBytes) | v;
+      ws = ws << (8 * kFirstBytes) | w;
+    }
+    for (; x + kPixels <= width; x += kPixels) {
+      Uint64 a;
+      Uint64 b;
+      std::memcpy(&a, p + x * kFirstBytes, 8);
+      std::memcpy(&b, q + x * kSecondBytes, 8);
+      if (a != vs || b != ws) break;
+    }
+  }
+  while (x < width && loadValue<kFirstBytes>(p + x * kFirstBytes) == v &&
+         loadValue<kSecondBytes>(q + x * kSecondBytes) == w) {
+    ++x;
+  }
+  return x;
 }
 
 template <int kFirstBytes, int kSecondBytes>
@@ -41,7 +61,8 @@ SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL
   long differing = 0;
   int largest = 0;
   // The last pair of values decoded, and whether they differ: composites
-  // hold long runs of one pair, which need decoding once.
+  // hold long runs of one pair, which need decoding once, and are counted
+  // a run at a time.
   bool decodedAny = false;
   Uint32 lastFirst = 0;
   Uint32 lastSecond = 0;
@@ -52,25 +73,28 @@ SurfaceDifference compareRows(SDL_Surface* first, SDL_Surface* second, const SDL
     // A row stored alike holds alike colours.
     if (sameStorage && std::memcmp(p, q, std::size_t{region.w} * kFirstBytes) == 0) continue;
     difference.storedAlike = false;
-    for (int x = 0; x < region.w; ++x) {
+    for (int x = 0; x < region.w;) {
       const Uint32 v = loadValue<kFirstBytes>(p + x * kFirstBytes);
       const Uint32 w = loadValue<kSecondBytes>(q + x * kSecondBytes);
-      if (sameStorage && v == w) continue;
-      if (v != lastFirst || w != lastSecond || !decodedAny) {
-        decodedAny = true;
-        lastFirst = v;
-        lastSecond = w;
-        const Rgba& c = decodeFirst(v);
-        const Rgba& d = decodeSecond(w);
-        lastDiffers = c != d;
-        if (lastDiffers) {
-          largest = std::max(largest, largestDistance(c, d));
-          if (!difference.firstDifference) {
-            difference.firstDifference = PixelPair{region.x + x, y, c, d};
+      const int end = runEnd<kFirstBytes, kSecondBytes>(p, q, x + 1, region.w, v, w);
+      if (!sameStorage || v != w) {
+        if (v != lastFirst || w != lastSecond || !decodedAny) {
+          decodedAny = true;
+          lastFirst = v;
+          lastSecond = w;
+          const Rgba& c = decodeFirst(v);
+          const Rgba& d = decodeSecond(w);
+          lastDiffers = c != d;
+          if (lastDiffers) {
+            largest = std::max(largest, largestDistance(c, d));
+            if (!difference.firstDifference) {
+              difference.firstDifference = PixelPair{region.x + x, y, c, d};
+            }
           }
         }
+        differing += lastDiffers ? end - x : 0;
       }
-      differing += lastDiffers ? 1 : 0;
+      x = end;
     }
   }
   difference.differingPixels = differing;
@@ -105,6 +129,12 @@ AlphaChange compareAlphaRows(SDL_Surface* before, SDL_Surface* after, const SDL_
 }
 
 }  // namespace
+
+// Two values stored the same way are the same colour, and need no decoding.
+bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q) {
+  return p->BytesPerPixel == q->BytesPerPixel && p->Rmask == q->Rmask && p->Gmask == q->Gmask &&
+         p->Bmask == q->Bmask && p->Amask == q->Amask && samePalette(p->palette, q->palette);
+}
 
 SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second) {
   return compareSurfaces(

@@ -28,6 +28,11 @@ struct SurfaceDifference {
   bool identical() const { return differingPixels == 0; }
 };
 
+// Whether two formats store a colour alike: the same masks in the same
+// number of bytes, and no palette or the same colours in both. A value
+// means the same colour in either.
+bool sameEncoding(const SDL_PixelFormat* p, const SDL_PixelFormat* q);
+
 // Throws Error unless both surfaces are of the same size. Reads every pixel
 // once.
 SurfaceDifference compareSurfaces(SDL_Surface* first, SDL_Surface* second);

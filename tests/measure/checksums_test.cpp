@@ -29,6 +29,7 @@ constexpr FormatCase kFormats[] = {
     {"ARGB8888", 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}},
     {"XRGB8888", 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}},
     {"RGB888", 24, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}},
+    {"RGB666", 24, {0x003f0000, 0x00003f00, 0x0000003f, 0}},
     {"BGR565", 16, {0x001f, 0x07e0, 0xf800, 0}},
     {"RGB555", 16, {0x7c00, 0x03e0, 0x001f, 0}},
     {"INDEX8", 8, {0, 0, 0, 0}},
@@ -39,11 +40,13 @@ struct Shape {
   SDL_Rect region;
 };
 
-// Odd widths, so that pixels hashed in pairs leave one over; a region off
-// the corner; and rows of 9000 bytes and more, longer than one piece.
+// Widths of every remainder by four, so that pixels hashed in pairs or
+// fours leave each number over; regions off the corner; and rows of 9000
+// bytes and more, longer than one piece.
 constexpr Shape kShapes[] = {
-    {1, 1, {0, 0, 1, 1}},       {7, 5, {0, 0, 7, 5}},       {7, 5, {2, 1, 3, 4}},
-    {2251, 3, {0, 0, 2251, 3}}, {2251, 3, {5, 1, 2245, 2}},
+    {1, 1, {0, 0, 1, 1}},       {7, 5, {0, 0, 7, 5}},  {7, 5, {2, 1, 3, 4}},
+    {10, 3, {1, 1, 8, 2}},      {10, 3, {3, 0, 6, 3}}, {2251, 3, {0, 0, 2251, 3}},
+    {2251, 3, {5, 1, 2245, 2}},
 };
 
 // A value in every bit of the pixel, channel or not, that changes in runs

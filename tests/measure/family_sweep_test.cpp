@@ -286,8 +286,9 @@ TEST_F(FamilySweepTest, APlantedKeyedPixelAndAnRleCompositeUnlikeItsTwinAreFound
   SurfacePtr plain = copyDestination(d, backdrop.get());
   SurfacePtr rle = copyDestination(d, backdrop.get());
   const SDL_Rect corner{0, 0, kDiscCorner, kDiscCorner};
-  const FamilyBlit withoutRle = measureFamilyBlit(SourceFormat::XRGB8888, BlitFamily::ColourKey,
-                                                  Colour::Red, 255, backdrop.get(), plain.get());
+  const DrawnSource red(SourceFormat::XRGB8888, BlitFamily::ColourKey, Colour::Red, 255);
+  const FamilyBlit withoutRle =
+      measureFamilyBlit(red, BlitFamily::ColourKey, 255, backdrop.get(), plain.get());
   ASSERT_FALSE(withoutRle.refused());
   SurfacePtr source =
       drawSource(SourceFormat::XRGB8888, BlitFamily::ColourKeyRle, Colour::Red, 255);

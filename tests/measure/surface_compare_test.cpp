@@ -172,6 +172,43 @@ TEST_F(SurfaceCompareTest, OtherDepthsCompareByWhatTheyHold) {
   }
 }
 
+// Surfaces of one format, a run of one pair of colours in a row of them
+// counted whole however many pixels a step of the comparison takes: a
+// run that starts and ends inside a step, and a last pixel alone.
+TEST_F(SurfaceCompareTest, ARunOfOnePairCountsEachOfItsPixelsInEveryWidth) {
+  constexpr int kLong = 37;
+  for (const DepthCase& c : {
+           DepthCase{"ARGB8888", 32, masksOf(ChannelOrder::ARGB), {}},
+           DepthCase{"RGB888", 24, {0xff0000, 0x00ff00, 0x0000ff, 0}, {}},
+           DepthCase{"RGB565", 16, {0xf800, 0x07e0, 0x001f, 0}, {}},
+           DepthCase{"INDEX8", 8, {0, 0, 0, 0}, {}},
+       }) {
+    SurfacePtr first = makeSurface(kLong, kHeight, c.depth, c.first, c.name);
+    SurfacePtr second = makeSurface(kLong, kHeight, c.depth, c.first, c.name);
+    const Rgba ground{0, 0, 0, 255};
+    const Rgba run{255, 255, 255, 255};
+    for (SDL_Surface* s : {first.get(), second.get()}) {
+      if (s->format->palette != nullptr) {
+        std::vector<SDL_Color> colours(256);
+        for (int i = 0; i < 256; ++i) colours[i] = SDL_Color{Uint8(i), Uint8(i), Uint8(i), 0};
+        SDL_SetPalette(s, SDL_LOGPAL, colours.data(), 0, 256);
+      }
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kLong; ++x) setPixel(s, x, y, ground);
+      }
+    }
+    for (int x = 5; x < 30; ++x) setPixel(second.get(), x, 2, run);
+    setPixel(second.get(), kLong - 1, 3, run);
+    const SurfaceDifference d = compareSurfaces(first.get(), second.get());
+    EXPECT_EQ(d.differingPixels, 25 + 1) << c.name;
+    EXPECT_EQ(d.maxChannelDifference, 255) << c.name;
+    ASSERT_TRUE(d.firstDifference) << c.name;
+    EXPECT_EQ(d.firstDifference->x, 5) << c.name;
+    EXPECT_EQ(d.firstDifference->y, 2) << c.name;
+    EXPECT_FALSE(d.storedAlike) << c.name;
+  }
+}
+
 // Palette surfaces holding the same indices are the same colours only where
 // their palettes agree, and a row stored alike is skipped only then.
 TEST_F(SurfaceCompareTest, PaletteSurfacesCompareByTheirColoursNotTheirIndices) {
