@@ -23,13 +23,18 @@ struct FormatCase {
   const char* name;
   int depth;
   ChannelMasks masks;
+  // A format that no SDL 2 pixel format matches, which the SDL2-based SDL
+  // makes on little-endian machines alone: where it refuses, there is no
+  // surface to hash, and the 24-bit path that it tests is the
+  // little-endian one anyway.
+  bool mayBeRefused = false;
 };
 
 constexpr FormatCase kFormats[] = {
     {"ARGB8888", 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}},
     {"XRGB8888", 32, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}},
     {"RGB888", 24, {0x00ff0000, 0x0000ff00, 0x000000ff, 0}},
-    {"RGB666", 24, {0x003f0000, 0x00003f00, 0x0000003f, 0}},
+    {"RGB666", 24, {0x003f0000, 0x00003f00, 0x0000003f, 0}, true},
     {"BGR565", 16, {0x001f, 0x07e0, 0xf800, 0}},
     {"RGB555", 16, {0x7c00, 0x03e0, 0x001f, 0}},
     {"INDEX8", 8, {0, 0, 0, 0}},
@@ -112,6 +117,12 @@ Uint32 expectedReadBack(SDL_Surface* s, const SDL_Rect& r) {
 TEST(ChecksumsTest, HashWhatTheyAreDocumentedToHash) {
   const HeadlessVideo video;
   for (const FormatCase& format : kFormats) {
+    if (format.mayBeRefused) {
+      SurfacePtr probe(SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, format.depth, format.masks.r,
+                                            format.masks.g, format.masks.b, format.masks.a),
+                       SDL_FreeSurface);
+      if (probe == nullptr) continue;
+    }
     for (const Shape& shape : kShapes) {
       SurfacePtr s = filledSurface(format, shape.width, shape.height);
       SDL_Rect region = shape.region;
