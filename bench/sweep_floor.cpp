@@ -1,10 +1,10 @@
 // The sweep's floor: what blendgrid-report --sweep asks of the libraries,
 // and nothing more. The destinations probed as the sweep probes them, every
 // cell drawn and every corner composited onto every destination in one
-// process, in the sweep's order, then every blit family's sources drawn,
-// flagged, converted and blitted in the family sweep's order, and the
-// comparison pattern drawn once as the report draws it; nothing read back,
-// compared, hashed or written.
+// process, in the sweep's order, then every blit family's sources drawn
+// once and copied, flagged, converted and blitted for each case in the
+// family sweep's order, and the comparison pattern drawn once as the
+// report draws it; nothing read back, compared, hashed or written.
 // blendgrid_sweep_floor [DESTINATION]: every destination, or the one (or
 // two, where a screen and an off-screen surface share the name) named.
 #include <cstdio>

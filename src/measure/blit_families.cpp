@@ -251,54 +251,70 @@ class AlphaChannel {
   std::array<Uint32, 256> bitsOf_{};
 };
 
-// The pixels of composite over the corner whose alpha is not what the
-// table promises, and the first of them, in row order, into blit. A keyed
-// pixel leaves it as it was; on a source with alpha, a blend leaves it and
-// a copy takes the source's; on one without, it is opaque.
-void countAlphaUnlikePromise(FamilyBlit& blit, const HeldCorner& held, bool keyed, bool sourceAlpha,
-                             bool blends, SDL_Surface* backdrop, SDL_Surface* composite) {
+// alphaUnlikePromise() of a source that holds held: keyed where it has a
+// key, blended by its alpha where the family blends by it.
+AlphaUnlikePromise alphaUnlikePromiseOver(const HeldCorner& held, bool keyed, bool sourceAlpha,
+                                          bool blends, SDL_Surface* backdrop,
+                                          SDL_Surface* composite) {
+  AlphaUnlikePromise found;
   const AlphaChannel alpha(composite->format);
+  const bool keepsAlpha = sourceAlpha && blends;
+  const bool copiesAlpha = sourceAlpha && !blends;
+  const Uint32 opaque = alpha.bitsOf(255);
   withPixelWidth(composite->format->BytesPerPixel, [&](auto width) {
     constexpr int kBytes = decltype(width)::value;
-    // What a row promises, pixel by pixel: the backdrop's alpha bits kept
-    // (keep holds the channel's mask), or the bits of a value (fixed).
-    std::array<Uint32, kDiscCorner> keep{};
-    std::array<Uint32, kDiscCorner> fixed{};
     auto run = held.keyed.begin();
     for (int y = 0; y < kDiscCorner; ++y) {
       const std::size_t row = static_cast<std::size_t>(y) * kDiscCorner;
-      const bool copiesAlpha = sourceAlpha && !blends;
-      keep.fill(sourceAlpha && blends ? alpha.mask() : 0);
-      fixed.fill(sourceAlpha ? 0 : alpha.bitsOf(255));
-      if (copiesAlpha) {
-        for (int x = 0; x < kDiscCorner; ++x) fixed[x] = alpha.bitsOf(held.alphas[row + x]);
-      }
-      for (; keyed && run != held.keyed.end() && run->y == y; ++run) {
-        std::fill_n(keep.begin() + run->x, run->length, alpha.mask());
-        std::fill_n(fixed.begin() + run->x, run->length, 0);
-      }
       const Uint8* now = pixelAddress(composite, 0, y);
       const Uint8* was = pixelAddress(backdrop, 0, y);
+      const auto nowAt = [now](int x) { return loadValue<kBytes>(now + x * kBytes); };
+      const auto wasAt = [was](int x) { return loadValue<kBytes>(was + x * kBytes); };
+      // The row in pieces, in order: the keyed runs, which leave the alpha
+      // as it was, and the pixels between them.
+      const auto firstRun = run;
+      while (keyed && run != held.keyed.end() && run->y == y) ++run;
+      const auto eachPiece = [&, lastRun = run](const auto& visit) {
+        int x = 0;
+        for (auto r = firstRun; r != lastRun; ++r) {
+          visit(x, int{r->x}, false);
+          visit(int{r->x}, r->x + r->length, true);
+          x = r->x + r->length;
+        }
+        visit(x, kDiscCorner, false);
+      };
       // Bits as promised decode as promised: a row that holds them all
       // needs no decoding, and most rows do.
       Uint32 unlike = 0;
-      for (int x = 0; x < kDiscCorner; ++x) {
-        const Uint32 promised = (loadValue<kBytes>(was + x * kBytes) & keep[x]) | fixed[x];
-        unlike |= (loadValue<kBytes>(now + x * kBytes) & alpha.mask()) ^ promised;
-      }
-      if (unlike == 0) continue;
-      for (int x = 0; x < kDiscCorner; ++x) {
-        const int wanted = keep[x] != 0  ? alpha.of(loadValue<kBytes>(was + x * kBytes))
-                           : copiesAlpha ? held.alphas[row + x]
-                                         : 255;
-        if (alpha.of(loadValue<kBytes>(now + x * kBytes)) == wanted) continue;
-        if (blit.alphaUnlikePromise++ == 0) {
-          blit.firstAlphaUnlikePromise =
-              SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+      eachPiece([&](int from, int to, bool keyedPiece) {
+        Uint32 bits = 0;
+        if (keyedPiece || keepsAlpha) {
+          for (int x = from; x < to; ++x) bits |= nowAt(x) ^ wasAt(x);
+          bits &= alpha.mask();
+        } else if (copiesAlpha) {
+          for (int x = from; x < to; ++x) {
+            bits |= (nowAt(x) & alpha.mask()) ^ alpha.bitsOf(held.alphas[row + x]);
+          }
+        } else {
+          for (int x = from; x < to; ++x) bits |= (nowAt(x) & alpha.mask()) ^ opaque;
         }
-      }
+        unlike |= bits;
+      });
+      if (unlike == 0) continue;
+      eachPiece([&](int from, int to, bool keyedPiece) {
+        for (int x = from; x < to; ++x) {
+          const int wanted = keyedPiece || keepsAlpha ? alpha.of(wasAt(x))
+                             : copiesAlpha            ? held.alphas[row + x]
+                                                      : 255;
+          if (alpha.of(nowAt(x)) == wanted) continue;
+          if (found.pixels++ == 0) {
+            found.first = SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+          }
+        }
+      });
     }
   });
+  return found;
 }
 
 }  // namespace
@@ -315,6 +331,18 @@ KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_S
   const SDL_PixelFormat* format = source->format;
   return keyedChangesOf(heldCornerOf(source, colourBits(format->colorkey, format), false), backdrop,
                         composite, region);
+}
+
+AlphaUnlikePromise alphaUnlikePromise(SDL_Surface* source, BlitFamily family, bool sourceHasAlpha,
+                                      SDL_Surface* backdrop, SDL_Surface* composite) {
+  if (composite->format->Amask == 0) return AlphaUnlikePromise{};
+  const SDL_PixelFormat* format = source->format;
+  const bool keyed = (source->flags & SDL_SRCCOLORKEY) != 0;
+  const bool blends = familyRow(family).perPixelAlpha;
+  const HeldCorner held = heldCornerOf(
+      source, keyed ? std::optional<Uint32>(colourBits(format->colorkey, format)) : std::nullopt,
+      sourceHasAlpha && !blends);
+  return alphaUnlikePromiseOver(held, keyed, sourceHasAlpha, blends, backdrop, composite);
 }
 
 Rgba requestedSourcePixel(BlitFamily family, Colour colour, std::uint8_t alpha,
@@ -452,7 +480,10 @@ FamilyBlit measureFamilyBlit(const DrawnSource& drawn, BlitFamily family, std::u
   }
   if (keyed) blit.keyed = keyedChangesOf(held, backdrop, composite, kCorner);
   if (destinationAlpha) {
-    countAlphaUnlikePromise(blit, held, keyed, sourceAlpha, f.perPixelAlpha, backdrop, composite);
+    const AlphaUnlikePromise unlike =
+        alphaUnlikePromiseOver(held, keyed, sourceAlpha, f.perPixelAlpha, backdrop, composite);
+    blit.alphaUnlikePromise = unlike.pixels;
+    blit.firstAlphaUnlikePromise = unlike.first;
   }
   return blit;
 }

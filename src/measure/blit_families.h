@@ -225,6 +225,20 @@ struct KeyedChange {
 KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_Surface* composite,
                                const SDL_Rect& region);
 
+// The pixels of composite, a destination with alpha, whose alpha is not
+// what the table of blit semantics promises where source, as the family
+// set its flags and before it is blitted, was blitted onto backdrop over
+// the disc's corner, and the first of them, in row order: a keyed pixel
+// leaves the backdrop's alpha as it was; from a source with alpha, a blend
+// leaves it and a copy takes the source's; from one without, the
+// destination is opaque. Nothing onto a destination without alpha.
+struct AlphaUnlikePromise {
+  long pixels = 0;
+  std::optional<SDL_Rect> first;  // x, y of the pixel; w = h = 1
+};
+AlphaUnlikePromise alphaUnlikePromise(SDL_Surface* source, BlitFamily family, bool sourceHasAlpha,
+                                      SDL_Surface* backdrop, SDL_Surface* composite);
+
 // The points where a family case is read: the sweep's two inside the disc,
 // on a white stripe and on a black gap, and one outside it, where a keyed
 // source holds its key.
@@ -286,9 +300,9 @@ HeldCorner heldCornerOf(SDL_Surface* source, std::optional<Uint32> key, bool alp
 
 // A case's source drawn once, as drawSource() draws it, and kept as drawn:
 // each case blits a fresh copy of it, since SDL_SetAlpha and
-// SDL_SetColorKey change a surface's flags, SDL_RLEACCEL encodes it at its
-// first blit (and the classic SDL decodes it again, lossily, for a blit
-// onto another format), and SDL_DisplayFormat converts it. What the cases
+// SDL_SetColorKey change a surface's flags, SDL_RLEACCEL has it encoded at
+// its first blit, for that blit's destination, and SDL_DisplayFormat
+// converts it. What the cases
 // ask of the source alone is read of it once: the checksum of its corner,
 // its pixels at the points, the pixels that match its format's key and,
 // with an alpha channel, their alphas.
@@ -340,7 +354,7 @@ SurfacePtr caseSourceOf(const DrawnSource& source, BlitFamily family, std::uint8
 // measures it against the family's ideal: where a conversion changes the
 // flags, that shows. source is drawn for a family of the same alpha (per
 // pixel or not), at alpha for one per pixel. Throws Error where the source
-// cannot be made; what SDL does with the conversion and the blit is
+// cannot be made or is drawn for the other alpha; what SDL does with the conversion and the blit is
 // measured, a conversion that SDL refuses as a refused blit, which leaves
 // composite as it was.
 FamilyBlit measureFamilyBlit(const DrawnSource& source, BlitFamily family, std::uint8_t alpha,

@@ -1,10 +1,11 @@
 // The sweep of every blit family (blit_families.h): each case's source
-// drawn, flagged and blitted by its family onto a fresh copy of the
-// backdrop of every destination measured, and measured against three
-// references: the table of blit semantics (its ideal), the same blit from
-// its family's reference source (RGBA for per-pixel alpha, XRGB8888 for
-// every other family), and, for an RLE family, the same blit without RLE.
-// Plain data for the reports to present.
+// (drawn once, and copied for the case), flagged and blitted by its
+// family onto a fresh copy of the backdrop of every destination measured,
+// and measured against three references: the table of blit semantics
+// (its ideal), the same blit from its family's reference source (RGBA for
+// per-pixel alpha, XRGB8888 for every other family), and, for an RLE
+// family, the same blit without RLE. Plain data for the reports to
+// present.
 #pragma once
 
 #include <array>
@@ -98,19 +99,23 @@ std::vector<std::size_t> familyCasesOf(const std::vector<DestinationRecord>& des
 // this process, whose SDL video is running, and hands each case that the
 // selection keeps to record as it is measured. Each unit's other sources
 // are measured against the reference source, and an RLE family against
-// its plain twin, whether those are kept or not. A unit of the display format sets its screen's
-// mode, where another is set, and measures nothing where that screen is not measured. Throws Error
-// for a unit that there is not, or where a surface or a mode cannot be made.
+// its plain twin, whether those are kept or not: a case not kept is
+// blitted, and nothing else. Each source is drawn once in the process, and
+// each case blits a copy of it (DrawnSource). A unit of the display format
+// sets its screen's mode, where another is set, and measures nothing where
+// that screen is not measured. Throws Error for a unit that there is not,
+// or where a surface or a mode cannot be made.
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
                         const std::function<void(const FamilyCase&)>& record);
 
-// The floor under the family sweep, for the benchmarks: the units' sources
-// drawn, flagged, converted and blitted, in the same order, onto the same
-// destinations, each onto the corner refilled from the backdrop, with
-// nothing read back, compared, hashed or recorded.
-// Throws Error where a surface or a mode cannot be made.
+// The floor under the family sweep, for the benchmarks: the units'
+// sources drawn, and copied, flagged, converted and blitted, as
+// measureFamilyUnits does, in the same order, onto the same destinations,
+// each onto the corner refilled from the backdrop, with nothing read back,
+// compared, hashed or recorded. Throws Error where a surface or a mode
+// cannot be made.
 void blitFamilyUnits(const std::vector<DestinationRecord>& destinations,
                      const FamilySelection& selection, const std::vector<std::size_t>& units);
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "core/pattern.h"
 #include "core/pixels.h"
@@ -185,6 +187,77 @@ TEST_F(BlitFamiliesTest, ASourceWithAlphaCopiedPlainlyBringsItsAlpha) {
   EXPECT_EQ(familyIdeal(BlitFamily::PerPixel, true, 255, {halfClear, false}, kBlack, argb),
             (Rgba{100, 100, 100, 255}));
   EXPECT_EQ(pixelAt(b.composite.get(), kOnWhiteX, kOnWhiteY), kWhite);
+}
+
+// The alpha that the table promises a composite's pixel, worked out the
+// plain way from the header's words: a keyed pixel keeps the backdrop's;
+// a blend from a source with alpha keeps it, a copy takes the source's;
+// from a source without alpha, the destination is opaque.
+int promisedAlpha(SDL_Surface* source, BlitFamily family, bool sourceHasAlpha,
+                  SDL_Surface* backdrop, int x, int y) {
+  const SurfaceLock lock(source);
+  const int before = pixelAt(backdrop, x, y).a;
+  if (keyedAt(source, x, y)) return before;
+  if (!sourceHasAlpha) return 255;
+  return familyRow(family).perPixelAlpha ? before : pixelAt(source, x, y).a;
+}
+
+// Onto an ARGB8888 destination whose backdrop is half clear, after the
+// blit, a pixel's alpha changed outside the disc, where a keyed source
+// keeps the backdrop, and one inside: the pixels unlike the promise are
+// those that a plain reading of it finds, the planted ones among them.
+TEST_F(BlitFamiliesTest, APixelWhoseAlphaIsUnlikeThePromiseIsFound) {
+  struct AlphaCase {
+    SourceFormat format;
+    BlitFamily family;
+  };
+  for (const AlphaCase& c : {AlphaCase{SourceFormat::ARGB, BlitFamily::PerPixel},
+                             AlphaCase{SourceFormat::ARGB, BlitFamily::ColourKey},
+                             AlphaCase{SourceFormat::ABGR, BlitFamily::Plain},
+                             AlphaCase{SourceFormat::RGB565, BlitFamily::PerSurface},
+                             AlphaCase{SourceFormat::INDEX8, BlitFamily::ColourKey},
+                             AlphaCase{SourceFormat::XRGB8888, BlitFamily::KeyAndSurface}}) {
+    const std::string name = std::string(sourceRow(c.format).name) + " " + familyRow(c.family).name;
+    const bool sourceAlpha = sourceRow(c.format).hasAlpha();
+    SurfacePtr s = source(c.format, c.family, Colour::Green, 200);
+    Blitted b;
+    b.backdrop = makeSurface(kScreenWidth, kScreenHeight, 32, masksOf(ChannelOrder::ARGB), name);
+    drawStripedBackdrop(b.backdrop.get());
+    for (int y = 0; y < kDiscCorner; ++y) {
+      for (int x = 0; x < kDiscCorner; ++x) {
+        Rgba half = pixelAt(b.backdrop.get(), x, y);
+        half.a = static_cast<std::uint8_t>(100 + y);
+        setPixel(b.backdrop.get(), x, y, half);
+      }
+    }
+    b.composite = compositeSurfaceFor(b.backdrop.get());
+    ASSERT_EQ(compositeCornerAsSdlDoes(b.composite.get(), s.get(), b.backdrop.get()), 0)
+        << name << ": " << SDL_GetError();
+    for (const auto& [x, y] : {std::pair{kOutsideX, kOutsideY}, std::pair{kOnBlackX, kOnBlackY}}) {
+      Rgba planted = pixelAt(b.composite.get(), x, y);
+      planted.a = static_cast<std::uint8_t>(
+          promisedAlpha(s.get(), c.family, sourceAlpha, b.backdrop.get(), x, y) + 128);
+      setPixel(b.composite.get(), x, y, planted);
+    }
+    long unlike = 0;
+    std::optional<SDL_Rect> first;
+    for (int y = 0; y < kDiscCorner; ++y) {
+      for (int x = 0; x < kDiscCorner; ++x) {
+        if (pixelAt(b.composite.get(), x, y).a ==
+            promisedAlpha(s.get(), c.family, sourceAlpha, b.backdrop.get(), x, y)) {
+          continue;
+        }
+        if (unlike++ == 0) first = SDL_Rect{Sint16(x), Sint16(y), 1, 1};
+      }
+    }
+    const AlphaUnlikePromise found =
+        alphaUnlikePromise(s.get(), c.family, sourceAlpha, b.backdrop.get(), b.composite.get());
+    EXPECT_GE(unlike, 2) << name;
+    EXPECT_EQ(found.pixels, unlike) << name;
+    ASSERT_TRUE(found.first.has_value()) << name;
+    EXPECT_EQ(found.first->x, first->x) << name;
+    EXPECT_EQ(found.first->y, first->y) << name;
+  }
 }
 
 // Every case of the space at its own number, and as many as the families
