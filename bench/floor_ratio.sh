@@ -11,8 +11,9 @@
 # TREE is a build tree that holds both programs. DESTINATION, a name that
 # --destination takes, narrows both to it; without one, every destination.
 # Where valgrind is installed the two are counted in instructions under
-# callgrind, summed over every process (about a minute for one destination,
-# ten for all); where it is not, in wall time, the median of five runs each.
+# callgrind, summed over every process (about ten minutes for one
+# destination, half an hour for all, on each implementation); where it is
+# not, in wall time, the median of five runs each.
 set -euo pipefail
 here=$(dirname "$0")
 [ "$#" -ge 1 ] && [ "$#" -le 2 ] || { echo "usage: floor_ratio.sh TREE [DESTINATION]" >&2; exit 2; }

@@ -199,8 +199,9 @@ void forEachFamilyBlit(const std::vector<DestinationRecord>& destinations,
         const DrawnSource& drawn = shelf.sourceOf(source, unit);
         const bool reference = source == sources.front();
         onBlit(FamilyBlitAt{unit, unit.family, drawn, reference, target});
-        if (twin && selection.has(*twin))
+        if (twin && selection.has(*twin)) {
           onBlit(FamilyBlitAt{unit, *twin, drawn, reference, target});
+        }
       }
     }
   }
