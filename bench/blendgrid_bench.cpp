@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -179,6 +180,16 @@ const std::vector<blendgrid::DestinationRecord>& destinations() {
   return probed;
 }
 
+// The sweep's own cases measured in jobs worker processes, as
+// blendgrid-report measures them, while meanwhile runs.
+std::vector<blendgrid::SweepCase> sweepInWorkers(std::size_t jobs,
+                                                 const std::function<void()>& meanwhile = {}) {
+  const blendgrid::FamilySelection sweep = blendgrid::theSweepAlone();
+  return blendgrid::measureSweepInWorkers(destinations(), sweep, blendgrid::familyUnitsOf(sweep),
+                                          jobs, {}, meanwhile)
+      .cases;
+}
+
 // The floor under the sweep: the library's work alone, at its least. Its
 // 4096 cell surfaces drawn, and the disc's corner of each blitted once onto
 // each destination measured, with nothing refilled, compared or recorded.
@@ -241,7 +252,7 @@ void BM_SweepInWorkers(benchmark::State& state) {
   const std::size_t jobs =
       state.range(0) == 0 ? blendgrid::defaultJobs() : static_cast<std::size_t>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(blendgrid::measureSweepInWorkers(destinations(), jobs));
+    benchmark::DoNotOptimize(sweepInWorkers(jobs));
   }
   state.counters["jobs"] = static_cast<double>(jobs);
 }
@@ -252,11 +263,10 @@ BENCHMARK(BM_SweepInWorkers)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMilliseco
 void BM_CompareWithStoredSweep(benchmark::State& state) {
   const auto video = startVideo(state);
   if (!video) return;
-  const blendgrid::SweepReport report{
-      blendgrid::detectLibraryVersions(blendgrid::findRunSetting()),
-      destinations(),
-      blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs()),
-      {}};
+  const blendgrid::SweepReport report{blendgrid::detectLibraryVersions(blendgrid::findRunSetting()),
+                                      destinations(),
+                                      sweepInWorkers(blendgrid::defaultJobs()),
+                                      {}};
   const std::string text = blendgrid::jsonText(report);
   const bool gzipped = state.range(0) == 1;
   std::string path = "/tmp/blendgrid-bench-XXXXXX";
@@ -313,7 +323,7 @@ void BM_SweepInWorkersAgainstStoredSweep(benchmark::State& state) {
     const blendgrid::SweepReport report{
         blendgrid::detectLibraryVersions(blendgrid::findRunSetting()),
         destinations(),
-        blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs()),
+        sweepInWorkers(blendgrid::defaultJobs()),
         {}};
     bytes = gzipped(blendgrid::jsonText(report));
   }
@@ -323,10 +333,9 @@ void BM_SweepInWorkersAgainstStoredSweep(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::optional<blendgrid::RunDigest> stored;
-    const std::vector<blendgrid::SweepCase> cases =
-        blendgrid::measureSweepInWorkers(destinations(), blendgrid::defaultJobs(), [&] {
-          stored = blendgrid::parseStoredRun(bytes, blendgrid::RunKind::Sweep, "the stored run");
-        });
+    const std::vector<blendgrid::SweepCase> cases = sweepInWorkers(blendgrid::defaultJobs(), [&] {
+      stored = blendgrid::parseStoredRun(bytes, blendgrid::RunKind::Sweep, "the stored run");
+    });
     const blendgrid::SweepReport report{blendgrid::LibraryVersions{}, destinations(), cases, {}};
     benchmark::DoNotOptimize(
         blendgrid::summarize(blendgrid::compareRuns(blendgrid::digestOf(report), *stored)));

@@ -1,10 +1,10 @@
 // The sweep's floor: what blendgrid-report --sweep asks of the libraries,
-// and nothing more. The destinations probed as the sweep probes them, every
-// cell drawn and every corner composited onto every destination in one
-// process, in the sweep's order, then every blit family's sources drawn
-// once and copied, flagged, converted and blitted for each case in the
-// family sweep's order, and the comparison pattern drawn once as the
-// report draws it; nothing read back, compared, hashed or written.
+// and nothing more. The destinations probed as the sweep probes them, the
+// sources of the sweep's own cases and of every blit family drawn once and
+// copied, flagged, converted and blitted for each case onto every
+// destination in one process, in the sweep's order, and the comparison
+// pattern drawn once as the report draws it; nothing read back, compared,
+// hashed or written.
 // blendgrid_sweep_floor [DESTINATION]: every destination, or the one (or
 // two, where a screen and an off-screen surface share the name) named.
 #include <cstdio>
@@ -15,7 +15,6 @@
 #include "core/video.h"
 #include "measure/destinations.h"
 #include "measure/family_sweep.h"
-#include "measure/sweep.h"
 
 int main(int argc, char** argv) {
   using namespace blendgrid;
@@ -34,8 +33,7 @@ int main(int argc, char** argv) {
   try {
     const std::vector<DestinationRecord> destinations = probeDestinations(chosen);
     const HeadlessVideo video;
-    blitSweep(destinations);
-    const FamilySelection families = sweptApart(everyFamilyAndSource());
+    const FamilySelection families = withTheSweep(everyFamilyAndSource());
     blitFamilyUnits(destinations, families, familyUnitsOf(families));
     drawComparisonPattern();
   } catch (const Error& e) {

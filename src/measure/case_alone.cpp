@@ -32,13 +32,13 @@ std::string measureOne(const CaseAlone& c) {
   bool found = false;
   if (c.kind == RunKind::Sweep) {
     const CaseKey key = caseKeyAt(c.index);
-    const std::size_t unit =
-        static_cast<std::size_t>(key.colour) * kAlphaLevels + static_cast<std::size_t>(key.alpha);
-    measureSweepUnits(destinations, once(unit), [&](const SweepCase& s) {
-      if (s.key != key) return;
-      measured.sweepCase = s;
-      found = true;
-    });
+    measureFamilyUnits(
+        destinations, theSweepAlone(), once(sweepUnitOf(key)), [](const FamilyCase&) {},
+        [&](const SweepCase& s) {
+          if (s.key != key) return;
+          measured.sweepCase = s;
+          found = true;
+        });
   } else {
     const FamilyKey key = familyKeyOfCase(c.index);
     FamilySelection selection{};

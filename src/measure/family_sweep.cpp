@@ -9,6 +9,7 @@
 #include "core/error.h"
 #include "core/pattern.h"
 #include "core/surface.h"
+#include "measure/sweep.h"
 
 namespace blendgrid {
 namespace {
@@ -68,11 +69,12 @@ constexpr std::array<std::size_t, kScreenCount> screenRows() {
 }
 constexpr std::array<std::size_t, kScreenCount> kScreenRows = screenRows();
 
-// A composite of a unit's blits, and the checksum of its corner as it
-// holds it, where a case measured it.
+// A composite of a unit's blits, and the checksums of its corner as it
+// holds it and as it reads back, where a case measured them.
 struct Composite {
   SurfacePtr surface{nullptr, SDL_FreeSurface};
   std::optional<Uint32> checksum;
+  std::optional<Uint32> readBack;  // where the sweep's own case measured it
 };
 
 // A destination's backdrop, and the composites of a unit's four blits on
@@ -168,6 +170,12 @@ struct FamilyBlitAt {
   Composite& composite() const { return target.composite(reference, rle()); }
 };
 
+// Whether a unit's blits include the sweep's own cases.
+bool sweepsUnit(const FamilySelection& selection, const FamilyUnit& unit) {
+  return selection.sweep && unit.family == BlitFamily::PerPixel &&
+         unit.conversion == Conversion::AsMade;
+}
+
 // The family sweep's blits for the units that nextUnit hands out, in their
 // order, each handed to onBlit: for each target of the unit, each source
 // that the family goes with and the selection chooses, the reference
@@ -186,9 +194,11 @@ void forEachFamilyBlit(const std::vector<DestinationRecord>& destinations,
     FamilyTarget* onto = nullptr;
     if (!screen.targetOf(unit, targets, onto)) continue;
     const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
+    // The sweep's own cases are of every order's source, chosen or not.
+    const bool everySource = sweepsUnit(selection, unit);
     std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
     for (const SourceFormatRow& s : kSourceFormats) {
-      if (s.format != sources.front() && selection.has(s.format) &&
+      if (s.format != sources.front() && (everySource || selection.has(s.format)) &&
           familyApplies(unit.family, s.format)) {
         sources.push_back(s.format);
       }
@@ -199,7 +209,7 @@ void forEachFamilyBlit(const std::vector<DestinationRecord>& destinations,
         const DrawnSource& drawn = shelf.sourceOf(source, unit);
         const bool reference = source == sources.front();
         onBlit(FamilyBlitAt{unit, unit.family, drawn, reference, target});
-        if (twin && selection.has(*twin)) {
+        if (twin && selection.has(*twin) && (reference || selection.has(source))) {
           onBlit(FamilyBlitAt{unit, *twin, drawn, reference, target});
         }
       }
@@ -279,8 +289,9 @@ std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection) {
   for (std::size_t u = 0; u < familyUnitCount(); ++u) {
     const FamilyUnit unit = familyUnitAt(u);
     const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
-    const bool familyChosen = selection.has(unit.family) || (twin && selection.has(*twin));
-    bool sourceChosen = false;
+    const bool familyChosen =
+        selection.has(unit.family) || (twin && selection.has(*twin)) || sweepsUnit(selection, unit);
+    bool sourceChosen = sweepsUnit(selection, unit);
     for (const SourceFormatRow& s : kSourceFormats) {
       sourceChosen =
           sourceChosen || (selection.has(s.format) && familyApplies(unit.family, s.format));
@@ -310,21 +321,37 @@ std::vector<std::size_t> familyCasesOf(const std::vector<DestinationRecord>& des
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
-                        const std::function<void(const FamilyCase&)>& record) {
+                        const std::function<void(const FamilyCase&)>& record,
+                        const std::function<void(const SweepCase&)>& recordSweep) {
   forEachFamilyBlit(destinations, selection, nextUnit, [&](const FamilyBlitAt& at) {
     const FamilyKey key{at.target.record->index, at.unit.conversion, at.family,
                         at.source.source(),      at.unit.colour,     at.unit.alpha};
+    const bool kept = selection.keeps(key);
+    const bool swept = selection.sweeps(key);
     // A case not kept is blitted all the same: its twin, or the other
     // sources, compare with its composite.
-    if (!selection.keeps(key)) return blitAlone(at);
+    if (!kept && !swept) return blitAlone(at);
     Composite& into = at.composite();
     into.checksum.reset();
+    into.readBack.reset();
+    const Composite& reference = at.target.composite(true, at.rle());
+    if (swept) {
+      blitAlone(at);
+      const SweepCase c = measureSweepCase(
+          CaseKey{key.destination, *orderOfSource(key.source), key.colour, key.alpha}, at.source,
+          at.target.record->hasAlpha(), at.target.backdrop.get(), into.surface.get(),
+          at.reference ? nullptr : reference.surface.get(),
+          Checksums{0, reference.checksum.value_or(0), reference.readBack.value_or(0)});
+      into.checksum = c.checksums.stored;
+      into.readBack = c.checksums.readBack;
+      if (recordSweep) recordSweep(c);
+      return;
+    }
     FamilyCase c;
     c.key = key;
     c.blit = measureFamilyBlit(at.source, at.family, static_cast<std::uint8_t>(at.unit.alpha),
                                at.target.backdrop.get(), into.surface.get(), at.unit.conversion);
     c.checksums.cell = c.blit.sourceChecksum;
-    const Composite& reference = at.target.composite(true, at.rle());
     const Composite& plainTwin = at.target.composite(at.reference, false);
     if (!at.reference) {
       c.versusReference = compareSurfaces(reference.surface.get(), into.surface.get(), kCorner);
@@ -340,6 +367,11 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
     c.checksums.stored = *into.checksum;
     record(c);
   });
+}
+
+std::size_t sweepUnitOf(const CaseKey& key) {
+  return familyUnitOf(FamilyKey{key.destination, Conversion::AsMade, BlitFamily::PerPixel,
+                                sourceOfOrder(key.order), key.colour, key.alpha});
 }
 
 void blitFamilyUnits(const std::vector<DestinationRecord>& destinations,

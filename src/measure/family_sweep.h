@@ -21,6 +21,8 @@
 
 namespace blendgrid {
 
+struct SweepCase;  // sweep.h
+
 struct FamilyCase {
   FamilyKey key;
   FamilyBlit blit;
@@ -59,33 +61,38 @@ FamilyUnit familyUnitAt(std::size_t unit);
 std::size_t familyUnitOf(const FamilyKey& key);
 
 // The families and sources that a sweep measures: every one, unless the
-// command line chose some.
+// command line chose some; and whether it measures the sweep's own cases.
 struct FamilySelection {
   std::array<bool, kBlitFamilies.size()> families;
   std::array<bool, kSourceFormats.size()> sources;
   bool has(BlitFamily family) const { return families[static_cast<std::size_t>(family)]; }
   bool has(SourceFormat source) const { return sources[static_cast<std::size_t>(source)]; }
-  // Whether the per-pixel family's cases as made are kept: the sweep
-  // (sweep.h) measures them itself, with more checks, against the twin
-  // orders.
-  bool perPixelAsMade = true;
-  // Whether a case of the key is kept: of a family and a source chosen.
+  // Whether the sweep's own cases (sweep.h) are measured: the per-pixel
+  // blits as made, from the source of every channel order, whatever the
+  // families and sources chosen, with the sweep's checks. They are then
+  // the sweep's cases, and not kept as family cases.
+  bool sweep = false;
+  // Whether a blit of the key is one of the sweep's own cases.
+  bool sweeps(const FamilyKey& key) const {
+    return sweep && key.family == BlitFamily::PerPixel && key.conversion == Conversion::AsMade;
+  }
+  // Whether a case of the key is kept: of a family and a source chosen,
+  // and not the sweep's own.
   bool keeps(const FamilyKey& key) const {
-    return has(key.family) && has(key.source) &&
-           (perPixelAsMade || key.family != BlitFamily::PerPixel ||
-            key.conversion != Conversion::AsMade);
+    return has(key.family) && has(key.source) && !sweeps(key);
   }
 };
 FamilySelection everyFamilyAndSource();
-// The selection of families, but for the per-pixel cases as made, which
-// the sweep's own cases are: what a report measures of the families.
-inline FamilySelection sweptApart(FamilySelection selection) {
-  selection.perPixelAsMade = false;
+// The same, and the sweep's own cases: what a report measures.
+inline FamilySelection withTheSweep(FamilySelection selection) {
+  selection.sweep = true;
   return selection;
 }
+// The sweep's own cases alone.
+inline FamilySelection theSweepAlone() { return withTheSweep(FamilySelection{}); }
 
 // The units that measure a family chosen, or its RLE twin, from a source
-// chosen, in rising order.
+// chosen, and the sweep's own cases where chosen, in rising order.
 std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection);
 
 // The numbers in the family space of the cases that the units measure onto
@@ -97,18 +104,24 @@ std::vector<std::size_t> familyCasesOf(const std::vector<DestinationRecord>& des
 
 // Measures the units that nextUnit hands out, until it hands out none, in
 // this process, whose SDL video is running, and hands each case that the
-// selection keeps to record as it is measured. Each unit's other sources
-// are measured against the reference source, and an RLE family against
-// its plain twin, whether those are kept or not: a case not kept is
-// blitted, and nothing else. Each source is drawn once in the process, and
-// each case blits a copy of it (DrawnSource). A unit of the display format
-// sets its screen's mode, where another is set, and measures nothing where
-// that screen is not measured. Throws Error for a unit that there is not,
-// or where a surface or a mode cannot be made.
+// selection keeps to record as it is measured, and each of the sweep's own
+// cases, where the selection has them, to recordSweep. Each unit's other
+// sources are measured against the reference source, and an RLE family
+// against its plain twin, whether those are kept or not: a case not kept
+// is blitted, and nothing else. Each source is drawn once in the process,
+// and each case blits a copy of it (DrawnSource), the sweep's as much as
+// the families'. A unit of the display format sets its screen's mode,
+// where another is set, and measures nothing where that screen is not
+// measured. Throws Error for a unit that there is not, or where a surface
+// or a mode cannot be made.
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
-                        const std::function<void(const FamilyCase&)>& record);
+                        const std::function<void(const FamilyCase&)>& record,
+                        const std::function<void(const SweepCase&)>& recordSweep = {});
+
+// The unit that measures the sweep's own case of key.
+std::size_t sweepUnitOf(const CaseKey& key);
 
 // The floor under the family sweep, for the benchmarks: the units'
 // sources drawn, and copied, flagged, converted and blitted, as

@@ -12,30 +12,6 @@ namespace {
 
 constexpr SDL_Rect kCorner{0, 0, kDiscCorner, kDiscCorner};
 
-// A destination as a worker holds it: its backdrop, kept pristine, and one
-// composite an order, refilled for every case. The reference composite is
-// kept while the other orders of the same colour and alpha are compared
-// with it.
-struct Target {
-  const DestinationRecord* record;
-  SurfacePtr backdrop;
-  std::vector<SurfacePtr> composites;  // by order
-  Checksums reference;                 // of the reference composite held
-};
-
-std::vector<Target> targetsFor(const std::vector<DestinationRecord>& destinations) {
-  std::vector<Target> targets;
-  for (const DestinationRecord& d : destinations) {
-    if (!d.measured()) continue;
-    Target t{&d, makeDestination(d), {}, {}};
-    for (std::size_t i = 0; i < kChannelOrders.size(); ++i) {
-      t.composites.push_back(copyDestination(d, t.backdrop.get()));
-    }
-    targets.push_back(std::move(t));
-  }
-  return targets;
-}
-
 // Keeps the error largest in size; the earliest offered on a tie.
 struct WorstKeeper {
   Worst worst;
@@ -91,107 +67,49 @@ int overallError(const PointCheck& p) {
   return largestDifference(p.ideal, p.value, Channels::Colour);
 }
 
-namespace {
-
-// The sweep's draws and blits for the units that nextUnit hands out, in
-// their order: each cell drawn and handed to onCell, then its corner
-// composited onto every target and handed to onComposite with what onCell
-// made of the cell.
-template <typename OnCell, typename OnComposite>
-void blitUnits(std::vector<Target>& targets,
-               const std::function<std::optional<std::size_t>()>& nextUnit, const OnCell& onCell,
-               const OnComposite& onComposite) {
-  for (std::optional<std::size_t> unit = nextUnit(); unit; unit = nextUnit()) {
-    if (*unit >= kSweepUnits) throw Error("no unit " + std::to_string(*unit) + " of the sweep");
-    const ColourInfo& colour = kColours[*unit / kAlphaLevels];
-    const auto alpha = static_cast<std::uint8_t>(*unit % kAlphaLevels);
-    for (const ChannelOrderInfo& order : kChannelOrders) {
-      const Cell cell{order.order, colour.colour, alpha, 0, 0};
-      SurfacePtr cellSurface = drawCellSurface(cell);
-      const auto measuredCell = onCell(cellSurface.get());
-      for (Target& target : targets) {
-        SDL_Surface* composite = target.composites[static_cast<std::size_t>(order.order)].get();
-        compositeCorner(composite, cellSurface.get(), target.backdrop.get());
-        onComposite(cell, measuredCell, target, composite);
-      }
-    }
+SweepCase measureSweepCase(const CaseKey& key, const DrawnSource& cell, bool destinationHasAlpha,
+                           SDL_Surface* backdrop, SDL_Surface* composite, SDL_Surface* reference,
+                           const Checksums& referenceChecksums) {
+  SweepCase result;
+  result.key = key;
+  std::array<Rgba, kSamplePoints.size()> sources{};
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    sources[i] = cell.drawnPixelAt(kSamplePoints[i].dx, kSamplePoints[i].dy);
   }
-}
-
-// Every unit, in rising order.
-std::function<std::optional<std::size_t>()> everyUnit() {
-  return [unit = std::size_t{0}]() mutable -> std::optional<std::size_t> {
-    if (unit >= kSweepUnits) return std::nullopt;
-    return unit++;
-  };
-}
-
-// What a case takes of its cell surface: the checksum of its corner and its
-// pixels at the sample points.
-struct MeasuredCell {
-  Uint32 checksum;
-  std::array<Rgba, kSamplePoints.size()> sources;
-};
-
-}  // namespace
-
-void measureSweepUnits(const std::vector<DestinationRecord>& destinations,
-                       const std::function<std::optional<std::size_t>()>& nextUnit,
-                       const std::function<void(const SweepCase&)>& record) {
-  std::vector<Target> targets = targetsFor(destinations);
-  const auto measureCell = [](SDL_Surface* cellSurface) {
-    MeasuredCell measured{storedChecksum(cellSurface, kCorner), {}};
-    for (std::size_t i = 0; i < measured.sources.size(); ++i) {
-      measured.sources[i] = pixelAt(cellSurface, kSamplePoints[i].dx, kSamplePoints[i].dy);
-    }
-    return measured;
-  };
-  const auto measureComposite = [&record](const Cell& cell, const MeasuredCell& measuredCell,
-                                          Target& target, SDL_Surface* composite) {
-    const std::array<Rgba, kSamplePoints.size()>& sources = measuredCell.sources;
-    SweepCase result;
-    result.key = CaseKey{target.record->index, cell.order, cell.colour, cell.alpha};
-    result.cellPixel = sources[0];
-    const auto points = idealPointsOf(cell, 0, 0, target.backdrop.get());
-    for (std::size_t i = 0; i < points.size(); ++i) {
-      result.points[i] =
-          PointCheck{points[i], pixelAt(composite, points[i].x, points[i].y), sources[i],
-                     blendingIdeal(sources[i], points[i].backdrop, composite->format)};
-    }
-    if (cell.order != kReferenceOrder) {
-      result.versusRgba = compareSurfaces(
-          target.composites[static_cast<std::size_t>(kReferenceOrder)].get(), composite, kCorner);
-    }
-    if (target.record->hasAlpha()) {
-      result.destinationAlpha = compareAlpha(target.backdrop.get(), composite, kCorner);
-    }
-    // A composite stored byte for byte as the reference is hashes as it
-    // does, and most of them are.
-    if (result.versusRgba && result.versusRgba->storedAlike) {
-      result.checksums = target.reference;
-    } else {
-      result.checksums.stored = storedChecksum(composite, kCorner);
-      result.checksums.readBack = readBackChecksum(composite, kCorner);
-    }
-    result.checksums.cell = measuredCell.checksum;
-    if (cell.order == kReferenceOrder) target.reference = result.checksums;
-    record(result);
-  };
-  blitUnits(targets, nextUnit, measureCell, measureComposite);
-}
-
-void blitSweep(const std::vector<DestinationRecord>& destinations) {
-  std::vector<Target> targets = targetsFor(destinations);
-  blitUnits(
-      targets, everyUnit(), [](SDL_Surface*) { return 0; },
-      [](const Cell&, int, Target&, SDL_Surface*) {});
+  result.cellPixel = sources[0];
+  const auto points = idealPointsOf(
+      Cell{key.order, key.colour, static_cast<std::uint8_t>(key.alpha), 0, 0}, 0, 0, backdrop);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    result.points[i] =
+        PointCheck{points[i], pixelAt(composite, points[i].x, points[i].y), sources[i],
+                   blendingIdeal(sources[i], points[i].backdrop, composite->format)};
+  }
+  if (reference != nullptr) result.versusRgba = compareSurfaces(reference, composite, kCorner);
+  if (destinationHasAlpha) result.destinationAlpha = compareAlpha(backdrop, composite, kCorner);
+  // A composite stored byte for byte as the reference is hashes as it
+  // does, and most of them are.
+  if (result.versusRgba && result.versusRgba->storedAlike) {
+    result.checksums = referenceChecksums;
+  } else {
+    result.checksums.stored = storedChecksum(composite, kCorner);
+    result.checksums.readBack = readBackChecksum(composite, kCorner);
+  }
+  result.checksums.cell = cell.checksum();
+  return result;
 }
 
 std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations) {
   std::vector<SweepCase> cases(kCaseCount);
-  measureSweepUnits(destinations, everyUnit(), [&cases](const SweepCase& measured) {
-    cases[caseIndex(measured.key)] = measured;
-  });
+  const FamilySelection selection = theSweepAlone();
+  const std::vector<std::size_t> units = familyUnitsOf(selection);
+  measureFamilyUnits(
+      destinations, selection,
+      [unit = units.begin(), &units]() mutable -> std::optional<std::size_t> {
+        if (unit == units.end()) return std::nullopt;
+        return *unit++;
+      },
+      [](const FamilyCase&) {},
+      [&cases](const SweepCase& measured) { cases[caseIndex(measured.key)] = measured; });
   return cases;
 }
 

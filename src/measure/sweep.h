@@ -1,8 +1,10 @@
 // The sweep: every case of the case space (case_space.h). Each cell, of a
-// channel order, colour and alpha, is drawn once as the window draws one;
-// its disc's corner is composited alone at (0, 0) onto a fresh copy of the
-// backdrop of every destination measured (destinations.h), and measured at
-// the sample points and, for every order but the reference (RGBA), against
+// channel order, colour and alpha, is drawn once as the window draws one,
+// and a copy of its disc's corner is blitted alone at (0, 0) onto a fresh
+// copy of the backdrop of every destination measured (destinations.h): the
+// per-pixel blit family's blits as made (family_sweep.h), which measure it
+// beside the other families, each blit once. Each is measured at the
+// sample points and, for every order but the reference (RGBA), against
 // the reference composite on the same destination. Three errors are kept
 // apart: the drawing error, of the cell that SDL_gfx stored against the
 // colour and alpha asked for; the blending error, of the composite against
@@ -83,26 +85,20 @@ struct SweepReport {
   const DestinationRecord& record(std::size_t destination) const;
 };
 
-// Measures every case of the measured destinations in this process, whose
-// SDL video is running. Throws Error if a surface cannot be made or drawn.
+// The sweep's own case of key, measured: cell, the drawn source of its
+// order, colour and alpha, whose copy has just been blitted onto composite
+// over backdrop (measureFamilyUnits, family_sweep.h); against reference,
+// the RGBA composite of the same colour and alpha on the same destination,
+// whose checksums are referenceChecksums (none for RGBA itself). Throws
+// Error where the surfaces cannot be read.
+SweepCase measureSweepCase(const CaseKey& key, const DrawnSource& cell, bool destinationHasAlpha,
+                           SDL_Surface* backdrop, SDL_Surface* composite, SDL_Surface* reference,
+                           const Checksums& referenceChecksums);
+
+// Every case of the measured destinations, measured in this process,
+// whose SDL video is running, as the sweep's workers measure them. Throws
+// Error if a surface cannot be made or drawn.
 std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations);
-
-// The sweep's units of work: a colour and an alpha, measured in every order
-// onto every measured destination. Numbered colour by colour, alpha by
-// alpha.
-constexpr std::size_t kSweepUnits = kColours.size() * kAlphaLevels;
-
-// Measures the units that nextUnit hands out, until it hands out none, and
-// hands each case to record as it is measured. Throws Error for a unit
-// that there is not.
-void measureSweepUnits(const std::vector<DestinationRecord>& destinations,
-                       const std::function<std::optional<std::size_t>()>& nextUnit,
-                       const std::function<void(const SweepCase&)>& record);
-
-// Every unit's draws and blits alone, in the same order, with nothing
-// measured: what the sweep costs the libraries, against which the
-// benchmarks hold the cost of measuring.
-void blitSweep(const std::vector<DestinationRecord>& destinations);
 
 struct AlphaRange {
   int first, last;  // both included

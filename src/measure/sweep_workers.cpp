@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <system_error>
@@ -15,76 +16,166 @@
 namespace blendgrid {
 namespace {
 
-// A case crosses the pipe as its bytes: the worker is a copy of this very
-// process, so even its pointers to constant names hold. A worker sends the
-// texts, where the cases are written, one after another; then each case's
-// bytes, each followed by the length of its text where there is one; then
-// the size of what holds the cases. This process then reads the cases
-// straight through.
+// What a worker sends crosses the pipe as bytes: the worker is a copy of
+// this very process, so even its pointers to constant names hold. In turn:
+// the texts of the sweep's cases, where they are written, one after
+// another; each of the sweep's cases, followed by the length of its text
+// where there is one; the family cases' records; each message that they
+// number, its length first; and last the sizes of the parts before and how
+// many messages there are. This process then reads the parts straight
+// through.
 static_assert(std::is_trivially_copyable_v<SweepCase>, "a case must cross a pipe as bytes");
+static_assert(std::is_trivially_copyable_v<FamilyRecord>, "a record must cross a pipe as bytes");
 using Length = std::size_t;
+
+struct Sizes {
+  std::uint64_t texts = 0, cases = 0, records = 0;
+  std::uint32_t messages = 0;
+};
+
+template <typename T>
+void appendBytes(std::string& out, const T& value) {
+  out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+template <typename T>
+bool readBytes(const std::string& in, std::size_t& at, T& value) {
+  if (at > in.size() || in.size() - at < sizeof value) return false;
+  std::memcpy(&value, in.data() + at, sizeof value);
+  at += sizeof value;
+  return true;
+}
 
 std::string workerName(std::size_t i, std::size_t count) {
   return "the sweep's worker " + std::to_string(i + 1) + " of " + std::to_string(count);
 }
 
-// What one worker sends: the cases of the units it took from units, and
-// their texts if there is a writer. The texts are written once the queue
-// has run dry and the destinations are freed, so that no worker holds both
-// at once.
-std::string measureShare(const std::vector<DestinationRecord>& destinations, WorkQueue& units,
-                         const CaseWriter* writeCase) {
+// What one worker sends: the cases of the units it took from the queue,
+// and their texts if there is a writer. The texts are written once the
+// queue has run dry and the destinations are freed, so that no worker
+// holds both at once.
+std::string measureShare(const std::vector<DestinationRecord>& destinations,
+                         const FamilySelection& selection, const std::vector<std::size_t>& units,
+                         WorkQueue& queue, const CaseWriter* writeCase) {
   const HeadlessVideo video;
   std::vector<SweepCase> measured;
+  RefusalMessages messages;
+  std::string records;
   // A unit is done when the next is asked for.
   bool working = false;
-  measureSweepUnits(
-      destinations,
-      [&units, &working] {
-        if (working) units.finished();
+  measureFamilyUnits(
+      destinations, selection,
+      [&]() -> std::optional<std::size_t> {
+        if (working) queue.finished();
         working = true;
-        return units.take();
+        const std::optional<std::size_t> item = queue.take();
+        if (!item) return std::nullopt;
+        return units[*item];
       },
+      [&](const FamilyCase& c) { appendBytes(records, recordOf(c, messages)); },
       [&measured](const SweepCase& c) { measured.push_back(c); });
-  std::array<const DestinationRecord*, kDestinationCount> records{};
-  for (const DestinationRecord& d : destinations) records.at(d.index) = &d;
-  std::string out;  // the texts, then the cases
+  std::array<const DestinationRecord*, kDestinationCount> onto{};
+  for (const DestinationRecord& d : destinations) onto.at(d.index) = &d;
+  std::string out;  // the texts, then the rest
   std::string cases;
-  cases.reserve(measured.size() * (sizeof(SweepCase) + sizeof(Length)) + sizeof(Length));
+  cases.reserve(measured.size() * (sizeof(SweepCase) + sizeof(Length)));
   for (const SweepCase& c : measured) {
-    cases.append(reinterpret_cast<const char*>(&c), sizeof c);
+    appendBytes(cases, c);
     if (!writeCase) continue;
     const std::size_t start = out.size();
-    (*writeCase)(c, *records.at(c.key.destination), out);
-    const Length length = out.size() - start;
-    cases.append(reinterpret_cast<const char*>(&length), sizeof length);
+    (*writeCase)(c, *onto.at(c.key.destination), out);
+    appendBytes(cases, Length{out.size() - start});
   }
-  const Length casesSize = cases.size();
-  cases.append(reinterpret_cast<const char*>(&casesSize), sizeof casesSize);
+  const Sizes sizes{out.size(), cases.size(), records.size(),
+                    static_cast<std::uint32_t>(messages.all().size())};
   out += cases;
+  cases = std::string();
+  out += records;
+  for (const std::string& m : messages.all()) {
+    appendBytes(out, static_cast<std::uint32_t>(m.size()));
+    out += m;
+  }
+  appendBytes(out, sizes);
   return out;
 }
 
-WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations, std::size_t jobs,
-                              const CaseWriter* writeCase, const std::function<void()>& meanwhile,
-                              const SweepProgress& progress) {
-  const std::size_t parts = std::clamp<std::size_t>(jobs, 1, kSweepUnits);
+// The cases that a run of the units must hold, each once: the sweep's
+// own, by their caseIndex, where the selection has them.
+std::vector<std::size_t> sweepCasesOf(const std::vector<DestinationRecord>& destinations,
+                                      const FamilySelection& selection,
+                                      const std::vector<std::size_t>& units) {
+  std::vector<std::size_t> cases;
+  if (!selection.sweep) return cases;
+  std::vector<bool> unitChosen(familyUnitCount(), false);
+  for (const std::size_t u : units) unitChosen.at(u) = true;
+  for (const DestinationRecord& d : destinations) {
+    if (!d.measured()) continue;
+    for (std::size_t index = firstCaseOf(d.index); index < endOfCasesOf(d.index); ++index) {
+      if (unitChosen[sweepUnitOf(caseKeyAt(index))]) cases.push_back(index);
+    }
+  }
+  return cases;
+}
+
+// The family cases' records, put in the order of the family space: every
+// case asked for, each once, and no other. A unit that a worker skips, or
+// a family that no unit measures, fails the run.
+void checkFamilyCases(std::vector<FamilyRecord>& records, const std::vector<std::size_t>& wanted) {
+  std::sort(records.begin(), records.end(),
+            [](const FamilyRecord& a, const FamilyRecord& b) { return a.index < b.index; });
+  if (!records.empty() && records.back().index >= kFamilySpace.size()) {
+    throw Error("the sweep's workers sent a family case of no place");
+  }
+  const auto caseNamed = [](std::size_t index) {
+    return caseText(kFamilyCaseSpace, familyCaseIndex(kFamilySpace.keyAt(index)));
+  };
+  for (std::size_t i = 0; i < std::max(wanted.size(), records.size()); ++i) {
+    const bool gotOne = i < records.size();
+    if (i < wanted.size() && (!gotOne || records[i].index > wanted[i])) {
+      throw Error("the sweep's workers left the case " + caseNamed(wanted[i]) + " unmeasured");
+    }
+    if (i > 0 && records[i].index == records[i - 1].index) {
+      throw Error("the sweep's workers sent the case " + caseNamed(records[i].index) + " twice");
+    }
+    if (i >= wanted.size() || records[i].index != wanted[i]) {
+      throw Error("the sweep's workers sent a case that was not asked for");
+    }
+  }
+}
+
+}  // namespace
+
+MeasuredSweep measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
+                                    const FamilySelection& selection,
+                                    const std::vector<std::size_t>& units, std::size_t jobs,
+                                    const CaseWriter& writeCase,
+                                    const std::function<void()>& meanwhile,
+                                    const SweepProgress& progress) {
+  MeasuredSweep sweep;
+  sweep.families.measured =
+      std::any_of(selection.families.begin(), selection.families.end(), [](bool b) { return b; });
+  const CaseWriter* writer = writeCase ? &writeCase : nullptr;
+  if (units.empty()) {
+    if (meanwhile) meanwhile();
+    return sweep;
+  }
+  const std::size_t parts = std::clamp<std::size_t>(jobs, 1, units.size());
   // Each unit to whichever worker is free first: the workers run at
   // different speeds on a busy machine, and a share fixed beforehand would
   // leave the slowest to finish alone.
-  WorkQueue units(kSweepUnits);
-  WrittenSweep written;
+  WorkQueue queue(units.size());
   std::vector<bool> measured;
   std::vector<CaseTexts::Place> places;
-  // The room for what the workers send is made beside the receiving, on a
+  // The room for the sweep's cases is made beside the receiving, on a
   // thread of its own, as soon as the first worker sends: by then that one
   // has freed its destinations, which take more than the room, and the
   // thousands of pages it takes are not first touched once the last worker
   // has ended. Gone before what it makes room in.
   const auto makeRoom = [&] {
-    written.cases.resize(kCaseCount);
+    if (!selection.sweep) return;
+    sweep.cases.resize(kCaseCount);
     measured.assign(kCaseCount, false);
-    if (writeCase) places.resize(kCaseCount);
+    if (writer) places.resize(kCaseCount);
   };
   std::future<void> room;
   const auto firstSent = [&] {
@@ -94,19 +185,13 @@ WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations
       makeRoom();
     }
   };
-  const std::size_t casesAUnit =
-      kChannelOrders.size() * static_cast<std::size_t>(std::count_if(
-                                  destinations.begin(), destinations.end(),
-                                  [](const DestinationRecord& d) { return d.measured(); }));
   std::function<void()> tick;
   if (progress) {
-    tick = [&] { progress(units.finishedCount() * casesAUnit, units.size() * casesAUnit); };
+    tick = [&] { progress(queue.finishedCount(), queue.size()); };
   }
   std::vector<std::string> sent = runInProcesses(
       parts,
-      [&destinations, &units, writeCase](std::size_t) {
-        return measureShare(destinations, units, writeCase);
-      },
+      [&](std::size_t) { return measureShare(destinations, selection, units, queue, writer); },
       [parts](std::size_t i) { return workerName(i, parts); },
       WhileTheyWork{meanwhile, firstSent, tick});
   if (room.valid()) {
@@ -115,71 +200,67 @@ WrittenSweep measureInWorkers(const std::vector<DestinationRecord>& destinations
     makeRoom();
   }
 
-  const std::size_t leading = sizeof(SweepCase) + (writeCase ? sizeof(Length) : 0);
+  const std::size_t leading = sizeof(SweepCase) + (writer ? sizeof(Length) : 0);
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& bytes = sent[i];
-    const auto sentPartOfACase = [&] {
-      return Error(workerName(i, parts) + " sent part of a case");
-    };
-    Length casesSize = 0;
-    if (bytes.size() >= sizeof casesSize) {
-      std::memcpy(&casesSize, bytes.data() + bytes.size() - sizeof casesSize, sizeof casesSize);
+    const auto sentPart = [&] { return Error(workerName(i, parts) + " sent part of its cases"); };
+    Sizes sizes;
+    std::size_t at = bytes.size() < sizeof sizes ? bytes.size() : bytes.size() - sizeof sizes;
+    if (!readBytes(bytes, at, sizes)) throw sentPart();
+    const std::size_t end = bytes.size() - sizeof sizes;
+    if (sizes.texts > end || sizes.cases > end - sizes.texts ||
+        sizes.records > end - sizes.texts - sizes.cases ||
+        sizes.records % sizeof(FamilyRecord) != 0) {
+      throw sentPart();
     }
-    if (bytes.size() < sizeof casesSize || bytes.size() - sizeof casesSize < casesSize) {
-      throw sentPartOfACase();
-    }
-    const std::size_t casesEnd = bytes.size() - sizeof casesSize;
-    const std::size_t textsEnd = casesEnd - casesSize;
+    const std::size_t casesEnd = sizes.texts + sizes.cases;
+    const std::size_t recordsEnd = casesEnd + sizes.records;
     std::size_t textAt = 0;
-    for (std::size_t at = textsEnd; at < casesEnd;) {
-      if (casesEnd - at < leading) throw sentPartOfACase();
+    for (at = sizes.texts; at < casesEnd;) {
+      if (casesEnd - at < leading) throw sentPart();
       SweepCase c;
-      std::memcpy(&c, bytes.data() + at, sizeof c);
-      at += sizeof c;
+      readBytes(bytes, at, c);
       const std::size_t index = caseIndex(c.key);
-      if (index >= written.cases.size() || measured[index]) {
+      if (index >= sweep.cases.size() || measured[index]) {
         throw Error(workerName(i, parts) + " sent a case twice");
       }
-      written.cases[index] = c;
+      sweep.cases[index] = c;
       measured[index] = true;
-      if (!writeCase) continue;
-      Length length;
-      std::memcpy(&length, bytes.data() + at, sizeof length);
-      at += sizeof length;
-      if (textsEnd - textAt < length) throw sentPartOfACase();
+      if (!writer) continue;
+      Length length = 0;
+      readBytes(bytes, at, length);
+      if (sizes.texts - textAt < length) throw sentPart();
       places[index] = {i, textAt, length};
       textAt += length;
     }
-    if (textAt != textsEnd) throw sentPartOfACase();
-  }
-  for (const DestinationRecord& d : destinations) {
-    if (!d.measured()) continue;
-    for (std::size_t index = firstCaseOf(d.index); index < endOfCasesOf(d.index); ++index) {
-      if (!measured[index]) {
-        throw Error("the sweep's workers left the case " + caseText(kSweepSpace, index) +
-                    " unmeasured");
-      }
+    if (textAt != sizes.texts && writer) throw sentPart();
+    // The worker's numbers of its messages, and this process's.
+    std::vector<std::uint8_t> numbers{0};
+    at = recordsEnd;
+    for (std::uint32_t m = 0; m < sizes.messages; ++m) {
+      std::uint32_t length = 0;
+      if (!readBytes(bytes, at, length) || end - at < length) throw sentPart();
+      numbers.push_back(sweep.families.messages.numberOf(bytes.substr(at, length)));
+      at += length;
+    }
+    if (at != end) throw sentPart();
+    for (at = casesEnd; at < recordsEnd;) {
+      FamilyRecord record;
+      readBytes(bytes, at, record);
+      if (record.message >= numbers.size()) throw sentPart();
+      record.message = numbers[record.message];
+      sweep.families.records.push_back(record);
     }
   }
-  if (writeCase) written.texts = CaseTexts(std::move(sent), std::move(places));
-  return written;
-}
-
-}  // namespace
-
-std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
-                                             std::size_t jobs,
-                                             const std::function<void()>& meanwhile,
-                                             const SweepProgress& progress) {
-  return measureInWorkers(destinations, jobs, nullptr, meanwhile, progress).cases;
-}
-
-WrittenSweep measureAndWriteSweepInWorkers(const std::vector<DestinationRecord>& destinations,
-                                           std::size_t jobs, const CaseWriter& writeCase,
-                                           const std::function<void()>& meanwhile,
-                                           const SweepProgress& progress) {
-  return measureInWorkers(destinations, jobs, writeCase ? &writeCase : nullptr, meanwhile,
-                          progress);
+  for (const std::size_t index : sweepCasesOf(destinations, selection, units)) {
+    if (!measured[index]) {
+      throw Error("the sweep's workers left the case " + caseText(kSweepSpace, index) +
+                  " unmeasured");
+    }
+  }
+  checkFamilyCases(sweep.families.records, familyCasesOf(destinations, selection, units));
+  if (writer) sweep.texts = CaseTexts(std::move(sent), std::move(places));
+  return sweep;
 }
 
 }  // namespace blendgrid

@@ -1,15 +1,18 @@
-// The sweep measured in worker processes (processes.h): each worker starts
-// headless video of its own, makes the destinations, measures the units it
-// takes from a queue that they share (work_queue.h, measureSweepUnits) and
-// sends the cases back. They are placed by their keys, the same for any number of workers.
-// Any number that --jobs allows starts under the usual limit of 1024 open
-// files, since the workers share one pipe; a worker that cannot start (over
-// the limit of processes) fails the sweep at once.
+// The sweep measured in worker processes (processes.h): its own cases and
+// its blit families' (family_sweep.h), unit by unit, each blit once. Each
+// worker starts headless video of its own, makes the destinations,
+// measures the units it takes from a queue that they share, screen by
+// screen, and sends back the sweep's cases and the records of the family
+// cases (family_record.h), with SDL's messages for refused blits. They are
+// placed by their keys, the same for any number of workers. Any number
+// that --jobs allows starts under the usual limit of 1024 open files,
+// since the workers share one pipe; a worker that cannot start (over the
+// limit of processes) fails the sweep at once.
 //
-// A report that prints every case can have each worker write its cases as
-// text too, once it has measured its share and freed its destinations, so
-// that this process, once the workers are done, only puts the texts in
-// their places.
+// A report that prints every case can have each worker write the sweep's
+// cases as text too, once it has measured its share and freed its
+// destinations, so that this process, once the workers are done, only
+// puts the texts in their places.
 #pragma once
 
 #include <cstddef>
@@ -19,24 +22,16 @@
 #include <utility>
 #include <vector>
 
+#include "measure/family_record.h"
+#include "measure/family_sweep.h"
 #include "measure/processes.h"
 #include "measure/sweep.h"
 
 namespace blendgrid {
 
-// How far the workers have come: the cases measured, of how many. Called
+// How far the workers have come: the units measured, of how many. Called
 // every tenth of a second or so while they measure; must not throw.
-using SweepProgress = std::function<void(std::size_t measured, std::size_t cases)>;
-
-// Measures every case of the measured destinations in jobs workers (at most
-// one a colour and alpha), while this process runs meanwhile, if given,
-// and then says their progress, if asked. Call it before this process
-// starts SDL. Throws Error, naming the worker, if one fails or dies, and
-// what meanwhile throws.
-std::vector<SweepCase> measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
-                                             std::size_t jobs,
-                                             const std::function<void()>& meanwhile = {},
-                                             const SweepProgress& progress = {});
+using SweepProgress = std::function<void(std::size_t measured, std::size_t units)>;
 
 // Appends a case, measured on the destination of the given record, as text.
 using CaseWriter =
@@ -71,16 +66,27 @@ class CaseTexts {
   std::vector<Place> places_;
 };
 
-struct WrittenSweep {
-  std::vector<SweepCase> cases;  // kCaseCount, at caseIndex
-  CaseTexts texts;               // of every case measured
+struct MeasuredSweep {
+  std::vector<SweepCase> cases;  // kCaseCount, at caseIndex, where the sweep's own were measured
+  CaseTexts texts;               // of each of those, where a writer wrote them
+  FamilySweep families;          // where any family was chosen
 };
 
-// The same measurement, and each case written by writeCase in the worker
-// that measured it, once that worker has measured all of its units.
-WrittenSweep measureAndWriteSweepInWorkers(const std::vector<DestinationRecord>& destinations,
-                                           std::size_t jobs, const CaseWriter& writeCase,
-                                           const std::function<void()>& meanwhile = {},
-                                           const SweepProgress& progress = {});
+// Measures the given units (numbers below familyUnitCount(), in rising
+// order; familyUnitsOf(selection) for a whole sweep), keeping the cases
+// that the selection keeps, and the sweep's own cases where it has them,
+// each written by writeCase, if given, in the worker that measured it,
+// once that worker has measured all of its units; in jobs workers (at
+// most one a unit), while this process runs meanwhile, if given, and says
+// their progress, if asked. Call it before this process starts SDL.
+// Throws Error, naming the worker, if one fails or dies, or sends a case
+// twice, naming the first case missing where they leave one unmeasured,
+// and what meanwhile throws.
+MeasuredSweep measureSweepInWorkers(const std::vector<DestinationRecord>& destinations,
+                                    const FamilySelection& selection,
+                                    const std::vector<std::size_t>& units, std::size_t jobs,
+                                    const CaseWriter& writeCase = {},
+                                    const std::function<void()>& meanwhile = {},
+                                    const SweepProgress& progress = {});
 
 }  // namespace blendgrid

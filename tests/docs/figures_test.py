@@ -166,6 +166,21 @@ class Facts:
         return self.sweep("classic").document["summary"]["cases"]
 
     @functools.cached_property
+    def sweep_units(self):
+        """The units of work of a whole sweep, as its progress line counts
+        them on a terminal (script's), whatever the destinations: one is
+        enough."""
+        typescript = self.scratch / "progress.typescript"
+        command = f"{self.report} --sweep --destination INDEX8 >/dev/null"
+        subprocess.run(["script", "-qec", command, str(typescript)], cwd=self.root,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, check=False)
+        totals = set(re.findall(r"measuring the sweep: \d+ of (\d+) units",
+                                typescript.read_text(errors="replace")))
+        if len(totals) != 1:
+            raise AssertionError(f"the progress line gave the totals {sorted(totals)}")
+        return int(totals.pop())
+
+    @functools.cached_property
     def cases_per_destination(self):
         run = self.sweep("classic").document
         return len(run["orders"]) * run["summary"]["cases_per_order"]
@@ -449,8 +464,8 @@ FIGURES = [
          r"(?:ARGB|ABGR)8888: changed in (\d+) of \d+ cases; the first, RGBA red 0, changes "
          r"(\d+) pixels, the first at \((\d+), (\d+)\) from (\d+) to (\d+)",
          joined(f.sample("sweep-sdl2-based.txt")))), "the destinations with alpha' changes")),
-    ("docs/sweep.md", r'"measuring the sweep: \d+ of ' + S + " cases",
-     lambda f: f.per_pixel_cases),
+    ("docs/sweep.md", r'"measuring the sweep: \d+ of ' + S + " units",
+     lambda f: f.sweep_units),
     ("docs/pictures.md", r"blits changed the destination's alpha in " + S + " cases",
      lambda f: count(re.search(r"ARGB8888: changed in (\d+) of", f.sample("sweep-sdl2-based.txt"))
                      .group(1))),

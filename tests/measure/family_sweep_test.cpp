@@ -16,7 +16,7 @@
 #include "core/error.h"
 #include "core/video.h"
 #include "measure/family_summary.h"
-#include "measure/family_workers.h"
+#include "measure/sweep_workers.h"
 
 namespace blendgrid {
 namespace {
@@ -168,12 +168,14 @@ TEST(FamilyWorkersTest, WorkersMeasureWhatThisProcessMeasures) {
       [](const DestinationRecord& a, const DestinationRecord& b) { return a.index < b.index; });
   const std::vector<std::size_t> units = greenUnits();
   std::size_t lastDone = 0;
-  const FamilySweep inWorkers = measureFamiliesInWorkers(
-      destinations, everyFamilyAndSource(), units, 3, [&](std::size_t done, std::size_t total) {
-        EXPECT_GE(done, lastDone);
-        EXPECT_EQ(total, units.size());
-        lastDone = done;
-      });
+  const FamilySweep inWorkers =
+      measureSweepInWorkers(destinations, everyFamilyAndSource(), units, 3, {}, {},
+                            [&](std::size_t done, std::size_t total) {
+                              EXPECT_GE(done, lastDone);
+                              EXPECT_EQ(total, units.size());
+                              lastDone = done;
+                            })
+          .families;
   std::vector<FamilyRecord> here;
   RefusalMessages messages;
   {

@@ -216,10 +216,12 @@ class RealSweepTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     destinations_ = testing::probedDestinations();
-    WrittenSweep written =
-        measureAndWriteSweepInWorkers(destinations_, std::max<std::size_t>(defaultJobs(), 3),
-                                      [](const SweepCase& c, const DestinationRecord& on,
-                                         std::string& out) { appendCaseLine(out, c, on.name); });
+    const FamilySelection sweep = theSweepAlone();
+    MeasuredSweep written = measureSweepInWorkers(
+        destinations_, sweep, familyUnitsOf(sweep), std::max<std::size_t>(defaultJobs(), 3),
+        [](const SweepCase& c, const DestinationRecord& on, std::string& out) {
+          appendCaseLine(out, c, on.name);
+        });
     cases_ = std::move(written.cases);
     lines_ = std::move(written.texts);
     video_ = std::make_unique<HeadlessVideo>();

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The sweep's progress line, through a pseudo-terminal (script): on a
-# terminal, standard error shows how many cases of the total are measured,
+# terminal, standard error shows how many units of the total are measured,
 # redrawn in place, rising and never past the total, and the line is
 # cleared at the end; the report on standard output is the one written
 # without a terminal. Where standard error is not a terminal it holds
@@ -22,8 +22,8 @@ fail() {
 }
 
 # One worker and two destinations: long enough for several tenths of a
-# second on any machine, short enough under a sanitizer. The blit families
-# come after, with a line of their own: one small family of them.
+# second on any machine, short enough under a sanitizer, with one small
+# family of the blit families, measured by the same workers.
 options=(--sweep --jobs 1 --destination XRGB8888,RGB565 --family colour-key)
 status=0
 "$report" "${options[@]}" >"$scratch/plain.out" 2>"$scratch/plain.err" || status=$?
@@ -47,27 +47,22 @@ if [[ ${#lines[@]} -eq 0 ]]; then
   fail "no progress was shown"
 fi
 last=0
-total=$((2 * 4 * 4 * 256))
-family_last=0
+total=
 for line in "${lines[@]}"; do
-  if [[ $line =~ ^measuring\ the\ blit\ families:\ ([0-9]+)\ of\ ([0-9]+)\ units,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
-    [[ ${BASH_REMATCH[1]} -ge $family_last && ${BASH_REMATCH[1]} -le ${BASH_REMATCH[2]} ]] ||
-      fail "the families' count went from $family_last to ${BASH_REMATCH[1]}"
-    family_last=${BASH_REMATCH[1]}
-    continue
-  fi
-  [[ $family_last -eq 0 ]] || fail "the sweep's line after the families': $line"
-  if [[ ! $line =~ ^measuring\ the\ sweep:\ ([0-9]+)\ of\ ([0-9]+)\ cases,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
+  if [[ ! $line =~ ^measuring\ the\ sweep:\ ([0-9]+)\ of\ ([0-9]+)\ units,\ [0-9.]+\ s(,\ about\ [0-9.]+\ s\ left)?$ ]]; then
     fail "a line of another form: $(printf '%s' "$line" | cat -v)"
     continue
   fi
   done_=${BASH_REMATCH[1]}
-  [[ ${BASH_REMATCH[2]} -eq $total ]] || fail "a total of ${BASH_REMATCH[2]}, not $total: $line"
+  # The sweep's own units, of a colour and alpha each, and the family's.
+  total=${total:-${BASH_REMATCH[2]}}
+  [[ ${BASH_REMATCH[2]} -eq $total && $total -gt $((4 * 256)) ]] ||
+    fail "a total of ${BASH_REMATCH[2]}, after $total: $line"
   [[ $done_ -ge $last && $done_ -le $total ]] || fail "the count went from $last to $done_"
   last=$done_
 done
 
-[[ $failed -eq 0 ]] && echo "${#lines[@]} progress lines, the last at $last of $total cases"
+[[ $failed -eq 0 ]] && echo "${#lines[@]} progress lines, the last at $last of $total units"
 
 # In a tmux pane 20 columns wide, which a real terminal's screen is: a line
 # that wrapped there would leave a row behind at each redraw. The pane's
@@ -124,8 +119,7 @@ in_narrow_pane narrow 0 --sweep --jobs 1 --destination RGB565 --family colour-ke
 mapfile -t narrow < <(drawings narrow)
 [[ ${#narrow[@]} -gt 0 ]] || fail "in 20 columns, no progress was shown"
 for line in "${narrow[@]}"; do
-  [[ ${#line} -le 19 && ("measuring the sweep: " == "$line"* ||
-    "measuring the blit families: " == "$line"*) ]] ||
+  [[ ${#line} -le 19 && "measuring the sweep: " == "$line"* ]] ||
     fail "in 20 columns, a line not cut to 19: $(printf '%s' "$line" | cat -v)"
 done
 [[ $(tr -d ' \n' <"$scratch/narrow.screen") == END ]] ||

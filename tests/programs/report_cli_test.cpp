@@ -864,9 +864,13 @@ TEST_F(ReportProgramTest, AFailureOrASignalAnywhereLeavesEveryTargetAsItWas) {
            {"a destination's probe killed", "SDL_SetVideoMode:1:KILL", sweep,
             "the probe of the N-bit screen was killed by signal 9 (Killed)"},
            {"a cell of the sweep", "SDL_CreateRGBSurface:100", sweep,
-            "the sweep's worker 1 of 1 failed: cannot create the cell surface at (0, 0)" + failing},
+            "the sweep's worker 1 of 1 failed: cannot create the ARGB source of the per-pixel red "
+            "case" +
+                failing},
            {"every worker of the sweep", "SDL_CreateRGBSurface:60", sweepInFour,
-            "the sweep's worker N of 4 failed: cannot create the cell surface at (0, 0)" + failing},
+            "the sweep's worker N of 4 failed: cannot create the ABGR source of the per-pixel red "
+            "case" +
+                failing},
            {"a worker killed", "SDL_CreateRGBSurface:50:KILL", sweepInFour,
             "the sweep's worker N of 4 was killed by signal 9 (Killed)"},
            {"the second file's write", "fsync:2", imageAndTwins,

@@ -23,7 +23,7 @@ struct Options {
   bool destinationsChosen = false;  // by --destination, which details each
   // The blit families and their sources that the sweep measures beside its
   // per-pixel cases, and whether --family or --source chose them.
-  FamilySelection families = sweptApart(everyFamilyAndSource());
+  FamilySelection families = withTheSweep(everyFamilyAndSource());
   bool familiesChosen = false;
   bool sourcesChosen = false;
   std::optional<std::string> imagePath;

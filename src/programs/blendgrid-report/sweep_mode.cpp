@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "measure/family_summary.h"
-#include "measure/family_workers.h"
 #include "measure/run_setting.h"
 #include "measure/sweep.h"
 #include "measure/sweep_workers.h"
@@ -29,36 +28,23 @@ SweepMeasurement measureSweepBeforeVideo(const Options& options,
     })
                              : SweepProgress();
   };
-  // The blit families are measured last: this process starts SDL while
-  // their workers measure, once every worker has started.
-  const bool families = options.measuresFamilies();
-  const std::function<void()> meanwhileSweep = families ? std::function<void()>() : whileMeasuring;
-  {
-    ProgressLine line("measuring the sweep", "cases");
-    // The sweep's JSON is mostly its cases' lines, which each worker writes
-    // of its own cases once it has measured them, side by side, rather than
-    // this process of every case once they are done.
-    const bool printsSweepJson = options.sweep && options.json && !options.againstPath;
-    if (!printsSweepJson) {
-      measured.cases = measureSweepInWorkers(measured.destinations, options.jobs, meanwhileSweep,
-                                             progressOn(line));
-    } else {
-      WrittenSweep written = measureAndWriteSweepInWorkers(
-          measured.destinations, options.jobs,
-          [](const SweepCase& c, const DestinationRecord& on, std::string& out) {
-            appendCaseLine(out, c, on.name);
-          },
-          meanwhileSweep, progressOn(line));
-      measured.cases = std::move(written.cases);
-      measured.caseLines = std::move(written.texts);
-    }
+  ProgressLine line("measuring the sweep", "units");
+  // The sweep's JSON is mostly its cases' lines, which each worker writes
+  // of its own cases once it has measured them, side by side, rather than
+  // this process of every case once they are done.
+  const bool printsSweepJson = options.sweep && options.json && !options.againstPath;
+  CaseWriter writeCase;
+  if (printsSweepJson) {
+    writeCase = [](const SweepCase& c, const DestinationRecord& on, std::string& out) {
+      appendCaseLine(out, c, on.name);
+    };
   }
-  if (families) {
-    ProgressLine line("measuring the blit families", "units");
-    measured.families = measureFamiliesInWorkers(measured.destinations, options.families,
-                                                 familyUnitsOf(options.families), options.jobs,
-                                                 progressOn(line), whileMeasuring);
-  }
+  MeasuredSweep sweep = measureSweepInWorkers(measured.destinations, options.families,
+                                              familyUnitsOf(options.families), options.jobs,
+                                              writeCase, whileMeasuring, progressOn(line));
+  measured.cases = std::move(sweep.cases);
+  if (printsSweepJson) measured.caseLines = std::move(sweep.texts);
+  measured.families = std::move(sweep.families);
   return measured;
 }
 
