@@ -139,7 +139,8 @@ clean-sysroots:
 # and spread of 5 runs of each. Then the whole sweep against its floor, the
 # same draws and blits with nothing measured (bench/floor_ratio.sh), in
 # instructions: onto one destination, or onto every one with
-# BENCH_FLOOR_DESTINATION= (about ten minutes under callgrind).
+# BENCH_FLOOR_DESTINATION= (about half an hour on each implementation
+# under callgrind).
 BENCH_FLAGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
 BENCH_FLOOR_DESTINATION ?= XRGB8888
 bench:

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The sweep against its floor, on each SDL 1.2 implementation installed:
 # a whole `blendgrid-report --sweep --json --jobs 1` (the probes, its
-# worker of the per-pixel cases, its worker of the blit families and the
-# parent together) against blendgrid_sweep_floor, which makes the same
+# one worker and the parent together) against blendgrid_sweep_floor, which makes the same
 # draws, conversions and blits and measures nothing. What lies between
 # them is the report's own measuring and writing.
 #
