@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/error.h"
-
 namespace blendgrid {
 
 Rgba idealOver(const Cell& cell, const Rgba& backdrop) {
@@ -58,13 +56,6 @@ int compositeCornerAsSdlDoes(SDL_Surface* composite, SDL_Surface* source,
   refill(composite, backdrop, corner);
   SDL_Rect at{0, 0, 0, 0};
   return SDL_UpperBlit(source, &corner, composite, &at);
-}
-
-void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface,
-                     const SDL_Surface* backdrop) {
-  if (compositeCornerAsSdlDoes(composite, cellSurface, backdrop) != 0) {
-    throw sdlError("cannot blit a cell's corner");
-  }
 }
 
 Rgba blendingIdeal(const Rgba& source, const Rgba& backdrop, const SDL_PixelFormat* destination) {

@@ -61,13 +61,11 @@ void compositeAlone(SDL_Surface* composite, SDL_Surface* cellSurface, const Cell
 
 // The disc's corner alone: refills the top-left kDiscCorner x kDiscCorner of
 // composite, a surface of backdrop's size and format, from backdrop, then
-// blits the same corner of cellSurface onto it at (0, 0). The rest of the
-// cell surface is transparent, and the rest of composite stays as it is.
-void compositeCorner(SDL_Surface* composite, SDL_Surface* cellSurface, const SDL_Surface* backdrop);
-
-// The same, with SDL's own outcome of the blit: 0, or what SDL_UpperBlit
-// returned where it refused, with its message in SDL_GetError(). A refused
-// blit is what a library does, and it is measured, not thrown.
+// blits the same corner of source onto it at (0, 0); the rest of a cell
+// surface is transparent, and the rest of composite stays as it is. Gives
+// SDL's own outcome of the blit: 0, or what SDL_UpperBlit returned where it
+// refused, with its message in SDL_GetError(). A refused blit is what a
+// library does, and it is measured, not thrown.
 int compositeCornerAsSdlDoes(SDL_Surface* composite, SDL_Surface* source,
                              const SDL_Surface* backdrop);
 

@@ -409,7 +409,8 @@ TEST_F(RealSweepTest, TheCornerHoldsAllThatAWholeCellsBlitChanges) {
           const Cell cell{order.order, colour.colour, static_cast<std::uint8_t>(alpha), 0, 0};
           SurfacePtr cellSurface = drawCellSurface(cell);
           compositeAlone(whole.get(), cellSurface.get(), cell, backdrop.get());
-          compositeCorner(cornerOnly.get(), cellSurface.get(), backdrop.get());
+          ASSERT_EQ(compositeCornerAsSdlDoes(cornerOnly.get(), cellSurface.get(), backdrop.get()),
+                    0);
           const std::string where =
               d.name + " " + caseName({d.index, order.order, colour.colour, alpha});
           ASSERT_EQ(coloursDiffering(whole.get(), cornerOnly.get(), corner), 0) << where;
@@ -445,8 +446,8 @@ TEST_F(RealSweepTest, ScreensBlitAsTheirCopies) {
       for (const int alpha : {1, 128, 182, 254}) {
         const Cell cell{order.order, Colour::Blue, static_cast<std::uint8_t>(alpha), 0, 0};
         SurfacePtr cellSurface = drawCellSurface(cell);
-        compositeCorner(screen, cellSurface.get(), pristine.get());
-        compositeCorner(copy.get(), cellSurface.get(), copyBackdrop.get());
+        ASSERT_EQ(compositeCornerAsSdlDoes(screen, cellSurface.get(), pristine.get()), 0);
+        ASSERT_EQ(compositeCornerAsSdlDoes(copy.get(), cellSurface.get(), copyBackdrop.get()), 0);
         EXPECT_TRUE(compareSurfaces(screen, copy.get(), corner).identical())
             << d.name << " " << caseName({d.index, order.order, Colour::Blue, alpha});
       }
