@@ -309,6 +309,8 @@ AlphaUnlikePromise alphaUnlikePromiseOver(const HeldCorner& held, bool keyed, bo
           if (alpha.of(nowAt(x)) == wanted) continue;
           if (found.pixels++ == 0) {
             found.first = SDL_Rect{static_cast<Sint16>(x), static_cast<Sint16>(y), 1, 1};
+            found.promised = wanted;
+            found.found = alpha.of(nowAt(x));
           }
         }
       });
@@ -480,10 +482,8 @@ FamilyBlit measureFamilyBlit(const DrawnSource& drawn, BlitFamily family, std::u
   }
   if (keyed) blit.keyed = keyedChangesOf(held, backdrop, composite, kCorner);
   if (destinationAlpha) {
-    const AlphaUnlikePromise unlike =
+    blit.alphaUnlikePromise =
         alphaUnlikePromiseOver(held, keyed, sourceAlpha, f.perPixelAlpha, backdrop, composite);
-    blit.alphaUnlikePromise = unlike.pixels;
-    blit.firstAlphaUnlikePromise = unlike.first;
   }
   return blit;
 }

@@ -235,6 +235,7 @@ KeyedChange keyedPixelsChanged(SDL_Surface* source, SDL_Surface* backdrop, SDL_S
 struct AlphaUnlikePromise {
   long pixels = 0;
   std::optional<SDL_Rect> first;  // x, y of the pixel; w = h = 1
+  int promised = 0, found = 0;    // its alpha, as promised and as the blit left it
 };
 AlphaUnlikePromise alphaUnlikePromise(SDL_Surface* source, BlitFamily family, bool sourceHasAlpha,
                                       SDL_Surface* backdrop, SDL_Surface* composite);
@@ -271,9 +272,9 @@ struct FamilyBlit {
   KeyedChange keyed;                // keyed pixels that changed the destination
   Uint32 flagsAfterConversion = 0;  // the source's, as it was blitted
   bool rleAfterBlit = false;        // SDL_RLEACCEL among the source's flags after it
-  long alphaUnlikePromise = 0;      // on a destination with alpha: pixels whose alpha is
-                                    // not what the table promises
-  std::optional<SDL_Rect> firstAlphaUnlikePromise;
+  // On a destination with alpha: the pixels whose alpha is not what the
+  // table promises.
+  AlphaUnlikePromise alphaUnlikePromise;
 
   bool refused() const { return status != 0; }
 };

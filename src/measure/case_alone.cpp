@@ -32,9 +32,10 @@ std::string measureOne(const CaseAlone& c) {
   bool found = false;
   if (c.kind == RunKind::Sweep) {
     const CaseKey key = caseKeyAt(c.index);
+    RefusalMessages messages;
     measureFamilyUnits(
-        destinations, theSweepAlone(), once(sweepUnitOf(key)), [](const FamilyCase&) {},
-        [&](const SweepCase& s) {
+        destinations, theSweepAlone(), once(sweepUnitOf(key)), [&](const FamilyCase& f) {
+          const SweepCase s = sweepCaseOf(recordOf(f, messages), c.destination->hasAlpha());
           if (s.key != key) return;
           measured.sweepCase = s;
           found = true;

@@ -63,7 +63,10 @@ FamilyRecord recordOf(const FamilyCase& c, RefusalMessages& messages) {
   r.flagsAfterConversion = c.blit.flagsAfterConversion;
   r.points = c.blit.points;
   r.keyed = countOf(c.blit.keyed.changedPixels, c.blit.keyed.first);
-  r.alphaUnlikePromise = countOf(c.blit.alphaUnlikePromise, c.blit.firstAlphaUnlikePromise);
+  const AlphaUnlikePromise& alpha = c.blit.alphaUnlikePromise;
+  r.alphaUnlikePromise = countOf(alpha.pixels, alpha.first);
+  r.alphaPromised = static_cast<std::uint8_t>(alpha.promised);
+  r.alphaFound = static_cast<std::uint8_t>(alpha.found);
   if (c.versusReference) {
     r.bits |= FamilyRecord::kHasReference;
     r.versusReference = differenceOf(*c.versusReference);

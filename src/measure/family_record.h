@@ -44,6 +44,7 @@ struct FamilyRecord {
   std::array<FamilyPoint, kFamilyPoints.size()> points{};
   CornerCount keyed;
   CornerCount alphaUnlikePromise;
+  std::uint8_t alphaPromised = 0, alphaFound = 0;  // at the first pixel of alphaUnlikePromise
   CornerDifference versusReference;
   CornerDifference versusPlainTwin;
   Checksums checksums;

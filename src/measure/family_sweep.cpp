@@ -9,7 +9,6 @@
 #include "core/error.h"
 #include "core/pattern.h"
 #include "core/surface.h"
-#include "measure/sweep.h"
 
 namespace blendgrid {
 namespace {
@@ -227,11 +226,11 @@ void blitAlone(const FamilyBlitAt& at) {
   if (source) compositeCornerAsSdlDoes(into.surface.get(), source.get(), at.target.backdrop.get());
 }
 
-// The checksum of other's corner where it is known and composite holds
-// it stored alike: the same bytes of one format hash the same.
+// A checksum of another composite, where it is known and this one holds
+// its corner stored alike: the same bytes of one format hash the same.
 std::optional<Uint32> checksumAlike(const std::optional<SurfaceDifference>& versus,
-                                    const Composite& other) {
-  return versus && versus->storedAlike ? other.checksum : std::nullopt;
+                                    const std::optional<Uint32>& other) {
+  return versus && versus->storedAlike ? other : std::nullopt;
 }
 
 }  // namespace
@@ -321,37 +320,23 @@ std::vector<std::size_t> familyCasesOf(const std::vector<DestinationRecord>& des
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
-                        const std::function<void(const FamilyCase&)>& record,
-                        const std::function<void(const SweepCase&)>& recordSweep) {
+                        const std::function<void(const FamilyCase&)>& record) {
   forEachFamilyBlit(destinations, selection, nextUnit, [&](const FamilyBlitAt& at) {
     const FamilyKey key{at.target.record->index, at.unit.conversion, at.family,
                         at.source.source(),      at.unit.colour,     at.unit.alpha};
-    const bool kept = selection.keeps(key);
-    const bool swept = selection.sweeps(key);
     // A case not kept is blitted all the same: its twin, or the other
     // sources, compare with its composite.
-    if (!kept && !swept) return blitAlone(at);
+    const bool swept = selection.sweeps(key);
+    if (!swept && !selection.keeps(key)) return blitAlone(at);
     Composite& into = at.composite();
     into.checksum.reset();
     into.readBack.reset();
-    const Composite& reference = at.target.composite(true, at.rle());
-    if (swept) {
-      blitAlone(at);
-      const SweepCase c = measureSweepCase(
-          CaseKey{key.destination, *orderOfSource(key.source), key.colour, key.alpha}, at.source,
-          at.target.record->hasAlpha(), at.target.backdrop.get(), into.surface.get(),
-          at.reference ? nullptr : reference.surface.get(),
-          Checksums{0, reference.checksum.value_or(0), reference.readBack.value_or(0)});
-      into.checksum = c.checksums.stored;
-      into.readBack = c.checksums.readBack;
-      if (recordSweep) recordSweep(c);
-      return;
-    }
     FamilyCase c;
     c.key = key;
     c.blit = measureFamilyBlit(at.source, at.family, static_cast<std::uint8_t>(at.unit.alpha),
                                at.target.backdrop.get(), into.surface.get(), at.unit.conversion);
     c.checksums.cell = c.blit.sourceChecksum;
+    const Composite& reference = at.target.composite(true, at.rle());
     const Composite& plainTwin = at.target.composite(at.reference, false);
     if (!at.reference) {
       c.versusReference = compareSurfaces(reference.surface.get(), into.surface.get(), kCorner);
@@ -359,12 +344,18 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
     if (at.rle()) {
       c.versusPlainTwin = compareSurfaces(plainTwin.surface.get(), into.surface.get(), kCorner);
     }
-    // How the destination's pixels read back is the sweep's own cases' to
-    // check, on the same destinations: a family case keeps its stored pixels'.
-    into.checksum = checksumAlike(c.versusReference, reference);
-    if (!into.checksum) into.checksum = checksumAlike(c.versusPlainTwin, plainTwin);
+    into.checksum = checksumAlike(c.versusReference, reference.checksum);
+    if (!into.checksum) into.checksum = checksumAlike(c.versusPlainTwin, plainTwin.checksum);
     if (!into.checksum) into.checksum = storedChecksum(into.surface.get(), kCorner);
     c.checksums.stored = *into.checksum;
+    // How the destination's pixels read back is the sweep's own cases' to
+    // check, on the same destinations: a family case keeps its stored
+    // pixels' alone.
+    if (swept) {
+      into.readBack = checksumAlike(c.versusReference, reference.readBack);
+      if (!into.readBack) into.readBack = readBackChecksum(into.surface.get(), kCorner);
+      c.checksums.readBack = *into.readBack;
+    }
     record(c);
   });
 }

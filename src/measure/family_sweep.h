@@ -21,8 +21,6 @@
 
 namespace blendgrid {
 
-struct SweepCase;  // sweep.h
-
 struct FamilyCase {
   FamilyKey key;
   FamilyBlit blit;
@@ -104,21 +102,20 @@ std::vector<std::size_t> familyCasesOf(const std::vector<DestinationRecord>& des
 
 // Measures the units that nextUnit hands out, until it hands out none, in
 // this process, whose SDL video is running, and hands each case that the
-// selection keeps to record as it is measured, and each of the sweep's own
-// cases, where the selection has them, to recordSweep. Each unit's other
-// sources are measured against the reference source, and an RLE family
-// against its plain twin, whether those are kept or not: a case not kept
-// is blitted, and nothing else. Each source is drawn once in the process,
-// and each case blits a copy of it (DrawnSource), the sweep's as much as
-// the families'. A unit of the display format sets its screen's mode,
+// selection keeps, or that is one of the sweep's own where it has them, to
+// record as it is measured; a case of the sweep's own is checksummed as it
+// reads back too. Each unit's other sources are measured against the
+// reference source, and an RLE family against its plain twin, whether
+// those are kept or not: a case not kept is blitted, and nothing else.
+// Each source is drawn once in the process, and each case blits a copy of
+// it (DrawnSource). A unit of the display format sets its screen's mode,
 // where another is set, and measures nothing where that screen is not
 // measured. Throws Error for a unit that there is not, or where a surface
 // or a mode cannot be made.
 void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
                         const FamilySelection& selection,
                         const std::function<std::optional<std::size_t>()>& nextUnit,
-                        const std::function<void(const FamilyCase&)>& record,
-                        const std::function<void(const SweepCase&)>& recordSweep = {});
+                        const std::function<void(const FamilyCase&)>& record);
 
 // The unit that measures the sweep's own case of key.
 std::size_t sweepUnitOf(const CaseKey& key);

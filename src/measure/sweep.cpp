@@ -10,8 +10,6 @@
 namespace blendgrid {
 namespace {
 
-constexpr SDL_Rect kCorner{0, 0, kDiscCorner, kDiscCorner};
-
 // Keeps the error largest in size; the earliest offered on a tie.
 struct WorstKeeper {
   Worst worst;
@@ -67,49 +65,63 @@ int overallError(const PointCheck& p) {
   return largestDifference(p.ideal, p.value, Channels::Colour);
 }
 
-SweepCase measureSweepCase(const CaseKey& key, const DrawnSource& cell, bool destinationHasAlpha,
-                           SDL_Surface* backdrop, SDL_Surface* composite, SDL_Surface* reference,
-                           const Checksums& referenceChecksums) {
-  SweepCase result;
-  result.key = key;
-  std::array<Rgba, kSamplePoints.size()> sources{};
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    sources[i] = cell.drawnPixelAt(kSamplePoints[i].dx, kSamplePoints[i].dy);
+SweepCase sweepCaseOf(const FamilyRecord& record, bool destinationHasAlpha) {
+  const FamilyKey key = record.key();
+  SweepCase c;
+  c.key = CaseKey{key.destination, orderOfSource(key.source).value_or(kReferenceOrder), key.colour,
+                  key.alpha};
+  c.cellPixel = record.points[0].source;
+  const Cell cell{c.key.order, c.key.colour, static_cast<std::uint8_t>(c.key.alpha), 0, 0};
+  for (std::size_t i = 0; i < c.points.size(); ++i) {
+    const SamplePoint& at = kSamplePoints[i];
+    const FamilyPoint& p = record.points[i];
+    Rgba blended = p.blendingIdeal;
+    blended.a = 255;
+    c.points[i] = PointCheck{
+        IdealPoint{at.backdropName, at.dx, at.dy, p.backdrop, idealOver(cell, p.backdrop)}, p.value,
+        p.source, blended};
   }
-  result.cellPixel = sources[0];
-  const auto points = idealPointsOf(
-      Cell{key.order, key.colour, static_cast<std::uint8_t>(key.alpha), 0, 0}, 0, 0, backdrop);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    result.points[i] =
-        PointCheck{points[i], pixelAt(composite, points[i].x, points[i].y), sources[i],
-                   blendingIdeal(sources[i], points[i].backdrop, composite->format)};
+  if (record.has(FamilyRecord::kHasReference)) {
+    const CornerDifference& d = record.versusReference;
+    SurfaceDifference versus;
+    versus.differingPixels = d.differing.pixels;
+    versus.maxChannelDifference = d.largest;
+    if (d.differing.pixels > 0) {
+      versus.firstDifference = PixelPair{d.differing.x, d.differing.y, d.first, d.second};
+    }
+    c.versusRgba = versus;
   }
-  if (reference != nullptr) result.versusRgba = compareSurfaces(reference, composite, kCorner);
-  if (destinationHasAlpha) result.destinationAlpha = compareAlpha(backdrop, composite, kCorner);
-  // A composite stored byte for byte as the reference is hashes as it
-  // does, and most of them are.
-  if (result.versusRgba && result.versusRgba->storedAlike) {
-    result.checksums = referenceChecksums;
-  } else {
-    result.checksums.stored = storedChecksum(composite, kCorner);
-    result.checksums.readBack = readBackChecksum(composite, kCorner);
+  if (destinationHasAlpha) {
+    AlphaChange change;
+    change.changedPixels = record.alphaUnlikePromise.pixels;
+    if (change.changedPixels > 0) {
+      change.first = AlphaChange::Pixel{record.alphaUnlikePromise.x, record.alphaUnlikePromise.y,
+                                        record.alphaPromised, record.alphaFound};
+    }
+    c.destinationAlpha = change;
   }
-  result.checksums.cell = cell.checksum();
-  return result;
+  c.checksums = record.checksums;
+  return c;
 }
 
 std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destinations) {
   std::vector<SweepCase> cases(kCaseCount);
   const FamilySelection selection = theSweepAlone();
   const std::vector<std::size_t> units = familyUnitsOf(selection);
+  std::array<bool, kDestinationCount> hasAlpha{};
+  for (const DestinationRecord& d : destinations) hasAlpha.at(d.index) = d.hasAlpha();
+  RefusalMessages messages;
   measureFamilyUnits(
       destinations, selection,
       [unit = units.begin(), &units]() mutable -> std::optional<std::size_t> {
         if (unit == units.end()) return std::nullopt;
         return *unit++;
       },
-      [](const FamilyCase&) {},
-      [&cases](const SweepCase& measured) { cases[caseIndex(measured.key)] = measured; });
+      [&](const FamilyCase& measured) {
+        const SweepCase c =
+            sweepCaseOf(recordOf(measured, messages), hasAlpha[measured.key.destination]);
+        cases[caseIndex(c.key)] = c;
+      });
   return cases;
 }
 

@@ -85,15 +85,12 @@ struct SweepReport {
   const DestinationRecord& record(std::size_t destination) const;
 };
 
-// The sweep's own case of key, measured: cell, the drawn source of its
-// order, colour and alpha, whose copy has just been blitted onto composite
-// over backdrop (measureFamilyUnits, family_sweep.h); against reference,
-// the RGBA composite of the same colour and alpha on the same destination,
-// whose checksums are referenceChecksums (none for RGBA itself). Throws
-// Error where the surfaces cannot be read.
-SweepCase measureSweepCase(const CaseKey& key, const DrawnSource& cell, bool destinationHasAlpha,
-                           SDL_Surface* backdrop, SDL_Surface* composite, SDL_Surface* reference,
-                           const Checksums& referenceChecksums);
+// The sweep's own case that record holds: a case of the per-pixel family
+// as made, measured as one of the sweep's (measureFamilyUnits,
+// family_sweep.h), onto a destination with alpha or without. What the
+// sweep holds it to that the family does not, its colour asked for over
+// the backdrop unrounded to the destination's levels, is worked out here.
+SweepCase sweepCaseOf(const FamilyRecord& record, bool destinationHasAlpha);
 
 // Every case of the measured destinations, measured in this process,
 // whose SDL video is running, as the sweep's workers measure them. Throws

@@ -17,19 +17,17 @@ namespace blendgrid {
 namespace {
 
 // What a worker sends crosses the pipe as bytes: the worker is a copy of
-// this very process, so even its pointers to constant names hold. In turn:
-// the texts of the sweep's cases, where they are written, one after
-// another; each of the sweep's cases, followed by the length of its text
-// where there is one; the family cases' records; each message that they
-// number, its length first; and last the sizes of the parts before and how
-// many messages there are. This process then reads the parts straight
-// through.
-static_assert(std::is_trivially_copyable_v<SweepCase>, "a case must cross a pipe as bytes");
+// this very process. In turn: the texts of the sweep's own cases, where
+// they are written, one after another; the records of every case, each of
+// the sweep's own followed by the length of its text where there is one;
+// each message that they number, its length first; and last the sizes of
+// the parts before and how many messages there are. This process then
+// reads the parts straight through.
 static_assert(std::is_trivially_copyable_v<FamilyRecord>, "a record must cross a pipe as bytes");
 using Length = std::size_t;
 
 struct Sizes {
-  std::uint64_t texts = 0, cases = 0, records = 0;
+  std::uint64_t texts = 0, records = 0;
   std::uint32_t messages = 0;
 };
 
@@ -50,17 +48,24 @@ std::string workerName(std::size_t i, std::size_t count) {
   return "the sweep's worker " + std::to_string(i + 1) + " of " + std::to_string(count);
 }
 
-// What one worker sends: the cases of the units it took from the queue,
-// and their texts if there is a writer. The texts are written once the
-// queue has run dry and the destinations are freed, so that no worker
-// holds both at once.
+// Each measured destination by its row.
+std::array<const DestinationRecord*, kDestinationCount> byRow(
+    const std::vector<DestinationRecord>& destinations) {
+  std::array<const DestinationRecord*, kDestinationCount> rows{};
+  for (const DestinationRecord& d : destinations) rows.at(d.index) = &d;
+  return rows;
+}
+
+// What one worker sends: the records of the cases of the units it took
+// from the queue, and the texts of the sweep's own if there is a writer.
+// The texts are written once the queue has run dry and the destinations
+// are freed, so that no worker holds both at once.
 std::string measureShare(const std::vector<DestinationRecord>& destinations,
                          const FamilySelection& selection, const std::vector<std::size_t>& units,
                          WorkQueue& queue, const CaseWriter* writeCase) {
   const HeadlessVideo video;
-  std::vector<SweepCase> measured;
   RefusalMessages messages;
-  std::string records;
+  std::vector<FamilyRecord> records;
   // A unit is done when the next is asked for.
   bool working = false;
   measureFamilyUnits(
@@ -72,25 +77,22 @@ std::string measureShare(const std::vector<DestinationRecord>& destinations,
         if (!item) return std::nullopt;
         return units[*item];
       },
-      [&](const FamilyCase& c) { appendBytes(records, recordOf(c, messages)); },
-      [&measured](const SweepCase& c) { measured.push_back(c); });
-  std::array<const DestinationRecord*, kDestinationCount> onto{};
-  for (const DestinationRecord& d : destinations) onto.at(d.index) = &d;
+      [&](const FamilyCase& c) { records.push_back(recordOf(c, messages)); });
+  const auto onto = byRow(destinations);
   std::string out;  // the texts, then the rest
-  std::string cases;
-  cases.reserve(measured.size() * (sizeof(SweepCase) + sizeof(Length)));
-  for (const SweepCase& c : measured) {
-    appendBytes(cases, c);
-    if (!writeCase) continue;
+  std::string sent;
+  sent.reserve(records.size() * (sizeof(FamilyRecord) + sizeof(Length)));
+  for (const FamilyRecord& r : records) {
+    appendBytes(sent, r);
+    if (!writeCase || !selection.sweeps(r.key())) continue;
+    const DestinationRecord& on = *onto.at(r.key().destination);
     const std::size_t start = out.size();
-    (*writeCase)(c, *onto.at(c.key.destination), out);
-    appendBytes(cases, Length{out.size() - start});
+    (*writeCase)(sweepCaseOf(r, on.hasAlpha()), on, out);
+    appendBytes(sent, Length{out.size() - start});
   }
-  const Sizes sizes{out.size(), cases.size(), records.size(),
-                    static_cast<std::uint32_t>(messages.all().size())};
-  out += cases;
-  cases = std::string();
-  out += records;
+  const Sizes sizes{out.size(), sent.size(), static_cast<std::uint32_t>(messages.all().size())};
+  out += sent;
+  sent = std::string();
   for (const std::string& m : messages.all()) {
     appendBytes(out, static_cast<std::uint32_t>(m.size()));
     out += m;
@@ -123,9 +125,6 @@ std::vector<std::size_t> sweepCasesOf(const std::vector<DestinationRecord>& dest
 void checkFamilyCases(std::vector<FamilyRecord>& records, const std::vector<std::size_t>& wanted) {
   std::sort(records.begin(), records.end(),
             [](const FamilyRecord& a, const FamilyRecord& b) { return a.index < b.index; });
-  if (!records.empty() && records.back().index >= kFamilySpace.size()) {
-    throw Error("the sweep's workers sent a family case of no place");
-  }
   const auto caseNamed = [](std::size_t index) {
     return caseText(kFamilyCaseSpace, familyCaseIndex(kFamilySpace.keyAt(index)));
   };
@@ -200,7 +199,7 @@ MeasuredSweep measureSweepInWorkers(const std::vector<DestinationRecord>& destin
     makeRoom();
   }
 
-  const std::size_t leading = sizeof(SweepCase) + (writer ? sizeof(Length) : 0);
+  const auto onto = byRow(destinations);
   for (std::size_t i = 0; i < parts; ++i) {
     const std::string& bytes = sent[i];
     const auto sentPart = [&] { return Error(workerName(i, parts) + " sent part of its cases"); };
@@ -208,32 +207,8 @@ MeasuredSweep measureSweepInWorkers(const std::vector<DestinationRecord>& destin
     std::size_t at = bytes.size() < sizeof sizes ? bytes.size() : bytes.size() - sizeof sizes;
     if (!readBytes(bytes, at, sizes)) throw sentPart();
     const std::size_t end = bytes.size() - sizeof sizes;
-    if (sizes.texts > end || sizes.cases > end - sizes.texts ||
-        sizes.records > end - sizes.texts - sizes.cases ||
-        sizes.records % sizeof(FamilyRecord) != 0) {
-      throw sentPart();
-    }
-    const std::size_t casesEnd = sizes.texts + sizes.cases;
-    const std::size_t recordsEnd = casesEnd + sizes.records;
-    std::size_t textAt = 0;
-    for (at = sizes.texts; at < casesEnd;) {
-      if (casesEnd - at < leading) throw sentPart();
-      SweepCase c;
-      readBytes(bytes, at, c);
-      const std::size_t index = caseIndex(c.key);
-      if (index >= sweep.cases.size() || measured[index]) {
-        throw Error(workerName(i, parts) + " sent a case twice");
-      }
-      sweep.cases[index] = c;
-      measured[index] = true;
-      if (!writer) continue;
-      Length length = 0;
-      readBytes(bytes, at, length);
-      if (sizes.texts - textAt < length) throw sentPart();
-      places[index] = {i, textAt, length};
-      textAt += length;
-    }
-    if (textAt != sizes.texts && writer) throw sentPart();
+    if (sizes.texts > end || sizes.records > end - sizes.texts) throw sentPart();
+    const std::size_t recordsEnd = sizes.texts + sizes.records;
     // The worker's numbers of its messages, and this process's.
     std::vector<std::uint8_t> numbers{0};
     at = recordsEnd;
@@ -244,13 +219,35 @@ MeasuredSweep measureSweepInWorkers(const std::vector<DestinationRecord>& destin
       at += length;
     }
     if (at != end) throw sentPart();
-    for (at = casesEnd; at < recordsEnd;) {
+    std::size_t textAt = 0;
+    for (at = sizes.texts; at < recordsEnd;) {
       FamilyRecord record;
-      readBytes(bytes, at, record);
-      if (record.message >= numbers.size()) throw sentPart();
+      if (!readBytes(bytes, at, record) || record.message >= numbers.size() ||
+          record.index >= kFamilySpace.size()) {
+        throw sentPart();
+      }
       record.message = numbers[record.message];
-      sweep.families.records.push_back(record);
+      const FamilyKey key = record.key();
+      if (!selection.sweeps(key)) {
+        sweep.families.records.push_back(record);
+        continue;
+      }
+      const DestinationRecord* on = onto.at(key.destination);
+      if (on == nullptr) throw Error(workerName(i, parts) + " sent a case of no destination");
+      const SweepCase c = sweepCaseOf(record, on->hasAlpha());
+      const std::size_t index = caseIndex(c.key);
+      if (measured[index]) throw Error(workerName(i, parts) + " sent a case twice");
+      sweep.cases[index] = c;
+      measured[index] = true;
+      if (!writer) continue;
+      Length length = 0;
+      if (!readBytes(bytes, at, length) || at > recordsEnd || sizes.texts - textAt < length) {
+        throw sentPart();
+      }
+      places[index] = {i, textAt, length};
+      textAt += length;
     }
+    if (at != recordsEnd || (writer && textAt != sizes.texts)) throw sentPart();
   }
   for (const std::size_t index : sweepCasesOf(destinations, selection, units)) {
     if (!measured[index]) {
