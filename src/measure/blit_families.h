@@ -474,9 +474,9 @@ inline constexpr FamilySpace<kDestinationCount> kFamilySpace{
 // same axes, every value of each, so that a case's number is its key's
 // alone, whatever cases a run has. A family without an alpha axis has its
 // one case at alpha 255.
-std::string conversionNameAt(std::size_t conversion);
-std::string familyNameAt(std::size_t family);
-std::string sourceNameAt(std::size_t source);
+std::string_view conversionNameAt(std::size_t conversion);
+std::string_view familyNameAt(std::size_t family);
+std::string_view sourceNameAt(std::size_t source);
 int familyAlphaOf(std::size_t index);
 enum class FamilyAxis { Destination, Conversion, Family, Source, Colour, Alpha };
 inline constexpr std::array<Axis, 6> kFamilyAxes{{

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/pattern.h"
 #include "core/pixels.h"
@@ -292,6 +293,50 @@ TEST(FamilySpaceTest, EveryCaseIsNumberedOnceInOrder) {
     }
     previous = key;
   }
+}
+
+// Every value of every named axis is found by its name, a name that two
+// values share at each in turn, and nothing by a name of none: not by one
+// of another case or spelling, nor on an axis of numbers.
+TEST(CaseSpaceTest, EachValueIsFoundByItsNameAndNoneByAnother) {
+  for (const CaseSpace* space : {&kSweepSpace, &kFamilyCaseSpace}) {
+    for (std::size_t a = 0; a < space->axisCount; ++a) {
+      const Axis& axis = space->axis(a);
+      for (std::size_t value = 0; value < axis.size; ++value) {
+        const std::string name = valueName(axis, value);
+        if (axis.values == AxisValues::Number) {
+          EXPECT_EQ(valueNamed(axis, name), std::nullopt) << axis.key << " " << name;
+          continue;
+        }
+        std::optional<std::size_t> found = valueNamed(axis, name);
+        while (found && *found < value) found = valueNamed(axis, name, *found + 1);
+        EXPECT_EQ(found, value) << axis.key << " " << name;
+      }
+    }
+  }
+  const auto axis = [](FamilyAxis a) -> const Axis& { return kFamilyAxes[axisOf(a)]; };
+  EXPECT_EQ(valueNamed(axis(FamilyAxis::Destination), "RGB555"),
+            static_cast<std::size_t>(Destination::Screen15));
+  EXPECT_EQ(valueNamed(axis(FamilyAxis::Destination), "RGB555",
+                       static_cast<std::size_t>(Destination::Screen15) + 1),
+            static_cast<std::size_t>(Destination::OffScreenRgb555));
+  EXPECT_EQ(valueNamed(axis(FamilyAxis::Conversion), "display format"),
+            static_cast<std::size_t>(Conversion::DisplayFormat));
+  for (const auto& [a, name] :
+       std::vector<std::pair<FamilyAxis, std::string>>{{FamilyAxis::Conversion, "display-format"},
+                                                       {FamilyAxis::Conversion, "display format "},
+                                                       {FamilyAxis::Family, "Plain"},
+                                                       {FamilyAxis::Family, ""},
+                                                       {FamilyAxis::Source, "RGB56"},
+                                                       {FamilyAxis::Colour, "magenta"},
+                                                       {FamilyAxis::Destination, "rgb565"},
+                                                       {FamilyAxis::Alpha, "3"}}) {
+    EXPECT_EQ(valueNamed(axis(a), name), std::nullopt) << name;
+  }
+  // A name that two values share is listed once.
+  EXPECT_EQ(valueNames(axis(FamilyAxis::Destination)),
+            "XRGB8888, RGB888, RGB565, RGB555, INDEX8, XBGR8888, BGR888, BGR565, ARGB8888, "
+            "ABGR8888");
 }
 
 }  // namespace
