@@ -97,8 +97,10 @@ bool parseNamedCase(const std::string& text, NamedCase& named, std::string& prob
   named.key.source = static_cast<SourceFormat>(*source);
   named.key.colour = static_cast<Colour>(*colour);
   named.key.alpha = 255;
+  // The destination is known once SDL is probed, and whether the conversion
+  // goes onto it then (destinationOf); until then, the other values.
   const BlitFamilyRow& row = familyRow(named.key.family);
-  if (!familyApplies(named.key.family, named.key.source)) {
+  if (whyNoFamilyCase(named.key) == NoFamilyCase::Source) {
     problem = std::string("the ") + row.name + " family does not blit from " +
               sourceRow(named.key.source).name + ": " +
               (row.perPixelAlpha ? "per-pixel alpha needs a source with an alpha channel"
@@ -113,7 +115,7 @@ bool parseNamedCase(const std::string& text, NamedCase& named, std::string& prob
       return false;
     }
     named.key.alpha = alpha;
-    if (!row.hasAlphaAxis() && alpha != 255) {
+    if (whyNoFamilyCase(named.key) == NoFamilyCase::Alpha) {
       problem = std::string("the ") + row.name +
                 " family blits at alpha 255 alone: leave the alpha out, or give 255";
       return false;
@@ -148,12 +150,11 @@ const DestinationRecord& destinationOf(NamedCase& named,
     throw Error("unknown destination " + shown(named.destination) +
                 ": this SDL's destinations are " + names);
   }
-  if (named.key.conversion == Conversion::DisplayFormat &&
-      found->row().source != DestinationSource::Screen) {
+  named.key.destination = found->index;
+  if (whyNoFamilyCase(named.key) == NoFamilyCase::Conversion) {
     throw Error("the display format converts for a screen, and " + found->name +
                 " is an off-screen surface here");
   }
-  named.key.destination = found->index;
   return *found;
 }
 
