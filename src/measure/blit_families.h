@@ -381,22 +381,51 @@ struct FamilyKey {
   constexpr bool operator!=(const FamilyKey& o) const { return !(*this == o); }
 };
 
+// Why no family case has the values of a key: one of them outside its
+// axis, a family that goes with no such source (familyApplies), an alpha
+// that the family is not measured at (each level where it has an alpha
+// axis, 255 alone where not), or SDL_DisplayFormat onto a destination that
+// is no screen.
+enum class NoFamilyCase { OutsideAxis, Source, Alpha, Conversion };
+
+// The first of those reasons that holds of key, in their order, or none
+// where its case exists: the one rule of which family cases there are.
+// The destination is asked of last, so that a key whose destination is not
+// known yet is told of its other values' faults.
+constexpr std::optional<NoFamilyCase> whyNoFamilyCase(const FamilyKey& key) {
+  if (static_cast<std::size_t>(key.conversion) >= kConversionCount ||
+      static_cast<std::size_t>(key.family) >= kBlitFamilies.size() ||
+      static_cast<std::size_t>(key.source) >= kSourceFormats.size() ||
+      static_cast<std::size_t>(key.colour) >= kColours.size()) {
+    return NoFamilyCase::OutsideAxis;
+  }
+  if (!familyApplies(key.family, key.source)) return NoFamilyCase::Source;
+  const int levels = alphaLevelsOf(key.family);
+  if (levels == 1 ? key.alpha != 255 : key.alpha < 0 || key.alpha >= levels) {
+    return NoFamilyCase::Alpha;
+  }
+  if (key.destination >= kDestinationCount) return NoFamilyCase::OutsideAxis;
+  if (key.conversion == Conversion::DisplayFormat &&
+      kDestinations[key.destination].source != DestinationSource::Screen) {
+    return NoFamilyCase::Conversion;
+  }
+  return std::nullopt;
+}
+
+constexpr bool familyCaseExists(const FamilyKey& key) { return !whyNoFamilyCase(key); }
+
 // Every family case, numbered: destination, conversion, family, source,
-// colour and alpha, the first outermost, over those that there are: a
-// family goes with the sources that familyApplies() names, a conversion
-// only onto a screen, an alpha axis only where the family has one. The
-// numbers are found through the first case of each block of a
-// destination, conversion, family and source.
-template <std::size_t kDestinations>
+// colour and alpha, the first outermost, over those that familyCaseExists()
+// says there are. The numbers are found through the first case of each
+// block of a destination, conversion, family and source, whose cases are
+// of each colour at each of the family's alphas, or none.
 class FamilySpace {
  public:
-  // isScreen(row): whether the destination of that row is a screen.
-  template <typename IsScreen>
-  constexpr explicit FamilySpace(IsScreen isScreen) {
+  constexpr FamilySpace() {
     std::uint32_t next = 0;
     for (std::size_t block = 0; block < kBlocks; ++block) {
       first_[block] = next;
-      next += static_cast<std::uint32_t>(blockSize(block, isScreen));
+      next += static_cast<std::uint32_t>(blockSize(block));
     }
     first_[kBlocks] = next;
   }
@@ -405,15 +434,10 @@ class FamilySpace {
 
   // The number of the case of key, or size() for a key of no case.
   constexpr std::size_t indexOf(const FamilyKey& key) const {
-    const std::size_t block = blockOf(key);
+    if (!familyCaseExists(key)) return size();
     const std::size_t levels = static_cast<std::size_t>(alphaLevelsOf(key.family));
     const std::size_t alpha = levels == 1 ? 0 : static_cast<std::size_t>(key.alpha);
-    if (key.destination >= kDestinations || alpha >= levels || key.alpha < 0 || key.alpha > 255 ||
-        (levels == 1 && key.alpha != 255)) {
-      return size();
-    }
-    const std::size_t at = first_[block] + static_cast<std::size_t>(key.colour) * levels + alpha;
-    return at < first_[block + 1] ? at : size();
+    return first_[blockOf(key)] + static_cast<std::size_t>(key.colour) * levels + alpha;
   }
 
   // The key of the case numbered index, below size().
@@ -440,7 +464,8 @@ class FamilySpace {
  private:
   static constexpr std::size_t kFamilies = kBlitFamilies.size();
   static constexpr std::size_t kSources = kSourceFormats.size();
-  static constexpr std::size_t kBlocks = kDestinations * kConversionCount * kFamilies * kSources;
+  static constexpr std::size_t kBlocks =
+      kDestinationCount * kConversionCount * kFamilies * kSources;
 
   static constexpr std::size_t blockOf(const FamilyKey& key) {
     return ((key.destination * kConversionCount + static_cast<std::size_t>(key.conversion)) *
@@ -449,6 +474,8 @@ class FamilySpace {
                kSources +
            static_cast<std::size_t>(key.source);
   }
+  // The first case's key of a block: its first colour, at alpha 255, of
+  // which every family has a case.
   static constexpr FamilyKey keyOfBlock(std::size_t block) {
     FamilyKey key;
     key.source = static_cast<SourceFormat>(block % kSources);
@@ -459,27 +486,24 @@ class FamilySpace {
     key.destination = block / kConversionCount;
     return key;
   }
-  template <typename IsScreen>
-  static constexpr std::size_t blockSize(std::size_t block, IsScreen isScreen) {
+  static constexpr std::size_t blockSize(std::size_t block) {
     const FamilyKey key = keyOfBlock(block);
-    if (!familyApplies(key.family, key.source)) return 0;
-    if (key.conversion == Conversion::DisplayFormat && !isScreen(key.destination)) return 0;
+    if (!familyCaseExists(key)) return 0;
     return kColours.size() * static_cast<std::size_t>(alphaLevelsOf(key.family));
   }
 
   std::array<std::uint32_t, kBlocks + 1> first_{};
 };
 
-inline constexpr FamilySpace<kDestinationCount> kFamilySpace{
-    [](std::size_t row) { return kDestinations[row].source == DestinationSource::Screen; }};
+inline constexpr FamilySpace kFamilySpace{};
 
 // The family cases as the stored runs and their comparison know them: the
 // same axes, every value of each, so that a case's number is its key's
 // alone, whatever cases a run has. A family without an alpha axis has its
 // one case at alpha 255.
-std::string conversionNameAt(std::size_t conversion);
-std::string familyNameAt(std::size_t family);
-std::string sourceNameAt(std::size_t source);
+std::string_view conversionNameAt(std::size_t conversion);
+std::string_view familyNameAt(std::size_t family);
+std::string_view sourceNameAt(std::size_t source);
 int familyAlphaOf(std::size_t index);
 enum class FamilyAxis { Destination, Conversion, Family, Source, Colour, Alpha };
 inline constexpr std::array<Axis, 6> kFamilyAxes{{

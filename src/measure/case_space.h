@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,9 @@ struct Axis {
   std::string_view plural;  // what its values are, in what is said of them
   std::size_t size;         // how many values
   AxisValues values;
-  // The name of a value (Named, Colour; for RunNamed, what it stands for).
-  std::string (*nameOf)(std::size_t value) = nullptr;
+  // The name of a value (Named, Colour; for RunNamed, what it stands for),
+  // which lives as long as the program: a lookup by name makes no string.
+  std::string_view (*nameOf)(std::size_t value) = nullptr;
   int firstNumber = 0;  // what a Number axis writes for its value 0
 };
 
@@ -83,9 +85,9 @@ struct CaseSpace {
 
 constexpr int kAlphaLevels = 256;
 
-std::string destinationRowName(std::size_t row);
-std::string orderNameAt(std::size_t order);
-std::string colourNameAt(std::size_t colour);
+std::string_view destinationRowName(std::size_t row);
+std::string_view orderNameAt(std::size_t order);
+std::string_view colourNameAt(std::size_t colour);
 
 // The sweep's axes, outermost first.
 enum class SweepAxis { Destination, Order, Colour, Alpha };
@@ -162,6 +164,18 @@ const CaseSpace& caseSpaceOf(RunKind kind);
 
 // The name of a value of an axis: its table's, or the number it is written as.
 std::string valueName(const Axis& axis, std::size_t value);
+
+// The first value of the axis from the given one on whose name (nameOf) is
+// name: the next of those that share it, as a screen and an off-screen
+// surface of one format do. None where no further value is so named, and
+// on a Number axis, whose values have no names. Every reader of a value by
+// its name, on the command line and in a stored run, finds it so.
+std::optional<std::size_t> valueNamed(const Axis& axis, std::string_view name,
+                                      std::size_t from = 0);
+
+// Every name of the axis's values, once each, in their order, as a
+// message lists them: "per-pixel, per-pixel-rle, ...".
+std::string valueNames(const Axis& axis);
 
 // The case at index as the text names it, by its values on the axes from
 // the first given on: "ARGB red alpha 185" (a number after its axis's key).

@@ -21,16 +21,15 @@ std::size_t destinationPlace(const Walker& walk, const std::string& name,
   return static_cast<std::size_t>(place - names.begin());
 }
 
+std::size_t namedValue(const Walker& walk, const Axis& axis, json::value v, const Path& path) {
+  if (const std::optional<std::size_t> value = valueNamed(axis, walk.text(v, path))) return *value;
+  walk.fail(path, "one of this program's " + std::string(axis.plural) + " is wanted");
+}
+
 CaseReader::CaseReader(const Walker& walk, const CaseSpace& space, std::int64_t schema)
     : walk_(walk), space_(space) {
   for (std::size_t a = 0; a < space.axisCount; ++a) {
-    const Axis& axis = space.axis(a);
-    required_.push_back(axis.key);
-    std::vector<std::string>& names = valueNames_.emplace_back();
-    if (axis.values != AxisValues::Named) continue;
-    for (std::size_t value = 0; value < axis.size; ++value) {
-      names.push_back(valueName(axis, value));
-    }
+    required_.push_back(space.axis(a).key);
   }
   pointRequired_.push_back(fields::kBackdrop.name);
   if (space.kind == RunKind::Sweep) {
@@ -90,14 +89,8 @@ std::size_t CaseReader::axisValue(std::size_t a, json::value v, const Path& path
     }
     case AxisValues::RunNamed:  // found once the document has been read
       return 0;
-    case AxisValues::Named: {
-      const std::string_view name = walk_.text(v, path);
-      const std::vector<std::string>& names = valueNames_[a];
-      for (std::size_t value = 0; value < names.size(); ++value) {
-        if (name == names[value]) return value;
-      }
-      walk_.fail(path, "one of this program's " + std::string(axis.plural) + " is wanted");
-    }
+    case AxisValues::Named:
+      return namedValue(walk_, axis, v, path);
   }
   return 0;
 }

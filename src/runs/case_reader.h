@@ -26,6 +26,10 @@ namespace blendgrid {
 std::size_t destinationPlace(const Walker& walk, const std::string& name,
                              std::vector<std::string>& names, const Path& path);
 
+// The value of a Named axis that v names (valueNamed); fails where it is
+// no name of the axis's.
+std::size_t namedValue(const Walker& walk, const Axis& axis, json::value v, const Path& path);
+
 class CaseReader {
  public:
   CaseReader(const Walker& walk, const CaseSpace& space, std::int64_t schema);
@@ -64,8 +68,6 @@ class CaseReader {
   // than kIdealsSchema.
   std::vector<std::string_view> pointRequired_;
   std::vector<std::string_view> pointOptional_;
-  // Of each axis whose values are named, the names, made once.
-  std::vector<std::vector<std::string>> valueNames_;
 };
 
 template <typename ReadPoint>

@@ -72,7 +72,7 @@ void FamilyLineReader::readField(std::string_view key, Value v, const Path& path
   } else if (key == fields::kConversion.name || key == fields::kFamily.name ||
              key == fields::kSourceFormat.name) {
     const std::size_t a = kFamilyCaseSpace.axisNamed(key);
-    line.values[a] = named(kFamilyCaseSpace.axis(a), v, path);
+    line.values[a] = namedValue(walk_, kFamilyCaseSpace.axis(a), v, path);
   } else if (key == fields::kColour.name) {
     line.values[axisOf(FamilyAxis::Colour)] = colourOf(v, path);
   } else if (key == fields::kAlphas.name) {
@@ -210,14 +210,6 @@ void FamilyLineReader::checkLine(const Line& line, const Path& path) const {
       walk_.fail((path / fields::kFindings.name)[i], "the alphas must rise, each of the family's");
     }
   }
-}
-
-std::size_t FamilyLineReader::named(const Axis& axis, Value v, const Path& path) const {
-  const std::string_view name = walk_.text(v, path);
-  for (std::size_t value = 0; value < axis.size; ++value) {
-    if (name == axis.nameOf(value)) return value;
-  }
-  walk_.fail(path, "one of this program's " + std::string(axis.plural) + " is wanted");
 }
 
 std::size_t FamilyLineReader::colourOf(Value v, const Path& path) const {

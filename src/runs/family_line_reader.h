@@ -56,7 +56,6 @@ class FamilyLineReader {
   // What the line says of its cases goes with its family and source.
   void checkLine(const Line& line, const Path& path) const;
 
-  std::size_t named(const Axis& axis, json::value v, const Path& path) const;
   std::size_t colourOf(json::value v, const Path& path) const;
   // A count of the corner's pixels, and the first of them, and the largest
   // difference where fields names it.

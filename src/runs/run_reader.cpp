@@ -192,8 +192,9 @@ void RunReader::finishFamilies() {
     if (i > 0 && cases[order[i - 1]].index == c.index) {
       walk_.fail(list, "repeats " + familyCaseName(c.index));
     }
-    if (key.conversion == Conversion::DisplayFormat &&
-        kDestinations[key.destination].source != DestinationSource::Screen) {
+    // A line's other values are checked as it is read (FamilyLineReader);
+    // its destination is known as a row once the list of them is.
+    if (whyNoFamilyCase(key) == NoFamilyCase::Conversion) {
       walk_.fail(list, familyCaseName(c.index) + " is converted for a screen, onto " +
                            destinationName(key.destination) + ", which is none");
     }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/pattern.h"
 #include "core/pixels.h"
@@ -292,6 +293,109 @@ TEST(FamilySpaceTest, EveryCaseIsNumberedOnceInOrder) {
     }
     previous = key;
   }
+}
+
+// Of each reason, a key that has it and no reason before it, and a key of
+// a case beside them: each is numbered where it is a case, and not where not.
+TEST(FamilySpaceTest, AKeyIsOfACaseOrSaysWhyNot) {
+  const std::size_t screen = static_cast<std::size_t>(Destination::Screen8);
+  const std::size_t offScreen = static_cast<std::size_t>(Destination::OffScreenArgb8888);
+  const auto key = [](std::size_t destination, Conversion conversion, BlitFamily family,
+                      SourceFormat source, int alpha) {
+    return FamilyKey{destination, conversion, family, source, Colour::Blue, alpha};
+  };
+  struct Case {
+    FamilyKey key;
+    std::optional<NoFamilyCase> why;
+  };
+  for (const Case& c : std::vector<Case>{
+           {key(screen, Conversion::AsMade, BlitFamily::PerPixel, SourceFormat::ARGB, 0), {}},
+           {key(screen, Conversion::DisplayFormat, BlitFamily::Plain, SourceFormat::INDEX8, 255),
+            {}},
+           {key(offScreen, Conversion::AsMade, BlitFamily::PerSurfaceRle, SourceFormat::RGB555,
+                128),
+            {}},
+           {key(screen, Conversion::AsMade, BlitFamily::PerPixel, SourceFormat::RGB565, 3),
+            NoFamilyCase::Source},
+           {key(screen, Conversion::AsMade, BlitFamily::PerSurface, SourceFormat::RGBA, 3),
+            NoFamilyCase::Source},
+           {key(screen, Conversion::AsMade, BlitFamily::ColourKey, SourceFormat::RGBA, 254),
+            NoFamilyCase::Alpha},
+           {key(screen, Conversion::AsMade, BlitFamily::PerSurface, SourceFormat::RGB565, 256),
+            NoFamilyCase::Alpha},
+           {key(screen, Conversion::AsMade, BlitFamily::PerPixel, SourceFormat::ARGB, -1),
+            NoFamilyCase::Alpha},
+           {key(offScreen, Conversion::DisplayFormat, BlitFamily::Plain, SourceFormat::RGB565, 255),
+            NoFamilyCase::Conversion},
+           {key(kDestinationCount, Conversion::AsMade, BlitFamily::Plain, SourceFormat::RGB565,
+                255),
+            NoFamilyCase::OutsideAxis},
+           // The destination is asked of last: a key whose destination is
+           // not known yet is told of the rest.
+           {key(offScreen, Conversion::DisplayFormat, BlitFamily::Plain, SourceFormat::RGB565, 7),
+            NoFamilyCase::Alpha},
+           {key(kDestinationCount, Conversion::DisplayFormat, BlitFamily::PerPixel,
+                SourceFormat::INDEX8, 7),
+            NoFamilyCase::Source},
+       }) {
+    const std::string what =
+        std::string(kConversionNames[static_cast<std::size_t>(c.key.conversion)]) + " " +
+        familyRow(c.key.family).name + " from " + sourceRow(c.key.source).name + " onto row " +
+        std::to_string(c.key.destination) + " at alpha " + std::to_string(c.key.alpha);
+    EXPECT_EQ(whyNoFamilyCase(c.key), c.why) << what;
+    EXPECT_EQ(familyCaseExists(c.key), !c.why) << what;
+    const std::size_t index = kFamilySpace.indexOf(c.key);
+    if (c.why) {
+      EXPECT_EQ(index, kFamilySpace.size()) << what;
+    } else {
+      ASSERT_LT(index, kFamilySpace.size()) << what;
+      EXPECT_EQ(kFamilySpace.keyAt(index), c.key) << what;
+    }
+  }
+}
+
+// Every value of every named axis is found by its name, a name that two
+// values share at each in turn, and nothing by a name of none: not by one
+// of another case or spelling, nor on an axis of numbers.
+TEST(CaseSpaceTest, EachValueIsFoundByItsNameAndNoneByAnother) {
+  for (const CaseSpace* space : {&kSweepSpace, &kFamilyCaseSpace}) {
+    for (std::size_t a = 0; a < space->axisCount; ++a) {
+      const Axis& axis = space->axis(a);
+      for (std::size_t value = 0; value < axis.size; ++value) {
+        const std::string name = valueName(axis, value);
+        if (axis.values == AxisValues::Number) {
+          EXPECT_EQ(valueNamed(axis, name), std::nullopt) << axis.key << " " << name;
+          continue;
+        }
+        std::optional<std::size_t> found = valueNamed(axis, name);
+        while (found && *found < value) found = valueNamed(axis, name, *found + 1);
+        EXPECT_EQ(found, value) << axis.key << " " << name;
+      }
+    }
+  }
+  const auto axis = [](FamilyAxis a) -> const Axis& { return kFamilyAxes[axisOf(a)]; };
+  EXPECT_EQ(valueNamed(axis(FamilyAxis::Destination), "RGB555"),
+            static_cast<std::size_t>(Destination::Screen15));
+  EXPECT_EQ(valueNamed(axis(FamilyAxis::Destination), "RGB555",
+                       static_cast<std::size_t>(Destination::Screen15) + 1),
+            static_cast<std::size_t>(Destination::OffScreenRgb555));
+  EXPECT_EQ(valueNamed(axis(FamilyAxis::Conversion), "display format"),
+            static_cast<std::size_t>(Conversion::DisplayFormat));
+  for (const auto& [a, name] :
+       std::vector<std::pair<FamilyAxis, std::string>>{{FamilyAxis::Conversion, "display-format"},
+                                                       {FamilyAxis::Conversion, "display format "},
+                                                       {FamilyAxis::Family, "Plain"},
+                                                       {FamilyAxis::Family, ""},
+                                                       {FamilyAxis::Source, "RGB56"},
+                                                       {FamilyAxis::Colour, "magenta"},
+                                                       {FamilyAxis::Destination, "rgb565"},
+                                                       {FamilyAxis::Alpha, "3"}}) {
+    EXPECT_EQ(valueNamed(axis(a), name), std::nullopt) << name;
+  }
+  // A name that two values share is listed once.
+  EXPECT_EQ(valueNames(axis(FamilyAxis::Destination)),
+            "XRGB8888, RGB888, RGB565, RGB555, INDEX8, XBGR8888, BGR888, BGR565, ARGB8888, "
+            "ABGR8888");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/pattern.h"
@@ -532,6 +533,17 @@ TEST_F(ReportProgramTest, ChosenDestinationsAreMeasuredAloneAndDetailed) {
   EXPECT_EQ(names, (std::vector<std::string>{"RGB565", "INDEX8"}));
   EXPECT_EQ(sweep.at("cases").size(), 2 * 4096u);
   EXPECT_EQ(sweep.at("cases").at(4096).at("destination"), "INDEX8");
+  // A name that a screen and an off-screen surface share chooses both.
+  const ProgramResult shared =
+      runReport({"--sweep", "--json", "--destination=RGB555", "--family=plain", "--source=RGB565"});
+  ASSERT_LE(shared.exitStatus, 1) << shared.err;
+  const json sharing = json::parse(shared.out);
+  std::vector<std::pair<std::string, std::string>> both;
+  for (const json& d : sharing.at("destinations")) {
+    both.emplace_back(d.at("name"), d.at("source"));
+  }
+  EXPECT_EQ(both, (std::vector<std::pair<std::string, std::string>>{{"RGB555", "screen"},
+                                                                    {"RGB555", "off-screen"}}));
 
   const ProgramResult text =
       runReport({"--sweep", "--destination=RGB565", "--family=plain", "--source=XRGB8888"});
@@ -712,6 +724,22 @@ TEST_F(ReportProgramTest, ErrorsExitTwoWithAMessageAndTouchNoFile) {
             {"unknown source '': the sources are RGBA, ABGR, ARGB, BGRA, XRGB8888, XBGR8888, "
              "RGB888, BGR888, RGB565, BGR565, RGB555, INDEX8",
              tryHelp}},
+           // A conversion by its name, or with hyphens for its spaces; the
+           // case's other values are checked before its destination is
+           // probed, and the conversion onto it after.
+           {{"--reproduce", "XRGB8888,as-made,per-surface,ARGB,red,3"},
+            {"blendgrid-report: the per-surface family does not blit from ARGB: per-surface "
+             "alpha goes with sources without one\n",
+             tryHelp}},
+           {{"--reproduce", "ARGB8888,display-format,colour-key,RGB565,red,3"},
+            {"blendgrid-report: the colour-key family blits at alpha 255 alone: leave the alpha "
+             "out, or give 255\n",
+             tryHelp}},
+           {{"--reproduce", "ARGB8888,display-format,plain,RGB565,red"},
+            {"blendgrid-report: the display format converts for a screen, and ARGB8888 is an "
+             "off-screen surface here\n"}},
+           {{"--reproduce", "XRGB8888,display-formats,plain,RGB565,red"},
+            {"blendgrid-report: unknown blit family 'display-formats' in the case", tryHelp}},
            {{"--source", "RGB565"},
             {"--family and --source choose the blit families that the sweep measures: give "
              "--sweep or --sweep-image",

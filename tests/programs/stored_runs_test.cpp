@@ -284,6 +284,13 @@ TEST(StoredRunTest, AFamilyLineThatIsNotThisProgramsIsRefusedInOneLine) {
   for (const Spoilt& c : std::vector<Spoilt>{
            {"an unknown family", [](json& l) { l["family"] = "per-surfaces"; },
             "family_cases[0].family: one of this program's blit families is wanted"},
+           {"an unknown source", [](json& l) { l["source"] = "xrgb8888"; },
+            "family_cases[0].source: one of this program's source formats is wanted"},
+           // The command line takes a hyphen for the space; a stored run is
+           // this program's own JSON, and has its names alone.
+           {"a conversion as the command line may spell it",
+            [](json& l) { l["conversion"] = "display-format"; },
+            "family_cases[0].conversion: one of this program's conversions is wanted"},
            {"a family without the source", [](json& l) { l["source"] = "RGBA"; },
             "family_cases[0].source: the family per-surface has no cases from RGBA"},
            {"a checksum short", [](json& l) { l.at("stored").erase(0); },

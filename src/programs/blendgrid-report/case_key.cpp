@@ -1,6 +1,7 @@
 #include "case_key.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/error.h"
 #include "measure/twin_pairs.h"
@@ -30,20 +31,10 @@ bool parseNumber(const std::string& text, int most, int& number) {
   return number <= most;
 }
 
-// The row of the table whose name is text, or the table's size.
-template <typename Rows, typename Name>
-std::size_t rowNamed(const Rows& rows, const std::string& text, const Name& name) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (text == name(rows[i])) return i;
-  }
-  return rows.size();
-}
-
 // A conversion by its name, or with '-' for its spaces: "display-format".
-std::size_t conversionNamed(const std::string& text) {
-  std::string spaced = text;
-  std::replace(spaced.begin(), spaced.end(), '-', ' ');
-  return rowNamed(kConversionNames, spaced, [](const char* name) { return name; });
+std::optional<std::size_t> conversionNamed(std::string text) {
+  std::replace(text.begin(), text.end(), '-', ' ');
+  return valueNamed(kFamilyAxes[axisOf(FamilyAxis::Conversion)], text);
 }
 
 std::string shown(const std::string& text) { return "'" + echoed(text) + "'"; }
@@ -77,8 +68,8 @@ bool parseNamedCase(const std::string& text, NamedCase& named, std::string& prob
     return false;
   }
   named.key.conversion = Conversion::AsMade;
-  if (const std::size_t c = conversionNamed(fields[at]); c < kConversionCount) {
-    named.key.conversion = static_cast<Conversion>(c);
+  if (const std::optional<std::size_t> c = conversionNamed(fields[at])) {
+    named.key.conversion = static_cast<Conversion>(*c);
     ++at;
   }
   const auto refuse = [&](const std::string& field, const std::string& what) {
@@ -89,31 +80,33 @@ bool parseNamedCase(const std::string& text, NamedCase& named, std::string& prob
     problem = "invalid case " + shown(text) + ": " + usage;
     return false;
   }
-  const auto rowName = [](const auto& row) { return row.name; };
-  const std::size_t family = rowNamed(kBlitFamilies, fields[at], rowName);
-  if (family == kBlitFamilies.size()) {
-    return refuse(fields[at], "blit family");
-  }
+  // Each of the rest by its axis, in their order.
+  const auto value = [&](FamilyAxis axis) {
+    return valueNamed(kFamilyAxes[axisOf(axis)], fields[at]);
+  };
+  const std::optional<std::size_t> family = value(FamilyAxis::Family);
+  if (!family) return refuse(fields[at], "blit family");
   ++at;
-  const std::size_t source = rowNamed(kSourceFormats, fields[at], rowName);
-  if (source == kSourceFormats.size()) return refuse(fields[at], "source");
+  const std::optional<std::size_t> source = value(FamilyAxis::Source);
+  if (!source) return refuse(fields[at], "source");
   ++at;
-  const std::size_t colour = rowNamed(kColours, fields[at], rowName);
-  if (colour == kColours.size()) return refuse(fields[at], "colour");
+  const std::optional<std::size_t> colour = value(FamilyAxis::Colour);
+  if (!colour) return refuse(fields[at], "colour");
   ++at;
-  named.key.family = static_cast<BlitFamily>(family);
-  named.key.source = static_cast<SourceFormat>(source);
-  named.key.colour = static_cast<Colour>(colour);
-  if (!familyApplies(named.key.family, named.key.source)) {
-    problem = std::string("the ") + kBlitFamilies[family].name + " family does not blit from " +
-              kSourceFormats[source].name + ": " +
-              (familyRow(named.key.family).perPixelAlpha
-                   ? "per-pixel alpha needs a source with an alpha channel"
-                   : "per-surface alpha goes with sources without one");
+  named.key.family = static_cast<BlitFamily>(*family);
+  named.key.source = static_cast<SourceFormat>(*source);
+  named.key.colour = static_cast<Colour>(*colour);
+  named.key.alpha = 255;
+  // The destination is known once SDL is probed, and whether the conversion
+  // goes onto it then (destinationOf); until then, the other values.
+  const BlitFamilyRow& row = familyRow(named.key.family);
+  if (whyNoFamilyCase(named.key) == NoFamilyCase::Source) {
+    problem = std::string("the ") + row.name + " family does not blit from " +
+              sourceRow(named.key.source).name + ": " +
+              (row.perPixelAlpha ? "per-pixel alpha needs a source with an alpha channel"
+                                 : "per-surface alpha goes with sources without one");
     return false;
   }
-  const bool alphaAxis = familyRow(named.key.family).hasAlphaAxis();
-  named.key.alpha = 255;
   if (at < fields.size()) {
     int alpha = 0;
     if (!parseNumber(fields[at], 255, alpha)) {
@@ -121,14 +114,14 @@ bool parseNamedCase(const std::string& text, NamedCase& named, std::string& prob
                 ": a number from 0 to 255 is wanted";
       return false;
     }
-    if (!alphaAxis && alpha != 255) {
-      problem = std::string("the ") + kBlitFamilies[family].name +
+    named.key.alpha = alpha;
+    if (whyNoFamilyCase(named.key) == NoFamilyCase::Alpha) {
+      problem = std::string("the ") + row.name +
                 " family blits at alpha 255 alone: leave the alpha out, or give 255";
       return false;
     }
-    named.key.alpha = alpha;
-  } else if (alphaAxis) {
-    problem = "the case " + shown(text) + " names no alpha: the " + kBlitFamilies[family].name +
+  } else if (row.hasAlphaAxis()) {
+    problem = "the case " + shown(text) + " names no alpha: the " + row.name +
               " family has a case at every alpha from 0 to 255";
     return false;
   }
@@ -157,12 +150,11 @@ const DestinationRecord& destinationOf(NamedCase& named,
     throw Error("unknown destination " + shown(named.destination) +
                 ": this SDL's destinations are " + names);
   }
-  if (named.key.conversion == Conversion::DisplayFormat &&
-      found->row().source != DestinationSource::Screen) {
+  named.key.destination = found->index;
+  if (whyNoFamilyCase(named.key) == NoFamilyCase::Conversion) {
     throw Error("the display format converts for a screen, and " + found->name +
                 " is an off-screen surface here");
   }
-  named.key.destination = found->index;
   return *found;
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include "core/error.h"
@@ -17,17 +18,8 @@
 namespace blendgrid::cli {
 namespace {
 
-// Every destination's name, once each: "XRGB8888, RGB888, ...".
-std::string destinationNames() {
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < kDestinationCount; ++i) {
-    const std::string name = destinationName(i);
-    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
-  }
-  std::string text;
-  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
-  return text;
-}
+// The destinations by their rows' names, which --destination takes.
+constexpr const Axis& kDestinationAxis = kSweepAxes[axisOf(SweepAxis::Destination)];
 
 // Where the help's explanations stand.
 constexpr std::size_t kHelpColumn = 20;
@@ -80,54 +72,38 @@ bool chooseEachName(const std::string& text, const Choose& choose, std::string& 
 bool parseDestinations(const std::string& text, DestinationSelection& chosen,
                        std::string& problem) {
   const auto choose = [&chosen](const std::string& name) {
-    bool known = false;
-    for (std::size_t i = 0; i < kDestinationCount; ++i) {
-      if (destinationName(i) == name) chosen[i] = known = true;
-    }
+    std::optional<std::size_t> row = valueNamed(kDestinationAxis, name);
+    const bool known = row.has_value();
+    for (; row; row = valueNamed(kDestinationAxis, name, *row + 1)) chosen.at(*row) = true;
     return known;
   };
   std::string unknown;
   if (chooseEachName(text, choose, unknown)) return true;
-  problem =
-      "unknown destination '" + echoed(unknown) + "': the destinations are " + destinationNames();
+  problem = "unknown destination '" + echoed(unknown) + "': the destinations are " +
+            valueNames(kDestinationAxis);
   return false;
 }
 
-// Every name of a table, in its order: "per-pixel, per-pixel-rle, ...".
-template <typename Rows>
-std::string namesOf(const Rows& rows) {
-  std::string text;
-  for (const auto& row : rows) text += (text.empty() ? "" : ", ") + std::string(row.name);
-  return text;
-}
-
-// The whole of text as names of the table's rows, separated by commas,
-// each marked in chosen. False if one is unknown, with the reason in
-// problem, which names a row as what and the rows as whatPlural.
-template <typename Rows, std::size_t N>
-bool parseNames(const std::string& text, const Rows& rows, const char* what, const char* whatPlural,
-                std::array<bool, N>& chosen, std::string& problem) {
-  const auto choose = [&rows, &chosen](const std::string& name) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (rows[i].name == name) return chosen[i] = true;
-    }
-    return false;
-  };
-  std::string unknown;
-  if (chooseEachName(text, choose, unknown)) return true;
-  problem = std::string("unknown ") + what + " '" + echoed(unknown) + "': the " + whatPlural +
-            " are " + namesOf(rows);
-  return false;
-}
-
-// The names of another --family or --source, added to those of the ones
-// before it, as --destination adds: the first chooses none but its own.
-template <typename Rows, std::size_t N>
-bool addNames(const std::string& text, const Rows& rows, const char* what, const char* whatPlural,
+// The names of another --family or --source, separated by commas, each a
+// value of the axis marked in chosen, added to those of the ones before
+// it, as --destination adds: the first chooses none but its own. False if
+// one is unknown, with the reason in problem, which names a value by the
+// axis's key and the values as plural.
+template <std::size_t N>
+bool addNames(const std::string& text, const Axis& axis, const char* plural,
               std::array<bool, N>& chosen, bool& chosenBefore, std::string& problem) {
   if (!chosenBefore) chosen.fill(false);
   chosenBefore = true;
-  return parseNames(text, rows, what, whatPlural, chosen, problem);
+  const auto choose = [&axis, &chosen](const std::string& name) {
+    const std::optional<std::size_t> value = valueNamed(axis, name);
+    if (value) chosen.at(*value) = true;
+    return value.has_value();
+  };
+  std::string unknown;
+  if (chooseEachName(text, choose, unknown)) return true;
+  problem = "unknown " + std::string(axis.key) + " '" + echoed(unknown) + "': the " + plural +
+            " are " + valueNames(axis);
+  return false;
 }
 
 constexpr std::size_t kMostJobs = 1024;
@@ -315,7 +291,7 @@ std::string usageText() {
          "  -j, --json        print the report as one JSON document\n"
          "  -s, --sweep       instead of the twin pairs, measure every 32-bit order\n" +
          std::string(kHelpColumn, ' ') +
-         wrapped("(" + namesOf(kChannelOrders) +
+         wrapped("(" + valueNames(kSweepAxes[axisOf(SweepAxis::Order)]) +
                      ") x colour x alpha 0-255 onto every destination: the screens of " +
                      screenDepths() + " bits and off-screen surfaces of other formats; and",
                  kSweepHelpWidth, kHelpColumn, kHelpColumn) +
@@ -328,19 +304,21 @@ std::string usageText() {
          "                    detail each (with --sweep or --sweep-image); given\n"
          "                    more than once, the destinations add up; NAME is\n" +
          std::string(kHelpColumn, ' ') +
-         wrapped(destinationNames(), kHelpWidth, kHelpColumn, kHelpColumn) +
+         wrapped(valueNames(kDestinationAxis), kHelpWidth, kHelpColumn, kHelpColumn) +
          "\n"
          "  -f, --family=NAME[,NAME...]\n"
          "                    with --sweep, measure these blit families alone beside\n"
          "                    the per-pixel cases; NAME is\n" +
          std::string(kHelpColumn, ' ') +
-         wrapped(namesOf(kBlitFamilies), kHelpWidth, kHelpColumn, kHelpColumn) +
+         wrapped(valueNames(kFamilyAxes[axisOf(FamilyAxis::Family)]), kHelpWidth, kHelpColumn,
+                 kHelpColumn) +
          "\n"
          "  -S, --source=NAME[,NAME...]\n"
          "                    with --sweep, blit the families from these source\n"
          "                    formats alone; NAME is\n" +
          std::string(kHelpColumn, ' ') +
-         wrapped(namesOf(kSourceFormats), kHelpWidth, kHelpColumn, kHelpColumn) +
+         wrapped(valueNames(kFamilyAxes[axisOf(FamilyAxis::Source)]), kHelpWidth, kHelpColumn,
+                 kHelpColumn) +
          "\n"
          "      --diff-image=FILE  also write a picture of the twin pairs and their\n"
          "                    amplified difference to FILE (.png)\n"
@@ -417,15 +395,15 @@ CommandLine parseCommandLine(int argc, char* argv[]) {
       }
       case 'f':
         if (std::string problem;
-            !addNames(optarg, kBlitFamilies, "family", "families", options.families.families,
-                      options.familiesChosen, problem)) {
+            !addNames(optarg, kFamilyAxes[axisOf(FamilyAxis::Family)], "families",
+                      options.families.families, options.familiesChosen, problem)) {
           return refuse(problem);
         }
         break;
       case 'S':
         if (std::string problem;
-            !addNames(optarg, kSourceFormats, "source", "sources", options.families.sources,
-                      options.sourcesChosen, problem)) {
+            !addNames(optarg, kFamilyAxes[axisOf(FamilyAxis::Source)], "sources",
+                      options.families.sources, options.sourcesChosen, problem)) {
           return refuse(problem);
         }
         break;
