@@ -138,7 +138,9 @@ struct BlitFamilyRow {
   constexpr bool hasAlphaAxis() const { return perPixelAlpha || perSurfaceAlpha; }
 };
 
-constexpr std::array<BlitFamilyRow, 9> kBlitFamilies{{
+// A family is added by its enumerator and its row: everything else, from
+// its cases to its reproducer, follows from the row's flags.
+constexpr auto kBlitFamilies = tableOf<BlitFamilyRow>({
     {BlitFamily::PerPixel, "per-pixel", true, false, false, false, BlitFamily::PerPixel},
     {BlitFamily::PerPixelRle, "per-pixel-rle", true, false, false, true, BlitFamily::PerPixel},
     {BlitFamily::PerSurface, "per-surface", false, true, false, false, BlitFamily::PerSurface},
@@ -151,13 +153,39 @@ constexpr std::array<BlitFamilyRow, 9> kBlitFamilies{{
     {BlitFamily::KeyAndSurfaceRle, "key-and-surface-rle", false, true, true, true,
      BlitFamily::KeyAndSurface},
     {BlitFamily::Plain, "plain", false, false, false, false, BlitFamily::Plain},
-}};
+});
 static_assert(rowsFollowTheirEnumeration(kBlitFamilies, &BlitFamilyRow::family),
               "each family must stand at the place of its enumerator");
 
 constexpr const BlitFamilyRow& familyRow(BlitFamily family) {
   return kBlitFamilies[static_cast<std::size_t>(family)];
 }
+
+// Whether no two families set the same flags, each RLE family's twin is
+// the family of its flags without RLE, and each RLE family keys or blends:
+// SDL encodes a surface only for that, so RLE alone would set no flag.
+constexpr bool familiesAreTheirFlags() {
+  const auto sameAlphaAndKey = [](const BlitFamilyRow& a, const BlitFamilyRow& b) {
+    return a.perPixelAlpha == b.perPixelAlpha && a.perSurfaceAlpha == b.perSurfaceAlpha &&
+           a.colourKey == b.colourKey;
+  };
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    const BlitFamilyRow& twin = familyRow(f.withoutRle);
+    if (f.rle != (f.withoutRle != f.family) || twin.rle || !sameAlphaAndKey(f, twin) ||
+        (f.rle && !f.colourKey && !f.hasAlphaAxis())) {
+      return false;
+    }
+    for (const BlitFamilyRow& other : kBlitFamilies) {
+      if (other.family != f.family && other.rle == f.rle && sameAlphaAndKey(f, other)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(familiesAreTheirFlags(),
+              "each family must set flags of its own, an RLE family's twin must be the family of "
+              "its flags without RLE, and RLE must go with a key or an alpha");
 
 // Whether a program blits from such a source so: per-pixel alpha needs an
 // alpha channel, per-surface alpha wants none (on a source with one, SDL
