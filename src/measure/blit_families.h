@@ -136,6 +136,12 @@ struct BlitFamilyRow {
   // The families whose cases have an alpha: that of the disc, or of the
   // surface. A keyed or plain case has one, opaque.
   constexpr bool hasAlphaAxis() const { return perPixelAlpha || perSurfaceAlpha; }
+  // Whether the family's key holds on a source with or without an alpha
+  // channel: SDL_video.h's table ignores SDL_SRCCOLORKEY where SDL_SRCALPHA
+  // blends by the channel.
+  constexpr bool keysFrom(bool sourceHasAlpha) const {
+    return colourKey && !(sourceHasAlpha && hasAlphaAxis());
+  }
 };
 
 // A family is added by its enumerator and its row: everything else, from
@@ -227,7 +233,7 @@ Uint32 keyValueOf(const SDL_Surface* source);
 // alpha as the destination holds them by the program's own convention,
 // whichever SDL is loaded (heldIn, core/pixels.h), alpha 255 where it has
 // no alpha channel. keyed says whether the pixel's value matches the key,
-// which leaves the backdrop as it was.
+// which leaves the backdrop as it was where the family's key holds.
 struct FamilyPixel {
   Rgba source;
   bool keyed = false;
