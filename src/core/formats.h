@@ -37,6 +37,15 @@ constexpr bool rowsFollowTheirEnumeration(const std::array<Row, N>& rows, Enum R
   }
   return true;
 }
+// A table of as many rows as it is given, so that a row is added by its
+// line alone: tableOf<Row>({{...}, {...}}).
+template <typename Row, std::size_t N>
+constexpr std::array<Row, N> tableOf(const Row (&rows)[N]) {
+  std::array<Row, N> table{};
+  for (std::size_t i = 0; i < N; ++i) table[i] = rows[i];
+  return table;
+}
+
 // In the order of the enumeration, so that an order indexes its own row.
 constexpr std::array<ChannelOrderInfo, 4> kChannelOrders{{
     {ChannelOrder::RGBA, "RGBA", {0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu}},

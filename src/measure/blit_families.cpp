@@ -107,9 +107,7 @@ Rgba familyIdeal(BlitFamily family, bool sourceHasAlpha, std::uint8_t alpha,
                  const FamilyPixel& pixel, const Rgba& backdrop,
                  const SDL_PixelFormat* destination) {
   const BlitFamilyRow& f = familyRow(family);
-  // On a source with alpha, SDL_SRCALPHA set ignores the key; only the
-  // per-pixel families set it there, and they have none.
-  if (f.colourKey && pixel.keyed) return backdrop;
+  if (f.keysFrom(sourceHasAlpha) && pixel.keyed) return backdrop;
   Rgba wanted = pixel.source;
   int destinationAlpha = 255;
   const auto blend = [&](int by) {
@@ -339,7 +337,8 @@ AlphaUnlikePromise alphaUnlikePromise(SDL_Surface* source, BlitFamily family, bo
                                       SDL_Surface* backdrop, SDL_Surface* composite) {
   if (composite->format->Amask == 0) return AlphaUnlikePromise{};
   const SDL_PixelFormat* format = source->format;
-  const bool keyed = (source->flags & SDL_SRCCOLORKEY) != 0;
+  const bool keyed =
+      (source->flags & SDL_SRCCOLORKEY) != 0 && familyRow(family).keysFrom(sourceHasAlpha);
   const bool blends = familyRow(family).perPixelAlpha;
   const HeldCorner held = heldCornerOf(
       source, keyed ? std::optional<Uint32>(colourBits(format->colorkey, format)) : std::nullopt,
@@ -380,7 +379,7 @@ DrawnSource::DrawnSource(SourceFormat source, BlitFamily family, Colour colour, 
       drawn_(drawSource(source, family, colour, alpha)) {
   checksum_ = storedChecksum(drawn_.get(), kCorner);
   points_ = pointsOf(drawn_.get());
-  // A per-pixel source is keyed by no family, and only blended.
+  // A per-pixel source is only blended: SDL ignores a key on it.
   if (!perPixel_) {
     const SDL_PixelFormat* format = drawn_->format;
     held_ = heldCornerOf(
@@ -449,7 +448,8 @@ FamilyBlit measureFamilyBlit(const DrawnSource& drawn, BlitFamily family, std::u
   const SurfacePtr source = caseSourceOf(drawn, family, alpha, conversion);
   if (!source) return refuse(-1);
   blit.flagsAfterConversion = source->flags;
-  const bool keyed = (source->flags & SDL_SRCCOLORKEY) != 0;
+  // A key that SDL ignores keeps no pixel of the destination.
+  const bool keyed = (source->flags & SDL_SRCCOLORKEY) != 0 && f.keysFrom(sourceAlpha);
   const bool destinationAlpha = composite->format->Amask != 0;
   // Read before the blit, which may encode the source: of the drawn one,
   // where the copy holds the same, and of the copy otherwise.

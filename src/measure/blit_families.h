@@ -136,9 +136,17 @@ struct BlitFamilyRow {
   // The families whose cases have an alpha: that of the disc, or of the
   // surface. A keyed or plain case has one, opaque.
   constexpr bool hasAlphaAxis() const { return perPixelAlpha || perSurfaceAlpha; }
+  // Whether the family's key holds on a source with or without an alpha
+  // channel: SDL_video.h's table ignores SDL_SRCCOLORKEY where SDL_SRCALPHA
+  // blends by the channel.
+  constexpr bool keysFrom(bool sourceHasAlpha) const {
+    return colourKey && !(sourceHasAlpha && hasAlphaAxis());
+  }
 };
 
-constexpr std::array<BlitFamilyRow, 9> kBlitFamilies{{
+// A family is added by its enumerator and its row: everything else, from
+// its cases to its reproducer, follows from the row's flags.
+constexpr auto kBlitFamilies = tableOf<BlitFamilyRow>({
     {BlitFamily::PerPixel, "per-pixel", true, false, false, false, BlitFamily::PerPixel},
     {BlitFamily::PerPixelRle, "per-pixel-rle", true, false, false, true, BlitFamily::PerPixel},
     {BlitFamily::PerSurface, "per-surface", false, true, false, false, BlitFamily::PerSurface},
@@ -151,13 +159,39 @@ constexpr std::array<BlitFamilyRow, 9> kBlitFamilies{{
     {BlitFamily::KeyAndSurfaceRle, "key-and-surface-rle", false, true, true, true,
      BlitFamily::KeyAndSurface},
     {BlitFamily::Plain, "plain", false, false, false, false, BlitFamily::Plain},
-}};
+});
 static_assert(rowsFollowTheirEnumeration(kBlitFamilies, &BlitFamilyRow::family),
               "each family must stand at the place of its enumerator");
 
 constexpr const BlitFamilyRow& familyRow(BlitFamily family) {
   return kBlitFamilies[static_cast<std::size_t>(family)];
 }
+
+// Whether no two families set the same flags, each RLE family's twin is
+// the family of its flags without RLE, and each RLE family keys or blends:
+// SDL encodes a surface only for that, so RLE alone would set no flag.
+constexpr bool familiesAreTheirFlags() {
+  const auto sameAlphaAndKey = [](const BlitFamilyRow& a, const BlitFamilyRow& b) {
+    return a.perPixelAlpha == b.perPixelAlpha && a.perSurfaceAlpha == b.perSurfaceAlpha &&
+           a.colourKey == b.colourKey;
+  };
+  for (const BlitFamilyRow& f : kBlitFamilies) {
+    const BlitFamilyRow& twin = familyRow(f.withoutRle);
+    if (f.rle != (f.withoutRle != f.family) || twin.rle || !sameAlphaAndKey(f, twin) ||
+        (f.rle && !f.colourKey && !f.hasAlphaAxis())) {
+      return false;
+    }
+    for (const BlitFamilyRow& other : kBlitFamilies) {
+      if (other.family != f.family && other.rle == f.rle && sameAlphaAndKey(f, other)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(familiesAreTheirFlags(),
+              "each family must set flags of its own, an RLE family's twin must be the family of "
+              "its flags without RLE, and RLE must go with a key or an alpha");
 
 // Whether a program blits from such a source so: per-pixel alpha needs an
 // alpha channel, per-surface alpha wants none (on a source with one, SDL
@@ -199,7 +233,7 @@ Uint32 keyValueOf(const SDL_Surface* source);
 // alpha as the destination holds them by the program's own convention,
 // whichever SDL is loaded (heldIn, core/pixels.h), alpha 255 where it has
 // no alpha channel. keyed says whether the pixel's value matches the key,
-// which leaves the backdrop as it was.
+// which leaves the backdrop as it was where the family's key holds.
 struct FamilyPixel {
   Rgba source;
   bool keyed = false;

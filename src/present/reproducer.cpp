@@ -102,7 +102,7 @@ Reproduction reproductionOf(const FamilyRecord& record, const DestinationRecord&
   if (familyRow(r.key.family).rle) {
     r.findings.push_back({ReproducerCheck::LikePlainTwin, record.versusPlainTwin.differing.pixels});
   }
-  if (familyRow(r.key.family).colourKey) {
+  if (familyRow(r.key.family).keysFrom(sourceRow(r.key.source).hasAlpha())) {
     r.findings.push_back({ReproducerCheck::KeyedPixelsKept, record.keyed.pixels});
   }
   if (destination.hasAlpha()) {

@@ -79,6 +79,7 @@ struct CaseFacts {
   const SourceFormatRow* source;
   bool perPixel;
   bool sourceAlpha;
+  bool keyed;  // the family's key holds on the source
   bool displayFormat;
   bool destinationAlpha;
 };
@@ -98,6 +99,7 @@ CaseFacts factsOf(const Reproduction& r) {
   }
   f.perPixel = f.family->perPixelAlpha;
   f.sourceAlpha = f.source->hasAlpha();
+  f.keyed = f.family->keysFrom(f.sourceAlpha);
   f.displayFormat = r.key.conversion == Conversion::DisplayFormat;
   f.destinationAlpha = r.destination.masks.a != 0;
   return f;
@@ -146,12 +148,13 @@ std::string flagsCall(const BlitFamilyRow& family, int alpha, const std::string&
   return out;
 }
 
+// The calls of flagsCall(), in words.
 std::string flagsPhrase(const BlitFamilyRow& family, int alpha) {
   const std::string rle = family.rle ? " | SDL_RLEACCEL" : "";
-  if (family.perPixelAlpha) return "flagged SDL_SetAlpha(SDL_SRCALPHA" + rle + ", 255)";
   std::string text;
-  if (family.perSurfaceAlpha) {
-    text = fmt::format("SDL_SetAlpha(SDL_SRCALPHA{}, {})", family.colourKey ? "" : rle, alpha);
+  if (family.perPixelAlpha || family.perSurfaceAlpha) {
+    text = fmt::format("SDL_SetAlpha(SDL_SRCALPHA{}, {})", family.colourKey ? "" : rle,
+                       family.perPixelAlpha ? 255 : alpha);
   }
   if (family.colourKey) {
     text += (text.empty() ? "" : " and ") + std::string("SDL_SetColorKey(SDL_SRCCOLORKEY") + rle +
@@ -188,7 +191,7 @@ std::string promiseOf(ReproducerCheck check, const CaseFacts& f) {
     case ReproducerCheck::KeyedPixelsKept:
       return "the pixels of the key leave the destination as it was (SDL_SRCCOLORKEY)";
     case ReproducerCheck::AlphaAsPromised: {
-      const std::string keyed = f.family->colourKey ? "where the key leaves it, as it was; " : "";
+      const std::string keyed = f.keyed ? "where the key leaves it, as it was; " : "";
       if (f.sourceAlpha && f.perPixel) {
         return "the destination's alpha is as it was before the blit: SDL_video.h's table of "
                "blit semantics says an RGBA->RGBA blit with SDL_SRCALPHA leaves it untouched";
@@ -560,7 +563,7 @@ struct AlphaPromise {
 AlphaPromise alphaPromiseOf(const Reproduction& r, const CaseFacts& f) {
   const bool family = r.kind == RunKind::Families;
   const bool fromSource = family && f.sourceAlpha && !f.perPixel;
-  const bool keyed = family && f.family->colourKey;
+  const bool keyed = family && f.keyed;
   std::string promised = fromSource ? "source[3]" : family && !f.sourceAlpha ? "255" : "before[3]";
   if (keyed) promised = "keyed(s, held, x, y) ? before[3] : " + promised;
   return AlphaPromise{promised, fromSource || keyed};
@@ -821,7 +824,7 @@ enum { CORNER = @CORNER@ }; /* the quarter disc of radius @RADIUS@ lies in this 
   // The reference sources have no palette.
   out += p.family ? familyFunctions(f, r.key.source == SourceFormat::INDEX8) : cellFunction(f);
   out += compositeFunction(r);
-  if (p.family && (p.keyedCheck || (p.alphaCheck && f.family->colourKey))) {
+  if (p.family && (p.keyedCheck || (p.alphaCheck && f.keyed))) {
     out += keyedFunctions(p.keyedCheck);
   }
   if (p.alphaCheck) out += alphaFunction(p.alpha);
