@@ -353,8 +353,6 @@ class DrawnSource {
   Uint32 checksum() const { return checksum_; }
   const std::array<Rgba, kFamilyPoints.size()>& points() const { return points_; }
   const HeldCorner& held() const { return held_; }
-  // The drawn pixel at (dx, dy), decoded.
-  Rgba drawnPixelAt(int dx, int dy) const { return pixelAt(drawn_.get(), dx, dy); }
 
   // A new surface that holds the drawn one's pixels, made as drawSource()
   // makes one. Throws Error where it cannot be made.

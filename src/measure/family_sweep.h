@@ -27,9 +27,6 @@ struct FamilyCase {
   std::optional<SurfaceDifference> versusReference;  // none for the reference source itself
   std::optional<SurfaceDifference> versusPlainTwin;  // for an RLE family alone
   Checksums checksums;                               // the source's corner, and the composite's
-
-  bool differsFromReference() const { return versusReference && !versusReference->identical(); }
-  bool differsFromPlainTwin() const { return versusPlainTwin && !versusPlainTwin->identical(); }
 };
 
 // The source each family's other sources are measured against.

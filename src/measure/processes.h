@@ -25,7 +25,7 @@ struct WhileTheyWork {
   // Runs once meanwhile has, as soon as any process begins to send. Must
   // not throw.
   std::function<void()> firstSent;
-  // Runs every kTickInterval or so while this process waits for them, once
+  // Runs every kTickMilliseconds or so while this process waits for them, once
   // meanwhile has, and not after the last has ended. Must not throw.
   std::function<void()> tick;
 };

@@ -80,8 +80,6 @@ bool isAskedName(std::string_view text) {
          std::all_of(text.begin() + kPrefix.size(), text.end(), isLetterOrDigit);
 }
 
-std::string_view builtPlatform() { return kBuiltPlatform; }
-
 std::vector<std::string_view> tabledPlatforms() {
   return {kTabledPlatforms.begin(), kTabledPlatforms.end()};
 }

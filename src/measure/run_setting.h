@@ -63,9 +63,7 @@ bool isEmulatorName(std::string_view text);
 bool isEmulatorVersion(std::string_view text);
 bool isAskedName(std::string_view text);
 
-// The platform this program was built for, and every platform of
-// platforms/platforms.txt in its order.
-std::string_view builtPlatform();
+// Every platform of platforms/platforms.txt, in its order.
 std::vector<std::string_view> tabledPlatforms();
 
 // This process's setting, from the environment and the preloaded library;
