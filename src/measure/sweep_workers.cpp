@@ -249,11 +249,18 @@ MeasuredSweep measureSweepInWorkers(const std::vector<DestinationRecord>& destin
     }
     if (at != recordsEnd || (writer && textAt != sizes.texts)) throw sentPart();
   }
-  for (const std::size_t index : sweepCasesOf(destinations, selection, units)) {
+  // The sweep's own cases, like the families', each asked for once and no
+  // other: none is placed twice (above), so as many as asked, all there.
+  const std::vector<std::size_t> wanted = sweepCasesOf(destinations, selection, units);
+  for (const std::size_t index : wanted) {
     if (!measured[index]) {
       throw Error("the sweep's workers left the case " + caseText(kSweepSpace, index) +
                   " unmeasured");
     }
+  }
+  if (static_cast<std::size_t>(std::count(measured.begin(), measured.end(), true)) !=
+      wanted.size()) {
+    throw Error("the sweep's workers sent a case that was not asked for");
   }
   checkFamilyCases(sweep.families.records, familyCasesOf(destinations, selection, units));
   if (writer) sweep.texts = CaseTexts(std::move(sent), std::move(places));
