@@ -37,6 +37,7 @@ constexpr bool rowsFollowTheirEnumeration(const std::array<Row, N>& rows, Enum R
   }
   return true;
 }
+
 // A table of as many rows as it is given, so that a row is added by its
 // line alone: tableOf<Row>({{...}, {...}}).
 template <typename Row, std::size_t N>
@@ -47,12 +48,12 @@ constexpr std::array<Row, N> tableOf(const Row (&rows)[N]) {
 }
 
 // In the order of the enumeration, so that an order indexes its own row.
-constexpr std::array<ChannelOrderInfo, 4> kChannelOrders{{
+constexpr auto kChannelOrders = tableOf<ChannelOrderInfo>({
     {ChannelOrder::RGBA, "RGBA", {0xff000000u, 0x00ff0000u, 0x0000ff00u, 0x000000ffu}},
     {ChannelOrder::ABGR, "ABGR", {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0xff000000u}},
     {ChannelOrder::ARGB, "ARGB", {0x00ff0000u, 0x0000ff00u, 0x000000ffu, 0xff000000u}},
     {ChannelOrder::BGRA, "BGRA", {0x0000ff00u, 0x00ff0000u, 0xff000000u, 0x000000ffu}},
-}};
+});
 
 static_assert(rowsFollowTheirEnumeration(kChannelOrders, &ChannelOrderInfo::order),
               "kChannelOrders must follow the order of ChannelOrder");

@@ -32,12 +32,12 @@ struct ColourInfo {
 };
 
 // In the order of the enumeration, so that a colour indexes its own row.
-constexpr std::array<ColourInfo, 4> kColours{{
+constexpr auto kColours = tableOf<ColourInfo>({
     {Colour::Red, "red", 255, 0, 0},
     {Colour::Green, "green", 0, 255, 0},
     {Colour::Blue, "blue", 0, 0, 255},
     {Colour::White, "white", 255, 255, 255},
-}};
+});
 
 static_assert(rowsFollowTheirEnumeration(kColours, &ColourInfo::colour),
               "kColours must follow the order of Colour");

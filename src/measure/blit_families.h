@@ -68,7 +68,7 @@ constexpr SourceFormatRow orderSourceRow(ChannelOrder order) {
   return {sourceOfOrder(order), o.name, 32, o.masks, false};
 }
 
-constexpr std::array<SourceFormatRow, 12> kSourceFormats{{
+constexpr auto kSourceFormats = tableOf<SourceFormatRow>({
     orderSourceRow(ChannelOrder::RGBA),
     orderSourceRow(ChannelOrder::ABGR),
     orderSourceRow(ChannelOrder::ARGB),
@@ -81,7 +81,7 @@ constexpr std::array<SourceFormatRow, 12> kSourceFormats{{
     {SourceFormat::BGR565, "BGR565", 16, {0x001fu, 0x07e0u, 0xf800u, 0}, false},
     {SourceFormat::RGB555, "RGB555", 15, {0x7c00u, 0x03e0u, 0x001fu, 0}, false},
     {SourceFormat::INDEX8, "INDEX8", 8, {0, 0, 0, 0}, true},
-}};
+});
 static_assert(rowsFollowTheirEnumeration(kSourceFormats, &SourceFormatRow::format),
               "each source format must stand at the place of its enumerator");
 

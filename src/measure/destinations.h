@@ -49,7 +49,7 @@ struct DestinationRow {
 constexpr ChannelMasks kPaletteMasks{0, 0, 0, 0};
 
 // In the order of the reports, each at the place of its enumerator.
-constexpr std::array<DestinationRow, 11> kDestinations{{
+constexpr auto kDestinations = tableOf<DestinationRow>({
     {Destination::Screen32, DestinationSource::Screen, 32, kXrgbMasks, false},
     {Destination::Screen24,
      DestinationSource::Screen,
@@ -91,7 +91,7 @@ constexpr std::array<DestinationRow, 11> kDestinations{{
      32,
      {0x000000ffu, 0x0000ff00u, 0x00ff0000u, 0xff000000u},
      false},
-}};
+});
 static_assert(rowsFollowTheirEnumeration(kDestinations, &DestinationRow::destination),
               "each destination must stand at the place of its enumerator");
 // The row of kDestinations of a destination.
