@@ -2,9 +2,9 @@
 // its blit families' (family_sweep.h), unit by unit, each blit once. Each
 // worker starts headless video of its own, makes the destinations,
 // measures the units it takes from a queue that they share, screen by
-// screen, and sends back the sweep's cases and the records of the family
-// cases (family_record.h), with SDL's messages for refused blits. They are
-// placed by their keys, the same for any number of workers. Any number
+// screen, and sends back the records of their cases (family_record.h),
+// the sweep's own among them, with SDL's messages for refused blits. They
+// are placed by their keys, the same for any number of workers. Any number
 // that --jobs allows starts under the usual limit of 1024 open files,
 // since the workers share one pipe; a worker that cannot start (over the
 // limit of processes) fails the sweep at once.
