@@ -337,10 +337,9 @@ HeldCorner heldCornerOf(SDL_Surface* source, std::optional<Uint32> key, bool alp
 // each case blits a fresh copy of it, since SDL_SetAlpha and
 // SDL_SetColorKey change a surface's flags, SDL_RLEACCEL has it encoded at
 // its first blit, for that blit's destination, and SDL_DisplayFormat
-// converts it. What the cases
-// ask of the source alone is read of it once: the checksum of its corner,
-// its pixels at the points, the pixels that match its format's key and,
-// with an alpha channel, their alphas.
+// converts it. What the cases ask of the source alone is read of it once:
+// the checksum of its corner, its pixels at the points, the pixels that
+// match its format's key and, with an alpha channel, their alphas.
 class DrawnSource {
  public:
   // Throws Error where it cannot be made or drawn.

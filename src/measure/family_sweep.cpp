@@ -74,6 +74,12 @@ struct Composite {
   SurfacePtr surface{nullptr, SDL_FreeSurface};
   std::optional<Uint32> checksum;
   std::optional<Uint32> readBack;  // where the sweep's own case measured it
+
+  // Before the composite is blitted anew.
+  void forget() {
+    checksum.reset();
+    readBack.reset();
+  }
 };
 
 // A destination's backdrop, and the composites of a unit's four blits on
@@ -169,12 +175,6 @@ struct FamilyBlitAt {
   Composite& composite() const { return target.composite(reference, rle()); }
 };
 
-// Whether a unit's blits include the sweep's own cases.
-bool sweepsUnit(const FamilySelection& selection, const FamilyUnit& unit) {
-  return selection.sweep && unit.family == BlitFamily::PerPixel &&
-         unit.conversion == Conversion::AsMade;
-}
-
 // The family sweep's blits for the units that nextUnit hands out, in their
 // order, each handed to onBlit: for each target of the unit, each source
 // that the family goes with and the selection chooses, the reference
@@ -194,7 +194,7 @@ void forEachFamilyBlit(const std::vector<DestinationRecord>& destinations,
     if (!screen.targetOf(unit, targets, onto)) continue;
     const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
     // The sweep's own cases are of every order's source, chosen or not.
-    const bool everySource = sweepsUnit(selection, unit);
+    const bool everySource = selection.sweeps(unit.family, unit.conversion);
     std::vector<SourceFormat> sources{referenceSourceOf(unit.family)};
     for (const SourceFormatRow& s : kSourceFormats) {
       if (s.format != sources.front() && (everySource || selection.has(s.format)) &&
@@ -220,7 +220,7 @@ void forEachFamilyBlit(const std::vector<DestinationRecord>& destinations,
 // composite is left as it was, as a case measured leaves it.
 void blitAlone(const FamilyBlitAt& at) {
   Composite& into = at.composite();
-  into.checksum.reset();
+  into.forget();
   const SurfacePtr source = caseSourceOf(
       at.source, at.family, static_cast<std::uint8_t>(at.unit.alpha), at.unit.conversion);
   if (source) compositeCornerAsSdlDoes(into.surface.get(), source.get(), at.target.backdrop.get());
@@ -288,9 +288,9 @@ std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection) {
   for (std::size_t u = 0; u < familyUnitCount(); ++u) {
     const FamilyUnit unit = familyUnitAt(u);
     const std::optional<BlitFamily> twin = rleTwinOf(unit.family);
-    const bool familyChosen =
-        selection.has(unit.family) || (twin && selection.has(*twin)) || sweepsUnit(selection, unit);
-    bool sourceChosen = sweepsUnit(selection, unit);
+    const bool swept = selection.sweeps(unit.family, unit.conversion);
+    const bool familyChosen = selection.has(unit.family) || (twin && selection.has(*twin)) || swept;
+    bool sourceChosen = swept;
     for (const SourceFormatRow& s : kSourceFormats) {
       sourceChosen =
           sourceChosen || (selection.has(s.format) && familyApplies(unit.family, s.format));
@@ -329,8 +329,7 @@ void measureFamilyUnits(const std::vector<DestinationRecord>& destinations,
     const bool swept = selection.sweeps(key);
     if (!swept && !selection.keeps(key)) return blitAlone(at);
     Composite& into = at.composite();
-    into.checksum.reset();
-    into.readBack.reset();
+    into.forget();
     FamilyCase c;
     c.key = key;
     c.blit = measureFamilyBlit(at.source, at.family, static_cast<std::uint8_t>(at.unit.alpha),
@@ -365,15 +364,16 @@ std::size_t sweepUnitOf(const CaseKey& key) {
                                 sourceOfOrder(key.order), key.colour, key.alpha});
 }
 
+std::function<std::optional<std::size_t>()> eachOf(const std::vector<std::size_t>& units) {
+  return [unit = units.begin(), &units]() mutable -> std::optional<std::size_t> {
+    if (unit == units.end()) return std::nullopt;
+    return *unit++;
+  };
+}
+
 void blitFamilyUnits(const std::vector<DestinationRecord>& destinations,
                      const FamilySelection& selection, const std::vector<std::size_t>& units) {
-  forEachFamilyBlit(
-      destinations, selection,
-      [unit = units.begin(), &units]() mutable -> std::optional<std::size_t> {
-        if (unit == units.end()) return std::nullopt;
-        return *unit++;
-      },
-      blitAlone);
+  forEachFamilyBlit(destinations, selection, eachOf(units), blitAlone);
 }
 
 }  // namespace blendgrid

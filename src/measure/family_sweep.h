@@ -67,10 +67,12 @@ struct FamilySelection {
   // families and sources chosen, with the sweep's checks. They are then
   // the sweep's cases, and not kept as family cases.
   bool sweep = false;
-  // Whether a blit of the key is one of the sweep's own cases.
-  bool sweeps(const FamilyKey& key) const {
-    return sweep && key.family == BlitFamily::PerPixel && key.conversion == Conversion::AsMade;
+  // Whether the blits of a family in a conversion are the sweep's own
+  // cases, and whether a blit of the key is one of them.
+  bool sweeps(BlitFamily family, Conversion conversion) const {
+    return sweep && family == BlitFamily::PerPixel && conversion == Conversion::AsMade;
   }
+  bool sweeps(const FamilyKey& key) const { return sweeps(key.family, key.conversion); }
   // Whether a case of the key is kept: of a family and a source chosen,
   // and not the sweep's own.
   bool keeps(const FamilyKey& key) const {
@@ -89,6 +91,10 @@ inline FamilySelection theSweepAlone() { return withTheSweep(FamilySelection{});
 // The units that measure a family chosen, or its RLE twin, from a source
 // chosen, and the sweep's own cases where chosen, in rising order.
 std::vector<std::size_t> familyUnitsOf(const FamilySelection& selection);
+
+// What hands out the given units one after another, then none, as
+// measureFamilyUnits takes them; units must outlive it.
+std::function<std::optional<std::size_t>()> eachOf(const std::vector<std::size_t>& units);
 
 // The numbers in the family space of the cases that the units measure onto
 // the destinations measured and that the selection keeps, in rising order:

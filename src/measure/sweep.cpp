@@ -111,17 +111,11 @@ std::vector<SweepCase> measureSweep(const std::vector<DestinationRecord>& destin
   std::array<bool, kDestinationCount> hasAlpha{};
   for (const DestinationRecord& d : destinations) hasAlpha.at(d.index) = d.hasAlpha();
   RefusalMessages messages;
-  measureFamilyUnits(
-      destinations, selection,
-      [unit = units.begin(), &units]() mutable -> std::optional<std::size_t> {
-        if (unit == units.end()) return std::nullopt;
-        return *unit++;
-      },
-      [&](const FamilyCase& measured) {
-        const SweepCase c =
-            sweepCaseOf(recordOf(measured, messages), hasAlpha[measured.key.destination]);
-        cases[caseIndex(c.key)] = c;
-      });
+  measureFamilyUnits(destinations, selection, eachOf(units), [&](const FamilyCase& measured) {
+    const SweepCase c =
+        sweepCaseOf(recordOf(measured, messages), hasAlpha[measured.key.destination]);
+    cases[caseIndex(c.key)] = c;
+  });
   return cases;
 }
 

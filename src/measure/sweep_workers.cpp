@@ -84,8 +84,10 @@ std::string measureShare(const std::vector<DestinationRecord>& destinations,
   sent.reserve(records.size() * (sizeof(FamilyRecord) + sizeof(Length)));
   for (const FamilyRecord& r : records) {
     appendBytes(sent, r);
-    if (!writeCase || !selection.sweeps(r.key())) continue;
-    const DestinationRecord& on = *onto.at(r.key().destination);
+    if (!writeCase) continue;
+    const FamilyKey key = r.key();
+    if (!selection.sweeps(key)) continue;
+    const DestinationRecord& on = *onto.at(key.destination);
     const std::size_t start = out.size();
     (*writeCase)(sweepCaseOf(r, on.hasAlpha()), on, out);
     appendBytes(sent, Length{out.size() - start});

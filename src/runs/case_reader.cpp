@@ -26,6 +26,15 @@ std::size_t namedValue(const Walker& walk, const Axis& axis, json::value v, cons
   walk.fail(path, "one of this program's " + std::string(axis.plural) + " is wanted");
 }
 
+std::size_t colourValue(const Walker& walk, const Rgba& c, const Path& path) {
+  for (const ColourInfo& colour : kColours) {
+    if (colour.r == c.r && colour.g == c.g && colour.b == c.b) {
+      return static_cast<std::size_t>(colour.colour);
+    }
+  }
+  walk.fail(path, "none of this program's colours");
+}
+
 CaseReader::CaseReader(const Walker& walk, const CaseSpace& space, std::int64_t schema)
     : walk_(walk), space_(space) {
   for (std::size_t a = 0; a < space.axisCount; ++a) {
@@ -78,15 +87,8 @@ std::size_t CaseReader::axisValue(std::size_t a, json::value v, const Path& path
       return static_cast<std::size_t>(
           walk_.integer(v, path, first, first + static_cast<std::int64_t>(axis.size) - 1) - first);
     }
-    case AxisValues::Colour: {
-      const Rgba c = walk_.rgb(v, path);
-      for (const ColourInfo& colour : kColours) {
-        if (colour.r == c.r && colour.g == c.g && colour.b == c.b) {
-          return static_cast<std::size_t>(colour.colour);
-        }
-      }
-      walk_.fail(path, "none of this program's colours");
-    }
+    case AxisValues::Colour:
+      return colourValue(walk_, walk_.rgb(v, path), path);
     case AxisValues::RunNamed:  // found once the document has been read
       return 0;
     case AxisValues::Named:

@@ -30,6 +30,10 @@ std::size_t destinationPlace(const Walker& walk, const std::string& name,
 // no name of the axis's.
 std::size_t namedValue(const Walker& walk, const Axis& axis, json::value v, const Path& path);
 
+// The colour whose channels c holds, read at path; fails where it is none
+// of kColours.
+std::size_t colourValue(const Walker& walk, const Rgba& c, const Path& path);
+
 class CaseReader {
  public:
   CaseReader(const Walker& walk, const CaseSpace& space, std::int64_t schema);

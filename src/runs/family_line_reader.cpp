@@ -74,7 +74,8 @@ void FamilyLineReader::readField(std::string_view key, Value v, const Path& path
     const std::size_t a = kFamilyCaseSpace.axisNamed(key);
     line.values[a] = namedValue(walk_, kFamilyCaseSpace.axis(a), v, path);
   } else if (key == fields::kColour.name) {
-    line.values[axisOf(FamilyAxis::Colour)] = colourOf(v, path);
+    line.values[axisOf(FamilyAxis::Colour)] =
+        colourValue(walk_, walk_.read(v, path, fields::kColour), path);
   } else if (key == fields::kAlphas.name) {
     readAlphas(v, path, line);
   } else if (key == fields::kSourceChecksums.name) {
@@ -210,16 +211,6 @@ void FamilyLineReader::checkLine(const Line& line, const Path& path) const {
       walk_.fail((path / fields::kFindings.name)[i], "the alphas must rise, each of the family's");
     }
   }
-}
-
-std::size_t FamilyLineReader::colourOf(Value v, const Path& path) const {
-  const Rgba c = walk_.read(v, path, fields::kColour);
-  for (const ColourInfo& colour : kColours) {
-    if (colour.r == c.r && colour.g == c.g && colour.b == c.b) {
-      return static_cast<std::size_t>(colour.colour);
-    }
-  }
-  walk_.fail(path, "none of this program's colours");
 }
 
 void FamilyLineReader::readPixels(Value v, const Path& path,

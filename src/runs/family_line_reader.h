@@ -55,8 +55,6 @@ class FamilyLineReader {
   void readRleFlags(json::value v, const Path& path, Line& line) const;
   // What the line says of its cases goes with its family and source.
   void checkLine(const Line& line, const Path& path) const;
-
-  std::size_t colourOf(json::value v, const Path& path) const;
   // A count of the corner's pixels, and the first of them, and the largest
   // difference where fields names it.
   void readPixels(json::value v, const Path& path,

@@ -79,14 +79,7 @@ TEST(FamilyUnitsTest, EveryCaseHasTheUnitThatMeasuresIt) {
 void measureTheseUnits(const std::vector<DestinationRecord>& destinations,
                        const std::vector<std::size_t>& units,
                        const std::function<void(const FamilyCase&)>& record) {
-  std::size_t next = 0;
-  measureFamilyUnits(
-      destinations, everyFamilyAndSource(),
-      [&]() -> std::optional<std::size_t> {
-        if (next == units.size()) return std::nullopt;
-        return units[next++];
-      },
-      record);
+  measureFamilyUnits(destinations, everyFamilyAndSource(), eachOf(units), record);
 }
 
 // Made-up records of two families onto one destination: each check counts
